@@ -1,0 +1,17 @@
+// Start-up of the deferred-pass program. A failure to create Main is reported by the
+// engine's objectCreationFailed signal; the queued connection delivers the exit request
+// once the event loop runs, which then ends with -1.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+            []() { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+    engine.loadFromModule("Example", "Main");
+    return app.exec();
+}
