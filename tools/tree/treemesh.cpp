@@ -1,0 +1,335 @@
+// Builds the tree mesh: tubes swept along curves for the trunk and branches, diamond leaf
+// cards (two back-to-back faces each, so that the engine's back-face culling leaves every
+// leaf visible from both sides), then fits the whole into the fixed bounding box and writes
+// it through the engine's own mesh writer.
+//
+// Part counts are chosen so that the mesh has exactly the vertex and index counts of
+// treemesh.h: trunk 19 rings of 11 (10 sides and a seam copy), five branches of 11 rings of
+// 7, and 306 leaves of 8 vertices and 4 triangles.
+#include "treemesh.h"
+
+#include <QtQuick3DUtils/private/qssgmesh_p.h>
+
+#include <QBuffer>
+#include <QVector2D>
+#include <QtMath>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace treemesh {
+namespace {
+
+constexpr int kTrunkRings = 19;
+constexpr int kTrunkSides = 10;
+constexpr int kBranchCount = 5;
+constexpr int kBranchRings = 11;
+constexpr int kBranchSides = 6;
+constexpr int kLeafCount = 306;
+// Leaves around the top of the trunk; the rest are shared out evenly over the branches.
+constexpr int kCrownLeaves = 56;
+// The lightmap UV set (attr_uv1) gives every part its own cell of a square grid.
+constexpr int kAtlasCells = 18; // per side: 18 x 18 >= 1 + 5 + 306 parts
+constexpr float kAtlasMargin = 0.08f; // of a cell, kept free around each chart
+
+struct Vertex
+{
+    QVector3D position;
+    QVector3D normal;
+    QVector2D uv0;
+    QVector2D uv1;
+    QVector3D tangent; // along increasing uv0.x
+};
+
+// A small deterministic generator (xorshift32), so that the file is the same on every run.
+class Random
+{
+public:
+    float uniform(float lo, float hi)
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return lo + (hi - lo) * float(m_state % 1000003u) / 1000002.0f;
+    }
+
+private:
+    std::uint32_t m_state = 0x2545F491u;
+};
+
+class Builder
+{
+public:
+    // Sweeps a circle of the given radii along the curve `centres`, one ring per point.
+    void addTube(const std::vector<QVector3D> &centres, const std::vector<float> &radii, int sides)
+    {
+        const QVector2D cell = nextCell();
+        const int rings = int(centres.size());
+        const quint32 base = quint32(m_vertices.size());
+        // Parallel-transported frame (side1, side2, axis), right-handed.
+        QVector3D axis = (centres[1] - centres[0]).normalized();
+        QVector3D side1 = QVector3D::crossProduct(axis, std::abs(axis.x()) < 0.9f ? QVector3D(1, 0, 0)
+                                                                                : QVector3D(0, 1, 0))
+                              .normalized();
+        for (int i = 0; i < rings; ++i) {
+            const QVector3D next = centres[std::min(i + 1, rings - 1)];
+            const QVector3D previous = centres[std::max(i - 1, 0)];
+            const QVector3D newAxis = (next - previous).normalized();
+            side1 = (side1 - newAxis * QVector3D::dotProduct(side1, newAxis)).normalized();
+            axis = newAxis;
+            const QVector3D side2 = QVector3D::crossProduct(axis, side1);
+            const float v = float(i) / float(rings - 1);
+            for (int j = 0; j <= sides; ++j) {
+                const double angle = 2.0 * M_PI * j / sides;
+                const float c = float(std::cos(angle));
+                const float s = float(std::sin(angle));
+                const QVector3D outward = side1 * c + side2 * s;
+                const QVector2D uv(float(j) / sides, v);
+                m_vertices.push_back({ centres[i] + outward * radii[i], outward, uv, atlas(cell, uv),
+                                       -side1 * s + side2 * c });
+            }
+        }
+        const quint32 ring = quint32(sides + 1);
+        for (int i = 0; i + 1 < rings; ++i) {
+            for (int j = 0; j < sides; ++j) {
+                const quint32 a = base + quint32(i) * ring + quint32(j);
+                quad(a, a + 1, a + ring + 1, a + ring);
+            }
+        }
+    }
+
+    // A diamond leaf: `along` and `across` are its half-length and half-width vectors,
+    // their cross product its front normal.
+    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across)
+    {
+        const QVector2D cell = nextCell();
+        const QVector3D front = QVector3D::crossProduct(across, along).normalized();
+        const QVector3D corners[4] = { centre - along, centre + across, centre + along, centre - across };
+        const QVector2D uvs[4] = { { 0.5f, 0.0f }, { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.0f, 0.5f } };
+        for (int side = 0; side < 2; ++side) {
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            const quint32 base = quint32(m_vertices.size());
+            for (int k = 0; k < 4; ++k) {
+                // The back face mirrors u, so its tangent flips with its normal.
+                const QVector2D uv(side == 0 ? uvs[k].x() : 1.0f - uvs[k].x(), uvs[k].y());
+                m_vertices.push_back({ corners[k], front * sign, uv, atlas(cell, uv),
+                                       across.normalized() * sign });
+            }
+            if (side == 0)
+                quad(base, base + 1, base + 2, base + 3);
+            else
+                quad(base, base + 3, base + 2, base + 1);
+        }
+    }
+
+    // Maps every position into [lo, hi] per axis; normals and tangents follow the scale.
+    void fitInto(const QVector3D &lo, const QVector3D &hi)
+    {
+        QVector3D min(1e30f, 1e30f, 1e30f), max(-1e30f, -1e30f, -1e30f);
+        for (const Vertex &vertex : m_vertices) {
+            min = QVector3D(std::min(min.x(), vertex.position.x()), std::min(min.y(), vertex.position.y()),
+                            std::min(min.z(), vertex.position.z()));
+            max = QVector3D(std::max(max.x(), vertex.position.x()), std::max(max.y(), vertex.position.y()),
+                            std::max(max.z(), vertex.position.z()));
+        }
+        const QVector3D scale = (hi - lo) / (max - min);
+        for (Vertex &vertex : m_vertices) {
+            QVector3D p = lo + (vertex.position - min) * scale;
+            // The extreme vertices land exactly on the box, without rounding past it.
+            for (int axis = 0; axis < 3; ++axis) {
+                if (vertex.position[axis] == min[axis])
+                    p[axis] = lo[axis];
+                if (vertex.position[axis] == max[axis])
+                    p[axis] = hi[axis];
+            }
+            vertex.position = p;
+            vertex.normal = (vertex.normal / scale).normalized();
+            const QVector3D t = vertex.tangent * scale;
+            vertex.tangent = (t - vertex.normal * QVector3D::dotProduct(t, vertex.normal)).normalized();
+        }
+    }
+
+    QByteArray vertexData() const
+    {
+        QByteArray data;
+        data.reserve(int(m_vertices.size()) * kVertexStride);
+        for (const Vertex &vertex : m_vertices) {
+            const QVector3D binormal = QVector3D::crossProduct(vertex.normal, vertex.tangent);
+            const float values[16] = {
+                vertex.position.x(), vertex.position.y(), vertex.position.z(),
+                vertex.normal.x(), vertex.normal.y(), vertex.normal.z(),
+                vertex.uv0.x(), vertex.uv0.y(),
+                vertex.uv1.x(), vertex.uv1.y(),
+                vertex.tangent.x(), vertex.tangent.y(), vertex.tangent.z(),
+                binormal.x(), binormal.y(), binormal.z(),
+            };
+            data.append(reinterpret_cast<const char *>(values), sizeof(values));
+        }
+        return data;
+    }
+
+    QByteArray indexData() const
+    {
+        return QByteArray(reinterpret_cast<const char *>(m_indices.data()),
+                          qsizetype(m_indices.size() * sizeof(quint32)));
+    }
+
+    int vertexCount() const { return int(m_vertices.size()); }
+    int indexCount() const { return int(m_indices.size()); }
+
+private:
+    void quad(quint32 a, quint32 b, quint32 c, quint32 d)
+    {
+        m_indices.insert(m_indices.end(), { a, b, c, a, c, d });
+    }
+
+    QVector2D nextCell()
+    {
+        const int cell = m_parts++;
+        return QVector2D(float(cell % kAtlasCells), float(cell / kAtlasCells)) / kAtlasCells;
+    }
+
+    static QVector2D atlas(const QVector2D &cell, const QVector2D &uv)
+    {
+        const float size = 1.0f / kAtlasCells;
+        return cell + QVector2D(kAtlasMargin, kAtlasMargin) * size + uv * (1.0f - 2.0f * kAtlasMargin) * size;
+    }
+
+    std::vector<Vertex> m_vertices;
+    std::vector<quint32> m_indices;
+    int m_parts = 0;
+};
+
+QVector3D trunkCentre(float z)
+{
+    // A gentle S-bend, so the trunk does not read as a post.
+    return QVector3D(0.18f * std::sin(0.55f * z), 0.10f * std::sin(0.9f * z + 0.6f), z);
+}
+
+struct Branch
+{
+    std::vector<QVector3D> centres;
+};
+
+Branch makeBranch(int index)
+{
+    // Five branches at golden-angle azimuths, climbing the trunk, curling upwards.
+    const float heightZ = 2.3f + 0.45f * index;
+    const float azimuth = 2.39996f * index + 0.4f;
+    const float lengthUnits = 3.1f - 0.25f * index;
+    const float elevation = qDegreesToRadians(28.0f + 6.0f * index);
+    const QVector3D start = trunkCentre(heightZ);
+    Branch branch;
+    for (int i = 0; i < kBranchRings; ++i) {
+        const float t = float(i) / (kBranchRings - 1);
+        const float climb = elevation + 0.55f * t * t; // radians; the tip turns upwards
+        const float reach = lengthUnits * t;
+        const QVector3D direction(std::cos(azimuth) * std::cos(climb), std::sin(azimuth) * std::cos(climb),
+                                  std::sin(climb));
+        branch.centres.push_back(start + direction * reach);
+    }
+    return branch;
+}
+
+} // namespace
+
+QByteArray meshFile(QString *error)
+{
+    Builder builder;
+    Random random;
+
+    std::vector<QVector3D> trunk;
+    std::vector<float> trunkRadii;
+    const float trunkTopZ = 5.4f;
+    for (int i = 0; i < kTrunkRings; ++i) {
+        const float t = float(i) / (kTrunkRings - 1);
+        trunk.push_back(trunkCentre(trunkTopZ * t));
+        // Tapering, with a root flare over the lowest tenth.
+        trunkRadii.push_back(0.40f - 0.27f * t + 0.22f * std::exp(-t * 22.0f));
+    }
+    builder.addTube(trunk, trunkRadii, kTrunkSides);
+
+    std::vector<Branch> branches;
+    for (int b = 0; b < kBranchCount; ++b) {
+        branches.push_back(makeBranch(b));
+        std::vector<float> radii;
+        for (int i = 0; i < kBranchRings; ++i)
+            radii.push_back(0.16f - 0.12f * float(i) / (kBranchRings - 1));
+        builder.addTube(branches.back().centres, radii, kBranchSides);
+    }
+
+    // Leaf clusters: along the outer part of each branch and around the trunk's top.
+    auto randomLeafAt = [&](const QVector3D &centre, float spread) {
+        const QVector3D offset(random.uniform(-spread, spread), random.uniform(-spread, spread),
+                               random.uniform(-0.7f * spread, 0.9f * spread));
+        const float yaw = random.uniform(0.0f, 2.0f * float(M_PI));
+        const float tilt = random.uniform(-0.9f, 0.9f);
+        const float halfLength = random.uniform(0.30f, 0.42f);
+        const float halfWidth = halfLength * random.uniform(0.45f, 0.6f);
+        const QVector3D along(std::cos(yaw) * std::cos(tilt), std::sin(yaw) * std::cos(tilt), std::sin(tilt));
+        const QVector3D across = QVector3D::crossProduct(along, QVector3D(0, 0, 1)).normalized();
+        builder.addLeaf(centre + offset, along * halfLength, across * halfWidth);
+    };
+    const int perBranch = (kLeafCount - kCrownLeaves) / kBranchCount;
+    for (const Branch &branch : branches) {
+        for (int k = 0; k < perBranch; ++k) {
+            const float t = random.uniform(0.35f, 1.0f);
+            const float at = t * (kBranchRings - 1);
+            const int i = std::min(int(at), kBranchRings - 2);
+            const float f = at - i;
+            const QVector3D centre = branch.centres[i] * (1.0f - f) + branch.centres[i + 1] * f;
+            randomLeafAt(centre, 0.35f + 0.55f * t);
+        }
+    }
+    for (int k = 0; k < kCrownLeaves; ++k)
+        randomLeafAt(trunkCentre(trunkTopZ) + QVector3D(0, 0, random.uniform(-0.6f, 0.8f)), 1.0f);
+
+    if (builder.vertexCount() != kVertexCount || builder.indexCount() != kIndexCount) {
+        *error = QStringLiteral("built %1 vertices and %2 indices, expected %3 and %4")
+                     .arg(builder.vertexCount()).arg(builder.indexCount()).arg(kVertexCount).arg(kIndexCount);
+        return {};
+    }
+    builder.fitInto(kBoundsMin, kBoundsMax);
+
+    using Attribute = QSSGMesh::RuntimeMeshData::Attribute;
+    QSSGMesh::RuntimeMeshData data;
+    data.m_vertexBuffer = builder.vertexData();
+    data.m_indexBuffer = builder.indexData();
+    data.m_stride = kVertexStride;
+    data.m_primitiveType = QSSGMesh::Mesh::DrawMode::Triangles;
+    const std::pair<Attribute::Semantic, int> layout[] = {
+        { Attribute::PositionSemantic, 0 },  { Attribute::NormalSemantic, 12 },
+        { Attribute::TexCoord0Semantic, 24 }, { Attribute::TexCoord1Semantic, 32 },
+        { Attribute::TangentSemantic, 40 },  { Attribute::BinormalSemantic, 52 },
+    };
+    for (const auto &[semantic, offset] : layout) {
+        Attribute &attribute = data.m_attributes[data.m_attributeCount++];
+        attribute.semantic = semantic;
+        attribute.componentType = QSSGMesh::Mesh::ComponentType::Float32;
+        attribute.offset = offset;
+    }
+    Attribute &indices = data.m_attributes[data.m_attributeCount++];
+    indices.semantic = Attribute::IndexSemantic;
+    indices.componentType = QSSGMesh::Mesh::ComponentType::UnsignedInt32;
+
+    QSSGMesh::Mesh::Subset subset;
+    subset.name = QString::fromLatin1(kSubsetName);
+    subset.count = quint32(kIndexCount);
+    subset.offset = 0;
+    subset.bounds.min = kBoundsMin;
+    subset.bounds.max = kBoundsMax;
+    data.m_subsets.append(subset);
+
+    const QSSGMesh::Mesh mesh = QSSGMesh::Mesh::fromRuntimeData(data, error);
+    if (!mesh.isValid())
+        return {};
+
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    mesh.save(&buffer, 1);
+    return file;
+}
+
+} // namespace treemesh
