@@ -1,5 +1,80 @@
-// Placeholder until the atmosphere shaders land.
+// Sky-view table: the linear sRGB radiance of the sky (W m^-2 sr^-1) seen by an observer at
+// eyeAltitude km, for every direction. u is the azimuth in the atmosphere frame (phi = 2 pi u,
+// 0 along +x, pi/2 along +y); v the elevation with a square law that gives the rows near
+// the horizon the finest steps (l = 2v - 1, e = l |l| pi/2). Single scattering by molecules
+// and aerosols plus the analytic multiple-scattering term, marched at four spectral samples.
+#define ENABLE_SPECTRAL 1
+#define ENABLE_AEROSOLS 1
+#define ENABLE_MULTIPLE_SCATTERING 1
+#include "atmosphere.glsl"
+
+const int IN_SCATTERING_STEPS = 16;
+
+// Spectral radiance scattered toward `origin` along the unit ray `dir` over its first
+// `pathLength` km. Each step integrates source x view transmittance in closed form for a
+// source and extinction constant across the step, which conserves energy however long the
+// step is (the rays near the horizon run for hundreds of km).
+vec4 computeInscattering(vec3 origin, vec3 dir, float pathLength)
+{
+    float cosTheta = dot(-dir, sunDirection);
+    float molecularPhase = molecularPhaseFunction(cosTheta);
+    float aerosolPhase = aerosolPhaseFunction(cosTheta);
+    float stepLength = pathLength / float(IN_SCATTERING_STEPS); // km
+
+    vec4 radiance = vec4(0.0);
+    vec4 viewTransmittance = vec4(1.0);
+    for (int i = 0; i < IN_SCATTERING_STEPS; ++i) {
+        vec3 x = origin + (float(i) + 0.5) * stepLength * dir;
+        float r = length(x);
+        float h = r - EARTH_RADIUS;
+        float normalizedHeight = h / ATMOSPHERE_THICKNESS;
+        float sunCosZenith = dot(x / r, sunDirection);
+
+        vec4 aerosolAbsorption, aerosolScattering, molecularAbsorption, molecularScattering, extinction;
+        getAtmosphereCollisionCoefficients(h, aerosolAbsorptionCrossSection,
+                aerosolScatteringCrossSection, aerosolBaseDensity, aerosolHeightScale,
+                aerosolBackgroundDividedByBaseDensity, aerosolType, ozoneMeanMonthlyDobson,
+                aerosolTurbidity, aerosolAbsorption, aerosolScattering, molecularAbsorption,
+                molecularScattering, extinction);
+
+        vec4 sunTransmittance = transmittanceFromLut(transmittanceBuffer, sunCosZenith, normalizedHeight);
+        vec4 multipleScattering = getMultipleScattering(transmittanceBuffer, sunCosZenith,
+                normalizedHeight, r, groundAlbedo);
+        vec4 source = sunSpectralIrradiance
+                * (molecularScattering * (molecularPhase * sunTransmittance + multipleScattering)
+                   + aerosolScattering * (aerosolPhase * sunTransmittance + multipleScattering));
+        vec4 stepTransmittance = exp(-stepLength * extinction);
+        vec4 integratedSource = (source - source * stepTransmittance) / max(extinction, vec4(1e-7));
+        radiance += viewTransmittance * integratedSource;
+        viewTransmittance *= stepTransmittance;
+    }
+    return radiance;
+}
+
 void MAIN()
 {
-    FRAGCOLOR = vec4(0.0, 0.0, 0.0, 1.0);
+    vec3 observer = vec3(0.0, 0.0, EARTH_RADIUS + eyeAltitude);
+    float azimuth = 2.0 * PI * INPUT_UV.x;
+    float l = 2.0 * INPUT_UV.y - 1.0;
+    float elevation = l * abs(l) * 0.5 * PI;
+    vec3 dir = vec3(cos(elevation) * cos(azimuth), cos(elevation) * sin(azimuth), sin(elevation));
+
+    float atmosDist = raySphereIntersection(observer, dir, ATMOSPHERE_RADIUS);
+    float groundDist = raySphereIntersection(observer, dir, EARTH_RADIUS);
+
+    vec3 start = observer;
+    float pathLength;
+    if (eyeAltitude < ATMOSPHERE_THICKNESS) {
+        pathLength = groundDist < 0.0 ? atmosDist : groundDist;
+    } else {
+        if (atmosDist < 0.0) {
+            FRAGCOLOR = vec4(0.0, 0.0, 0.0, 1.0);
+            return;
+        }
+        // Start 1 m inside the atmosphere so that the exit test sees an inside origin.
+        start = observer + (atmosDist + 0.001) * dir;
+        pathLength = groundDist < 0.0 ? raySphereIntersection(start, dir, ATMOSPHERE_RADIUS)
+                                      : groundDist - atmosDist;
+    }
+    FRAGCOLOR = vec4(linearSrgbFromSpectralSamples(computeInscattering(start, dir, pathLength)), 1.0);
 }
