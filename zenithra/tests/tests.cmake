@@ -2,3 +2,14 @@
 # program's QML module with zenithra_qml_module).
 project_add_root_window_test(NAME zenithra_root_window QML_MODULE zenithra_qml_module
     URL qrc:/main.qml TITLE Zenithra WIDTH 1280 HEIGHT 720)
+
+# The plain per-texel noise evaluation that the volume is checked against and timed against.
+add_library(zenithra_noisereference STATIC tests/noisereference.h tests/noisereference.cpp)
+target_include_directories(zenithra_noisereference PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(zenithra_noisereference PUBLIC Qt6::Core)
+set_source_files_properties(tests/noisereference.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+
+project_add_test(NAME zenithra_noise SOURCES tests/tst_cloudnoise.cpp
+    LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module)
+project_add_test(NAME zenithra_noise_bench SOURCES tests/bench_cloudnoise.cpp
+    LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module LABELS bench)
