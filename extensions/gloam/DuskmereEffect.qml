@@ -1,0 +1,26 @@
+// DuskmereEffect: applies the froxel fog of a DuskmereExtension to the picture. For each pixel
+// it looks up the in-scattered light and the transmittance integrated from the camera to the
+// pixel's scene depth and composites them over the colour: out = colour * T + L.
+import QtQuick
+import QtQuick3D
+
+Effect {
+    id: root
+
+    // The extension's froxelTexture.
+    property Texture froxelTexture
+    // Camera position and forward direction in the scene; invViewMatrix is the camera's
+    // scene transform. Together they give each pixel's depth along the camera's forward axis.
+    property vector3d cameraPosition
+    property vector3d cameraForward: Qt.vector3d(0, 0, -1)
+    property matrix4x4 invViewMatrix
+    // Steps through the grid's depth: the number of depth slices of froxelTexture (the
+    // extension's froxelDepth).
+    property int marchSteps: 96
+    // The grid's depth range, scene units (the extension's nearPlane and farPlane).
+    property real nearPlane: 1.0
+    property real farPlane: 4000.0
+    // Jitter switch (0.0 or 1.0) and amplitude as a fraction of the grid along each axis.
+    property real frameBaseJitter: 0.0
+    property real jitterIntensity: 0.015
+}

@@ -1,0 +1,358 @@
+// DuskmereExtension: GUI side of the froxel fog; see duskmereextension.h.
+#include "duskmereextension.h"
+#include "fog3dvolume.h"
+#include "froxelfogrenderer.h"
+#include "iesatlas.h"
+#include "ieslightprofileindex.h"
+
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QtQuick3D/QQuick3DTextureData>
+#include <QtQuick3D/private/qquick3dabstractlight_p.h>
+#include <QtQuick3D/private/qquick3ddirectionallight_p.h>
+#include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/private/qquick3dpointlight_p.h>
+#include <QtQuick3D/private/qquick3dscenemanager_p.h>
+#include <QtQuick3D/private/qquick3dspotlight_p.h>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
+#include <QtQuick3D/private/qquick3dviewport_p.h>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
+
+namespace {
+
+// The engine takes light and fog colours as sRGB and lights in linear space.
+float linearFromSrgb(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+QVector3D linearColor(const QColor &color)
+{
+    return { linearFromSrgb(color.redF()), linearFromSrgb(color.greenF()), linearFromSrgb(color.blueF()) };
+}
+
+// Lights and volumes below a hidden node are hidden too, so the walk skips hidden subtrees.
+void collectNodes(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights)
+{
+    if (auto *node = qobject_cast<QQuick3DNode *>(object); node && !node->visible())
+        return;
+    if (auto *light = qobject_cast<QQuick3DAbstractLight *>(object))
+        lights->append(light);
+    const QList<QQuick3DObject *> children = object->childItems();
+    for (QQuick3DObject *child : children)
+        collectNodes(child, lights);
+}
+
+bool effectivelyVisible(const QQuick3DObject *object)
+{
+    for (; object; object = object->parentItem()) {
+        if (auto *node = qobject_cast<const QQuick3DNode *>(object); node && !node->visible())
+            return false;
+    }
+    return true;
+}
+
+FogLightData lightData(QQuick3DAbstractLight *light)
+{
+    FogLightData data;
+    data.position = light->scenePosition();
+    data.forward = light->forward().normalized();
+    data.right = light->right().normalized();
+    data.up = light->up().normalized();
+    data.color = linearColor(light->color()) * light->brightness();
+    if (auto *spot = qobject_cast<QQuick3DSpotLight *>(light)) {
+        data.type = FogLightData::Spot;
+        data.fade = { spot->constantFade(), spot->linearFade(), spot->quadraticFade() };
+        // The engine's cone angles are measured from edge to edge.
+        const float outer = qBound(0.0f, spot->coneAngle(), 180.0f);
+        const float inner = qBound(0.0f, spot->innerConeAngle(), outer);
+        data.cosOuterHalfAngle = std::cos(qDegreesToRadians(outer * 0.5f));
+        data.cosInnerHalfAngle = std::cos(qDegreesToRadians(inner * 0.5f));
+    } else if (auto *point = qobject_cast<QQuick3DPointLight *>(light)) {
+        data.type = FogLightData::Point;
+        data.fade = { point->constantFade(), point->linearFade(), point->quadraticFade() };
+    } else {
+        data.type = FogLightData::Directional;
+    }
+    return data;
+}
+
+} // namespace
+
+DuskmereExtension::DuskmereExtension(QQuick3DObject *parent)
+    : QQuick3DTextureProviderExtension(parent)
+{
+    m_froxelTexture = new QQuick3DTexture(this);
+    m_froxelTexture->setTextureProvider(this);
+    // The atlas is read with exact texel addresses and its own interpolation.
+    m_froxelTexture->setMinFilter(QQuick3DTexture::Linear);
+    m_froxelTexture->setMagFilter(QQuick3DTexture::Linear);
+    m_froxelTexture->setMipFilter(QQuick3DTexture::None);
+    m_froxelTexture->setHorizontalTiling(QQuick3DTexture::ClampToEdge);
+    m_froxelTexture->setVerticalTiling(QQuick3DTexture::ClampToEdge);
+}
+
+DuskmereExtension::~DuskmereExtension() = default;
+
+int DuskmereExtension::clampedGridSize(int size, const char *property) const
+{
+    const int clamped = qBound(1, size, FROXEL_MAX_SIZE);
+    if (clamped != size)
+        qCWarning(lcFroxel, "DuskmereExtension.%s: %d is outside 1 to %d; using %d", property, size, FROXEL_MAX_SIZE, clamped);
+    return clamped;
+}
+
+void DuskmereExtension::setFroxelWidth(int width)
+{
+    width = clampedGridSize(width, "froxelWidth");
+    if (m_froxelWidth == width)
+        return;
+    m_froxelWidth = width;
+    emit froxelWidthChanged();
+    gather();
+}
+
+void DuskmereExtension::setFroxelHeight(int height)
+{
+    height = clampedGridSize(height, "froxelHeight");
+    if (m_froxelHeight == height)
+        return;
+    m_froxelHeight = height;
+    emit froxelHeightChanged();
+    gather();
+}
+
+void DuskmereExtension::setFroxelDepth(int depth)
+{
+    depth = clampedGridSize(depth, "froxelDepth");
+    if (m_froxelDepth == depth)
+        return;
+    m_froxelDepth = depth;
+    emit froxelDepthChanged();
+    gather();
+}
+
+void DuskmereExtension::setNearPlane(float nearPlane)
+{
+    if (m_nearPlane == nearPlane)
+        return;
+    m_nearPlane = nearPlane;
+    emit nearPlaneChanged();
+    gather();
+}
+
+void DuskmereExtension::setFarPlane(float farPlane)
+{
+    if (m_farPlane == farPlane)
+        return;
+    m_farPlane = farPlane;
+    emit farPlaneChanged();
+    gather();
+}
+
+void DuskmereExtension::setIesTexture(QQuick3DTexture *texture)
+{
+    if (m_iesTexture == texture)
+        return;
+    m_iesTexture = texture;
+    emit iesTextureChanged();
+    gather();
+}
+
+void DuskmereExtension::setIesCount(int count)
+{
+    if (m_iesCount == count)
+        return;
+    if (count < 0) {
+        qCWarning(lcFroxel, "DuskmereExtension.iesCount: %d is negative; using 0", count);
+        count = 0;
+    }
+    m_iesCount = count;
+    emit iesCountChanged();
+    gather();
+}
+
+QQmlListProperty<Fog3DVolume> DuskmereExtension::fogVolumes()
+{
+    return { this, nullptr, &appendVolume, &volumeCount, &volumeAt, &clearVolumes };
+}
+
+QQmlListProperty<IESLightProfileIndex> DuskmereExtension::iesLightProfiles()
+{
+    return { this, nullptr, &appendProfile, &profileCount, &profileAt, &clearProfiles };
+}
+
+void DuskmereExtension::appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume)
+{
+    auto *self = static_cast<DuskmereExtension *>(list->object);
+    self->m_volumes.append(volume);
+    self->gather();
+}
+qsizetype DuskmereExtension::volumeCount(QQmlListProperty<Fog3DVolume> *list)
+{
+    return static_cast<DuskmereExtension *>(list->object)->m_volumes.size();
+}
+Fog3DVolume *DuskmereExtension::volumeAt(QQmlListProperty<Fog3DVolume> *list, qsizetype index)
+{
+    return static_cast<DuskmereExtension *>(list->object)->m_volumes.value(index);
+}
+void DuskmereExtension::clearVolumes(QQmlListProperty<Fog3DVolume> *list)
+{
+    auto *self = static_cast<DuskmereExtension *>(list->object);
+    self->m_volumes.clear();
+    self->gather();
+}
+void DuskmereExtension::appendProfile(QQmlListProperty<IESLightProfileIndex> *list, IESLightProfileIndex *profile)
+{
+    auto *self = static_cast<DuskmereExtension *>(list->object);
+    self->m_profiles.append(profile);
+    self->gather();
+}
+qsizetype DuskmereExtension::profileCount(QQmlListProperty<IESLightProfileIndex> *list)
+{
+    return static_cast<DuskmereExtension *>(list->object)->m_profiles.size();
+}
+IESLightProfileIndex *DuskmereExtension::profileAt(QQmlListProperty<IESLightProfileIndex> *list, qsizetype index)
+{
+    return static_cast<DuskmereExtension *>(list->object)->m_profiles.value(index);
+}
+void DuskmereExtension::clearProfiles(QQmlListProperty<IESLightProfileIndex> *list)
+{
+    auto *self = static_cast<DuskmereExtension *>(list->object);
+    self->m_profiles.clear();
+    self->gather();
+}
+
+void DuskmereExtension::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuick3DTextureProviderExtension::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    QQuick3DSceneManager *manager = value.sceneManager;
+    if (!manager) {
+        setWindow(nullptr);
+        return;
+    }
+    setWindow(manager->window());
+    connect(manager, &QQuick3DSceneManager::windowChanged, this,
+            [this, manager] { setWindow(manager->window()); }, Qt::UniqueConnection);
+}
+
+void DuskmereExtension::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    disconnect(m_frameConnection);
+    m_window = window;
+    m_view = nullptr;
+    if (window)
+        m_frameConnection = connect(window, &QQuickWindow::afterAnimating, this, &DuskmereExtension::gather);
+    gather();
+}
+
+QQuick3DViewport *DuskmereExtension::findView() const
+{
+    if (!m_window)
+        return nullptr;
+    const QList<QQuick3DViewport *> views = m_window->findChildren<QQuick3DViewport *>();
+    for (QQuick3DViewport *view : views) {
+        if (view->extensionList().contains(const_cast<DuskmereExtension *>(this)))
+            return view;
+    }
+    return nullptr;
+}
+
+FogFrameData DuskmereExtension::collect()
+{
+    FogFrameData frame;
+    frame.froxelWidth = m_froxelWidth;
+    frame.froxelHeight = m_froxelHeight;
+    frame.froxelDepth = m_froxelDepth;
+    // The depth slicing needs 0 < near < far; anything else is repaired with a warning once.
+    frame.nearPlane = std::isfinite(m_nearPlane) && m_nearPlane > 0.0f ? m_nearPlane : 1.0f;
+    frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
+
+    for (const QPointer<Fog3DVolume> &volume : std::as_const(m_volumes)) {
+        if (!volume || !effectivelyVisible(volume))
+            continue;
+        if (frame.volumes.size() == FOG_MAX_VOLUMES)
+            break;
+        FogVolumeData data;
+        data.type = volume->type();
+        data.localFromScene = volume->sceneTransform().inverted();
+        data.extents = volume->extents();
+        data.noiseOffset = volume->noiseOffset();
+        data.color = linearColor(volume->color());
+        data.density = volume->density();
+        data.noiseScale = volume->noiseScale();
+        data.heightEnabled = volume->heightEnabled();
+        data.leastIntenseY = volume->leastIntenseY();
+        data.mostIntenseY = volume->mostIntenseY();
+        data.heightCurve = std::max(volume->heightCurve(), 0.01f);
+        frame.volumes.append(data);
+    }
+
+    // The atlas: bytes as the texture data holds them, profiles stacked in rows.
+    int atlasProfiles = 0;
+    if (m_iesTexture) {
+        if (QQuick3DTextureData *data = m_iesTexture->textureData()) {
+            const QSize size = data->size();
+            if (data->format() == QQuick3DTextureData::R32F && size.width() == IES_ATLAS_WIDTH
+                && size.height() % IES_ATLAS_ROWS_PER_PROFILE == 0
+                && data->textureData().size() >= qsizetype(size.width()) * size.height() * 4) {
+                frame.iesAtlas = data->textureData();
+                frame.iesAtlasSize = size;
+                atlasProfiles = std::min(m_iesCount, size.height() / IES_ATLAS_ROWS_PER_PROFILE);
+            }
+        }
+    }
+    frame.iesCount = atlasProfiles;
+
+    QList<QQuick3DAbstractLight *> lights;
+    if (!m_view)
+        m_view = findView();
+    if (m_view) {
+        collectNodes(m_view->scene(), &lights);
+        if (QQuick3DNode *imported = m_view->importScene())
+            collectNodes(imported, &lights);
+    }
+    for (QQuick3DAbstractLight *light : std::as_const(lights)) {
+        if (light->brightness() <= 0.0f)
+            continue;
+        if (frame.lights.size() == FOG_MAX_LIGHTS) {
+            if (!m_warnedLights)
+                qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog", FOG_MAX_LIGHTS);
+            m_warnedLights = true;
+            break;
+        }
+        FogLightData data = lightData(light);
+        for (const QPointer<IESLightProfileIndex> &profile : std::as_const(m_profiles)) {
+            if (profile && profile->light() == light && profile->index() >= 0 && profile->index() < atlasProfiles) {
+                data.iesProfile = profile->index();
+                data.iesIntensity = profile->intensity();
+            }
+        }
+        frame.lights.append(data);
+    }
+    return frame;
+}
+
+void DuskmereExtension::gather()
+{
+    FogFrameData frame = collect();
+    if (frame == m_frame)
+        return;
+    m_frame = std::move(frame);
+    emit gathered();
+    update();
+}
+
+QSSGRenderGraphObject *DuskmereExtension::updateSpatialNode(QSSGRenderGraphObject *node)
+{
+    if (!node)
+        node = new FroxelFogRenderer;
+    static_cast<FroxelFogRenderer *>(node)->setFrameData(m_frame);
+    return QQuick3DTextureProviderExtension::updateSpatialNode(node);
+}

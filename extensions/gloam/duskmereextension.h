@@ -1,0 +1,119 @@
+// DuskmereExtension: the froxel fog. A texture-provider render extension, listed in a
+// View3D's `extensions`, that fills a grid of froxelWidth x froxelHeight x froxelDepth cells
+// over the view camera's frustum (exponential depth slices from nearPlane to farPlane) with
+// the fog of `fogVolumes` lit by the visible lights of the view's scene, integrates each
+// column front to back, and provides the result as `froxelTexture` (layout in
+// shaders/froxel_common.glsl) for DuskmereEffect.
+//
+// The GUI side gathers volumes and lights once per frame after animations and marks the
+// extension dirty only when something changed; the render side (FroxelFogRenderer) gets one
+// copy of that state at synchronisation.
+#pragma once
+
+#include "fogframedata.h"
+
+#include <QPointer>
+#include <QQmlListProperty>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick3D/QQuick3DTextureProviderExtension>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
+
+class Fog3DVolume;
+class IESLightProfileIndex;
+class QQuick3DViewport;
+class QQuickWindow;
+
+class DuskmereExtension : public QQuick3DTextureProviderExtension
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int froxelWidth READ froxelWidth WRITE setFroxelWidth NOTIFY froxelWidthChanged FINAL)
+    Q_PROPERTY(int froxelHeight READ froxelHeight WRITE setFroxelHeight NOTIFY froxelHeightChanged FINAL)
+    Q_PROPERTY(int froxelDepth READ froxelDepth WRITE setFroxelDepth NOTIFY froxelDepthChanged FINAL)
+    Q_PROPERTY(float nearPlane READ nearPlane WRITE setNearPlane NOTIFY nearPlaneChanged FINAL)
+    Q_PROPERTY(float farPlane READ farPlane WRITE setFarPlane NOTIFY farPlaneChanged FINAL)
+    Q_PROPERTY(QQmlListProperty<Fog3DVolume> fogVolumes READ fogVolumes FINAL)
+    Q_PROPERTY(QQuick3DTexture *iesTexture READ iesTexture WRITE setIesTexture NOTIFY iesTextureChanged FINAL)
+    Q_PROPERTY(int iesCount READ iesCount WRITE setIesCount NOTIFY iesCountChanged FINAL)
+    Q_PROPERTY(QQmlListProperty<IESLightProfileIndex> iesLightProfiles READ iesLightProfiles FINAL)
+    Q_PROPERTY(QQuick3DTexture *froxelTexture READ froxelTexture CONSTANT FINAL)
+    // The lights the last update took, for inspection (read-only).
+    Q_PROPERTY(int gatheredLightCount READ gatheredLightCount NOTIFY gathered FINAL)
+
+public:
+    // Grid limits: each axis is clamped to [1, FROXEL_MAX_SIZE] with a warning.
+    static constexpr int FROXEL_MAX_SIZE = 512;
+
+    explicit DuskmereExtension(QQuick3DObject *parent = nullptr);
+    ~DuskmereExtension() override;
+
+    int froxelWidth() const { return m_froxelWidth; }
+    int froxelHeight() const { return m_froxelHeight; }
+    int froxelDepth() const { return m_froxelDepth; }
+    float nearPlane() const { return m_nearPlane; }
+    float farPlane() const { return m_farPlane; }
+    QQmlListProperty<Fog3DVolume> fogVolumes();
+    QQuick3DTexture *iesTexture() const { return m_iesTexture; }
+    int iesCount() const { return m_iesCount; }
+    QQmlListProperty<IESLightProfileIndex> iesLightProfiles();
+    QQuick3DTexture *froxelTexture() const { return m_froxelTexture; }
+    int gatheredLightCount() const { return int(m_frame.lights.size()); }
+
+    void setFroxelWidth(int width);
+    void setFroxelHeight(int height);
+    void setFroxelDepth(int depth);
+    void setNearPlane(float nearPlane);
+    void setFarPlane(float farPlane);
+    void setIesTexture(QQuick3DTexture *texture);
+    void setIesCount(int count);
+
+    // Gathers volumes, lights and the atlas now and marks the extension dirty when they
+    // changed. Runs by itself once per frame after animations.
+    void gather();
+
+signals:
+    void froxelWidthChanged();
+    void froxelHeightChanged();
+    void froxelDepthChanged();
+    void nearPlaneChanged();
+    void farPlaneChanged();
+    void iesTextureChanged();
+    void iesCountChanged();
+    void gathered();
+
+protected:
+    QSSGRenderGraphObject *updateSpatialNode(QSSGRenderGraphObject *node) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    void setWindow(QQuickWindow *window);
+    QQuick3DViewport *findView() const;
+    FogFrameData collect();
+    int clampedGridSize(int size, const char *property) const;
+
+    static void appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume);
+    static qsizetype volumeCount(QQmlListProperty<Fog3DVolume> *list);
+    static Fog3DVolume *volumeAt(QQmlListProperty<Fog3DVolume> *list, qsizetype index);
+    static void clearVolumes(QQmlListProperty<Fog3DVolume> *list);
+    static void appendProfile(QQmlListProperty<IESLightProfileIndex> *list, IESLightProfileIndex *profile);
+    static qsizetype profileCount(QQmlListProperty<IESLightProfileIndex> *list);
+    static IESLightProfileIndex *profileAt(QQmlListProperty<IESLightProfileIndex> *list, qsizetype index);
+    static void clearProfiles(QQmlListProperty<IESLightProfileIndex> *list);
+
+    int m_froxelWidth = 160;
+    int m_froxelHeight = 96;
+    int m_froxelDepth = 96;
+    float m_nearPlane = 1.0f;
+    float m_farPlane = 4000.0f;
+    QList<QPointer<Fog3DVolume>> m_volumes;
+    QList<QPointer<IESLightProfileIndex>> m_profiles;
+    QPointer<QQuick3DTexture> m_iesTexture;
+    int m_iesCount = 0;
+    QQuick3DTexture *m_froxelTexture = nullptr;
+
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuick3DViewport> m_view;
+    QMetaObject::Connection m_frameConnection;
+    FogFrameData m_frame;   // the state last handed to the render side
+    bool m_warnedLights = false;
+};

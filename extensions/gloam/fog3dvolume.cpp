@@ -1,0 +1,114 @@
+// Fog3DVolume: settings of one fog volume; see fog3dvolume.h.
+#include "fog3dvolume.h"
+
+#include <QLoggingCategory>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcFogVolume, "gloam.fogvolume")
+
+Fog3DVolume::Fog3DVolume(QQuick3DNode *parent) : QQuick3DNode(parent) {}
+
+namespace {
+// Non-finite values would poison every froxel the volume touches; they are refused with a
+// warning that names the property and the value, and the old value stays.
+bool finite(float value, const char *property)
+{
+    if (std::isfinite(value))
+        return true;
+    qCWarning(lcFogVolume, "Fog3DVolume.%s: %f is not a finite number; ignored", property, double(value));
+    return false;
+}
+bool finite(const QVector3D &v, const char *property)
+{
+    return finite(v.x(), property) && finite(v.y(), property) && finite(v.z(), property);
+}
+} // namespace
+
+void Fog3DVolume::setType(FogType type)
+{
+    if (m_type == type)
+        return;
+    m_type = type;
+    emit typeChanged();
+}
+
+void Fog3DVolume::setExtents(const QVector3D &extents)
+{
+    if (m_extents == extents || !finite(extents, "extents"))
+        return;
+    if (extents.x() < 0.0f || extents.y() < 0.0f || extents.z() < 0.0f) {
+        qCWarning(lcFogVolume, "Fog3DVolume.extents: (%g, %g, %g) has a negative half-size; ignored",
+                  double(extents.x()), double(extents.y()), double(extents.z()));
+        return;
+    }
+    m_extents = extents;
+    emit extentsChanged();
+}
+
+void Fog3DVolume::setNoiseOffset(const QVector3D &offset)
+{
+    if (m_noiseOffset == offset || !finite(offset, "noiseOffset"))
+        return;
+    m_noiseOffset = offset;
+    emit noiseOffsetChanged();
+}
+
+void Fog3DVolume::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    emit colorChanged();
+}
+
+void Fog3DVolume::setDensity(float density)
+{
+    if (m_density == density || !finite(density, "density"))
+        return;
+    if (density < 0.0f) {
+        qCWarning(lcFogVolume, "Fog3DVolume.density: %g is negative; ignored", double(density));
+        return;
+    }
+    m_density = density;
+    emit densityChanged();
+}
+
+void Fog3DVolume::setNoiseScale(float scale)
+{
+    if (m_noiseScale == scale || !finite(scale, "noiseScale"))
+        return;
+    m_noiseScale = scale;
+    emit noiseScaleChanged();
+}
+
+void Fog3DVolume::setLeastIntenseY(float y)
+{
+    if (m_leastIntenseY == y || !finite(y, "leastIntenseY"))
+        return;
+    m_leastIntenseY = y;
+    emit leastIntenseYChanged();
+}
+
+void Fog3DVolume::setMostIntenseY(float y)
+{
+    if (m_mostIntenseY == y || !finite(y, "mostIntenseY"))
+        return;
+    m_mostIntenseY = y;
+    emit mostIntenseYChanged();
+}
+
+void Fog3DVolume::setHeightCurve(float curve)
+{
+    if (m_heightCurve == curve || !finite(curve, "heightCurve"))
+        return;
+    m_heightCurve = curve;
+    emit heightCurveChanged();
+}
+
+void Fog3DVolume::setHeightEnabled(bool enabled)
+{
+    if (m_heightEnabled == enabled)
+        return;
+    m_heightEnabled = enabled;
+    emit heightEnabledChanged();
+}

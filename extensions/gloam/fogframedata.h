@@ -1,0 +1,59 @@
+// What the GUI side hands the render side each time the fog's inputs change: the grid, the
+// volumes and the lights of the view's scene, gathered in one place (DuskmereExtension) and
+// copied whole at synchronisation. Positions and directions are in the scene frame; colours
+// are linear.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMatrix4x4>
+#include <QSize>
+#include <QVector3D>
+
+// The most volumes and lights one froxel update takes; more are dropped with a warning.
+constexpr int FOG_MAX_VOLUMES = 8;
+constexpr int FOG_MAX_LIGHTS = 16;
+
+struct FogVolumeData
+{
+    int type = 0;                 // Fog3DVolume::FogType
+    QMatrix4x4 localFromScene;    // inverse of the volume node's scene transform
+    QVector3D extents;            // half-sizes along the node's local axes, scene units
+    QVector3D noiseOffset;        // scene units
+    QVector3D color;              // linear scattering colour (albedo)
+    float density = 0.0f;         // extinction per FOG_DENSITY_LENGTH scene units
+    float noiseScale = 0.0f;      // noise frequency, cycles per 100 scene units; 0: no noise
+    bool heightEnabled = false;
+    float leastIntenseY = 0.0f, mostIntenseY = 0.0f, heightCurve = 1.0f; // scene units / exponent
+
+    bool operator==(const FogVolumeData &) const = default;
+};
+
+struct FogLightData
+{
+    enum Type { Directional = 0, Point = 1, Spot = 2 };
+    int type = Point;
+    QVector3D position;           // scene units
+    QVector3D forward, right, up; // the light's scene axes; it shines along `forward`
+    QVector3D color;              // linear colour times brightness
+    QVector3D fade;               // constant, linear, quadratic fade (point and spot)
+    float cosOuterHalfAngle = -1.0f, cosInnerHalfAngle = -1.0f; // spot cone
+    int iesProfile = -1;          // row block of the atlas, or -1
+    float iesIntensity = 0.0f;
+
+    bool operator==(const FogLightData &) const = default;
+};
+
+struct FogFrameData
+{
+    int froxelWidth = 0, froxelHeight = 0, froxelDepth = 0;
+    float nearPlane = 1.0f, farPlane = 1000.0f; // scene units along the camera's forward
+    QList<FogVolumeData> volumes;
+    QList<FogLightData> lights;
+    // The IES atlas as R32F bytes (implicitly shared with the texture data) and its size.
+    QByteArray iesAtlas;
+    QSize iesAtlasSize;
+    int iesCount = 0;
+
+    bool operator==(const FogFrameData &) const = default;
+};
