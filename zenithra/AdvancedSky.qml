@@ -1,4 +1,66 @@
+// The sky viewer's sky: the whole parameter set of the atmosphere and the clouds with its
+// defaults, the clouds' noise volume and the two look-up tables rendered from it.
+// Units: lengths in km, angles in degrees, densities in particles per km^3; a vector4d of
+// spectral quantities holds the samples at 630, 560, 490 and 430 nm in that order.
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick3D
+import QtQuick3D.Helpers
+import Example
 
 QtObject {
+    id: root
+
+    // The node whose orientation gives the sun's direction (its forward is the sunlight's).
+    required property Node skyLight
+
+    // Stand-ins for the sky material's own settings until it arrives.
+    property int skyboxMode: 0
+    property bool enableIBL: true
+    property int iblRenderFrames: 0
+    property int iblSampleCount: 128
+    property int radianceMapSize: 256
+
+    property int lutSize: 128          // sky-view table width and height, texels
+    property int lutSizeTransmit: 128  // transmittance table width and height, texels
+    property real aerosolBaseDensity: 1.3681e20
+    property real aerosolBackgroundDensity: 2e6
+    property real aerosolHeightScale: 0.73  // km
+    property real aerosolBackgroundDividedByBaseDensity: aerosolBackgroundDensity / aerosolBaseDensity
+    property real ozoneMeanMonthlyDobson: 347
+    property real aerosolTurbidity: 1
+    property vector4d aerosolAbsorptionCrossSection: Qt.vector4d(2.8722e-24, 4.6168e-24, 7.9706e-24, 1.3578e-23)
+    property vector4d aerosolScatteringCrossSection: Qt.vector4d(1.5908e-22, 1.7711e-22, 2.0942e-22, 2.4033e-22)
+    property vector4d groundAlbedo: Qt.vector4d(0.3, 0.3, 0.3, 0.3)
+    property int aerosolType: 8        // 0: height-independent background profile, else exponential
+    property real eyeAltitude: 0.05    // km
+    property real sunEnergy: 1.0
+    property vector3d sunColor: Qt.vector3d(1, 1, 1)
+    // Toward the sun in the atmosphere frame: -forward with y and z swapped, z up.
+    property vector3d sunDirection: Qt.vector3d(skyLight.forward.x, skyLight.forward.z, -skyLight.forward.y)
+    property real sunDiskInnerAngle: 1.5   // degrees
+    property real sunDiskOuterAngle: 10.0  // degrees
+    property real sunDiskFalloff: 0.05
+    property real sunAlpha: 1.0
+    property bool cloudsEnabled: false
+    property real cloudCoverage: 0.4
+    property real cloudDensityScale: 1.6
+    property real cloudBottomKm: 3.3
+    property real cloudTopKm: 4.9
+    property real cloudScale: 6.0          // km per noise tile horizontally
+    property vector2d cloudWindOffset: Qt.vector2d(0.0, 0.0)  // km, along world x and z
+    property real cloudTimeOffset: 0.0     // noise tiles along the volume's second axis
+    property real cloudExtinction: 0.7     // per km per unit of cloud density
+    property real cloudPhaseG: 0.45
+    property int cloudPrimarySteps: 64
+    property int cloudLightSteps: 4
+    property real cloudMaxDistanceKm: 80.0
+    property Texture noiseVolume: Texture {
+        tilingModeHorizontal: Texture.Repeat
+        tilingModeVertical: Texture.Repeat
+        magFilter: Texture.Linear
+        minFilter: Texture.Linear
+        textureData: CloudNoiseTextureData {}
+    }
 }
