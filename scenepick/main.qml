@@ -1,28 +1,238 @@
+// The glTF inspector's window: the scene loaded at run time from "torus_and_cone.glb",
+// seen through one of its cameras, beside a panel that lists the scene's materials,
+// cameras and lights. The panel recolours the selected material from a palette,
+// switches the camera the view renders through and switches lights on and off; it keeps
+// no state of its own and changes the loaded objects directly.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick3D
 import QtQuick3D.AssetUtils
+import Quick3DCompat
 
 Window {
     id: root
+
+    // Filled once by the loader's status handler; the lists hold the loaded scene's own
+    // objects (the engine owns them).
+    property var sceneMaterials: []
+    property var sceneCameras: []
+    property var sceneLights: []
+    property var selectedMaterial: null
+
+    // Gives the selected material `color` as its base colour, where it has one.
+    function applyColorToSelected(color) {
+        if (!root.selectedMaterial)
+            return
+        if (root.selectedMaterial instanceof PrincipledMaterial)
+            root.selectedMaterial.baseColor = color
+        else if (root.selectedMaterial instanceof SpecularGlossyMaterial)
+            root.selectedMaterial.albedoColor = color
+    }
+
+    function displayName(object) {
+        return object.objectName !== "" ? object.objectName : "(unnamed)"
+    }
+
     width: 900
     height: 600
     visible: true
     title: qsTr("Scenepick")
 
-    View3D {
-        id: view3d
-        anchors.fill: parent
-        environment: SceneEnvironment {
-            backgroundMode: SceneEnvironment.Color
-            clearColor: "#1a1a2e"
+    component SectionLabel: Label {
+        color: "#aaaacc"
+        font.pixelSize: 11
+        font.capitalization: Font.AllUppercase
+        font.letterSpacing: 1.2
+    }
+
+    // A list exactly as tall as its entries, showing `placeholderText` (if any) while
+    // it is empty; then it is as tall as that text, so that the text can be seen.
+    component EntryList: ListView {
+        id: list
+        property string placeholderText
+
+        Layout.fillWidth: true
+        Layout.preferredHeight: count > 0 || placeholderText === "" ? contentHeight
+                                                                     : placeholder.implicitHeight
+        clip: true
+
+        Label {
+            id: placeholder
+            parent: list
+            anchors.fill: parent
+            visible: list.count === 0 && list.placeholderText !== ""
+            text: list.placeholderText
+            color: "#666688"
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
         }
-        PerspectiveCamera { z: 600 }
-        DirectionalLight { eulerRotation.x: -30 }
-        Model {
-            source: "#Sphere"
-            materials: PrincipledMaterial { baseColor: "tomato" }
+    }
+
+    // A material or camera entry: its name, highlighted while it is the one in use.
+    component SelectableEntry: ItemDelegate {
+        id: entry
+        required property QtObject modelData
+
+        text: root.displayName(modelData)
+        contentItem: Label {
+            text: entry.text
+            color: entry.highlighted ? "#ffffff" : "#bbbbbb"
+            font.pixelSize: 13
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: entry.highlighted ? "#4a4a7a" : "transparent"
+            radius: 4
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        View3D {
+            id: view3d
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            environment: SceneEnvironment {
+                backgroundMode: SceneEnvironment.Color
+                clearColor: "#1a1a2e"
+            }
+
+            RuntimeLoader {
+                id: loader
+                source: "torus_and_cone.glb"
+                onStatusChanged: {
+                    if (status !== RuntimeLoader.Success)
+                        return
+                    root.sceneMaterials = SceneQuery.queryAll(loader, SceneQuery.Materials)
+                    root.sceneCameras = SceneQuery.queryAll(loader, SceneQuery.Cameras)
+                    root.sceneLights = SceneQuery.queryAll(loader, SceneQuery.Lights)
+                    if (root.sceneCameras.length > 0)
+                        view3d.camera = root.sceneCameras[0]
+                    if (root.sceneMaterials.length > 0)
+                        root.selectedMaterial = root.sceneMaterials[0]
+                }
+            }
+
+            Label {
+                id: errorLabel
+                anchors.centerIn: parent
+                color: "white"
+                text: "Error: " + loader.errorString
+                visible: loader.status === RuntimeLoader.Error
+            }
+        }
+
+        Rectangle {
+            id: panel
+            color: "#22223b"
+            Layout.preferredWidth: 200
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 12
+
+                SectionLabel { text: "Materials" }
+
+                EntryList {
+                    id: materialList
+                    model: root.sceneMaterials
+                    placeholderText: "No materials"
+                    delegate: SelectableEntry {
+                        width: materialList.width
+                        highlighted: modelData === root.selectedMaterial
+                        onClicked: root.selectedMaterial = modelData
+                    }
+                }
+
+                SectionLabel {
+                    text: "Base color"
+                    visible: root.selectedMaterial !== null
+                }
+
+                Flow {
+                    id: swatches
+                    Layout.fillWidth: true
+                    spacing: 6
+                    visible: root.selectedMaterial !== null
+
+                    Repeater {
+                        id: swatchRepeater
+                        model: ["#e74c3c", "#2ecc71", "#3498db", "#f39c12",
+                                "#9b59b6", "#1abc9c", "#e67e22", "#ecf0f1"]
+                        delegate: Rectangle {
+                            id: swatch
+                            required property string modelData
+                            width: 28
+                            height: 28
+                            radius: 14
+                            color: modelData
+                            border.color: "white"
+                            border.width: 1
+
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: root.applyColorToSelected(Qt.color(swatch.modelData))
+                            }
+                        }
+                    }
+                }
+
+                SectionLabel { text: "Cameras" }
+
+                EntryList {
+                    id: cameraList
+                    model: root.sceneCameras
+                    delegate: SelectableEntry {
+                        width: cameraList.width
+                        highlighted: modelData === view3d.camera
+                        onClicked: view3d.camera = modelData
+                    }
+                }
+
+                SectionLabel { text: "Lights" }
+
+                EntryList {
+                    id: lightList
+                    model: root.sceneLights
+                    placeholderText: "No lights"
+                    delegate: ItemDelegate {
+                        id: lightEntry
+                        required property QtObject modelData
+                        width: lightList.width
+                        padding: 0
+                        leftPadding: 4
+                        background: Item {}
+                        contentItem: RowLayout {
+                            spacing: 4
+
+                            Label {
+                                Layout.fillWidth: true
+                                text: root.displayName(lightEntry.modelData)
+                                color: lightEntry.modelData.visible ? "#bbbbbb" : "#555577"
+                                font.pixelSize: 13
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                            }
+                            Switch {
+                                checked: lightEntry.modelData.visible
+                                onToggled: lightEntry.modelData.visible = checked
+                            }
+                        }
+                    }
+                }
+
+                Item { Layout.fillHeight: true }
+            }
         }
     }
 }

@@ -1,0 +1,238 @@
+// Writes "torus_and_cone.glb", the scene the glTF inspector carries: four flat-shaded
+// primitive shapes, two cameras and two spot lights (KHR_lights_punctual) in one
+// binary glTF file. The output depends on nothing but this program, so running it
+// again gives the same bytes; a test regenerates the file and compares it with the
+// committed one.
+//
+// usage: gltf_make_scene OUTPUT.glb
+#include "flatmesh.h"
+
+#include <tiny_gltf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int arrayBuffer = 34962;        // bufferView target of vertex attributes
+constexpr int elementArrayBuffer = 34963; // bufferView target of indices
+
+// Appends `bytes` to the single buffer as a view of its own, starting on a 4-byte
+// boundary (the alignment of float accessors), and returns the view's index.
+int addView(tinygltf::Model &model, const void *bytes, std::size_t size, int target)
+{
+    std::vector<unsigned char> &data = model.buffers[0].data;
+    data.resize((data.size() + 3) / 4 * 4, 0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = data.size();
+    view.byteLength = size;
+    view.target = target;
+    const auto *first = static_cast<const unsigned char *>(bytes);
+    data.insert(data.end(), first, first + size);
+    model.bufferViews.push_back(view);
+    return int(model.bufferViews.size() - 1);
+}
+
+template<std::size_t N>
+int addAttribute(tinygltf::Model &model, const std::vector<std::array<float, N>> &values,
+                 bool withBounds)
+{
+    tinygltf::Accessor accessor;
+    accessor.bufferView = addView(model, values.data(), values.size() * sizeof(values[0]), arrayBuffer);
+    accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+    accessor.count = values.size();
+    accessor.type = N == 3 ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC2;
+    if (withBounds) { // required for positions
+        accessor.minValues.assign(N, std::numeric_limits<double>::max());
+        accessor.maxValues.assign(N, std::numeric_limits<double>::lowest());
+        for (const auto &v : values) {
+            for (std::size_t c = 0; c < N; ++c) {
+                accessor.minValues[c] = std::min(accessor.minValues[c], double(v[c]));
+                accessor.maxValues[c] = std::max(accessor.maxValues[c], double(v[c]));
+            }
+        }
+    }
+    model.accessors.push_back(accessor);
+    return int(model.accessors.size() - 1);
+}
+
+int addIndices(tinygltf::Model &model, const std::vector<std::uint16_t> &indices)
+{
+    tinygltf::Accessor accessor;
+    accessor.bufferView = addView(model, indices.data(), indices.size() * sizeof(indices[0]),
+                                  elementArrayBuffer);
+    accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+    accessor.count = indices.size();
+    accessor.type = TINYGLTF_TYPE_SCALAR;
+    model.accessors.push_back(accessor);
+    return int(model.accessors.size() - 1);
+}
+
+int addMesh(tinygltf::Model &model, const std::string &name, const FlatMesh &shape, int material)
+{
+    tinygltf::Primitive primitive;
+    primitive.attributes["POSITION"] = addAttribute(model, shape.positions, true);
+    primitive.attributes["NORMAL"] = addAttribute(model, shape.normals, false);
+    primitive.attributes["TEXCOORD_0"] = addAttribute(model, shape.uvs, false);
+    primitive.indices = addIndices(model, shape.indices);
+    primitive.material = material;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    tinygltf::Mesh mesh;
+    mesh.name = name;
+    mesh.primitives.push_back(primitive);
+    model.meshes.push_back(mesh);
+    return int(model.meshes.size() - 1);
+}
+
+// A double-sided metallic-roughness material, not metallic, of medium roughness;
+// `baseColor` is linear RGB.
+int addMaterial(tinygltf::Model &model, const std::string &name, std::array<double, 3> baseColor)
+{
+    tinygltf::Material material;
+    material.name = name;
+    material.doubleSided = true;
+    material.pbrMetallicRoughness.baseColorFactor = {baseColor[0], baseColor[1], baseColor[2], 1.0};
+    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.roughnessFactor = 0.5;
+    model.materials.push_back(material);
+    return int(model.materials.size() - 1);
+}
+
+// A white spot light with no range limit; intensity in candela, cone angles in radians.
+int addSpotLight(tinygltf::Model &model, const std::string &name, double intensityCd,
+                 double innerConeRad, double outerConeRad)
+{
+    tinygltf::Light light;
+    light.name = name;
+    light.type = "spot";
+    light.color = {1.0, 1.0, 1.0};
+    light.intensity = intensityCd;
+    light.spot.innerConeAngle = innerConeRad;
+    light.spot.outerConeAngle = outerConeRad;
+    model.lights.push_back(light);
+    return int(model.lights.size() - 1);
+}
+
+struct Placement
+{
+    std::vector<double> translation; // empty: none
+    std::vector<double> rotation;    // unit quaternion (x, y, z, w); empty: none
+};
+
+// The rotations are written as unit quaternions: normalising here keeps them unit
+// however their components were rounded.
+std::vector<double> unitQuaternion(double x, double y, double z, double w)
+{
+    const double length = std::sqrt(x * x + y * y + z * z + w * w);
+    return {x / length, y / length, z / length, w / length};
+}
+
+int addNode(tinygltf::Model &model, const std::string &name, const Placement &placement)
+{
+    tinygltf::Node node;
+    node.name = name;
+    node.translation = placement.translation;
+    node.rotation = placement.rotation;
+    model.nodes.push_back(node);
+    return int(model.nodes.size() - 1);
+}
+
+tinygltf::Model buildScene()
+{
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "scenepick scene generator (tinygltf)";
+    model.buffers.resize(1);
+    model.extensionsUsed = {"KHR_lights_punctual"};
+    model.extensionsRequired = {"KHR_lights_punctual"};
+
+    // Materials in the file's order; base colours are linear.
+    const int sphereMaterial = addMaterial(model, "SphereMaterial", {0.1141, 0.8000, 0.7096});
+    const int cylinderMaterial = addMaterial(model, "CylinderMaterial", {0.8000, 0.1034, 0.2255});
+    const int torusMaterial = addMaterial(model, "TorusMaterial", {0.1781, 0.0864, 0.8000});
+    const int coneMaterial = addMaterial(model, "ConeMaterial", {0.1055, 0.8000, 0.0346});
+
+    const int torusMesh_ = addMesh(model, "Torus", torusMesh(1.0, 0.25, 48, 12), torusMaterial);
+    const int cylinderMesh_ = addMesh(model, "Cylinder", cylinderMesh(1.0, 1.0, 32), cylinderMaterial);
+    const int sphereMesh_ = addMesh(model, "Sphere", sphereMesh(1.0, 32, 16), sphereMaterial);
+    const int coneMesh_ = addMesh(model, "Cone", coneMesh(1.0, 1.0, 32), coneMaterial);
+
+    tinygltf::Camera perspective;
+    perspective.name = "PerspectiveCamera";
+    perspective.type = "perspective";
+    perspective.perspective.yfov = 0.3996; // radians, vertical
+    perspective.perspective.aspectRatio = 16.0 / 9.0;
+    perspective.perspective.znear = 0.1;
+    perspective.perspective.zfar = 100.0;
+    model.cameras.push_back(perspective);
+    tinygltf::Camera orthographic;
+    orthographic.name = "OrthographicCamera";
+    orthographic.type = "orthographic";
+    orthographic.orthographic.xmag = 50.0; // half-width
+    orthographic.orthographic.ymag = 28.125; // half-height
+    orthographic.orthographic.znear = 0.1;
+    orthographic.orthographic.zfar = 100.0;
+    model.cameras.push_back(orthographic);
+
+    const int spotA = addSpotLight(model, "Spot", 54.35, 0.5388, 0.6338);
+    const int spotB = addSpotLight(model, "Spot.001", 54.35, 0.3338, 0.3927);
+
+    // Nodes: the camera looks down its -z, a spot light shines down its -z.
+    const int mainCamera = addNode(model, "MainCamera",
+        {{7.359, 4.958, 6.926}, unitQuaternion(-0.2100, 0.3858, 0.0906, 0.8938)});
+    const int torus = addNode(model, "Torus", {});
+    const int cylinder = addNode(model, "Cylinder", {{0.0, 0.0, -2.55}, {}});
+    const int sphere = addNode(model, "Sphere", {{0.0, 1.84, 0.0}, {}});
+    const int cone = addNode(model, "Cone", {});
+    const int secondaryCamera = addNode(model, "SecondaryCamera",
+        {{-25.23, 0.0, -12.33}, unitQuaternion(0.0, -0.8305, 0.0, 0.5570)});
+    const int spotANode = addNode(model, "SpotA",
+        {{-25.23, 3.959, -12.33}, unitQuaternion(-0.5867, -0.5848, 0.2981, 0.4743)});
+    const int spotBNode = addNode(model, "SpotB",
+        {{-0.1219, 9.260, 19.36}, unitQuaternion(-0.2386, 0.1949, 0.6081, 0.7317)});
+
+    model.nodes[mainCamera].camera = 0;
+    model.nodes[secondaryCamera].camera = 1;
+    model.nodes[torus].mesh = torusMesh_;
+    model.nodes[cylinder].mesh = cylinderMesh_;
+    model.nodes[sphere].mesh = sphereMesh_;
+    model.nodes[cone].mesh = coneMesh_;
+    model.nodes[spotANode].light = spotA;
+    model.nodes[spotBNode].light = spotB;
+    model.nodes[torus].children = {cylinder};
+    model.nodes[cylinder].children = {sphere};
+
+    tinygltf::Scene scene;
+    scene.name = "Scene";
+    scene.nodes = {mainCamera, torus, cone, secondaryCamera, spotANode, spotBNode};
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+    return model;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.glb\n", argv[0]);
+        return 2;
+    }
+    try {
+        const tinygltf::Model model = buildScene();
+        tinygltf::TinyGLTF writer;
+        if (!writer.WriteGltfSceneToFile(&model, argv[1], false, true, false, true)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+            return 1;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
+    }
+    return 0;
+}
