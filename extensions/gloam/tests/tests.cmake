@@ -1,0 +1,37 @@
+# Tests and benchmark of the fog library (included from ../CMakeLists.txt).
+set(GLOAM_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+set(GLOAM_DUSKMERE_ASSETS ${PROJECT_SOURCE_DIR}/extensions/duskmere/assets)
+
+function(gloam_test name)
+    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension)
+    target_compile_features(${name} PRIVATE cxx_std_20)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
+    target_compile_definitions(${name} PRIVATE
+        GLOAM_FIXTURES="${GLOAM_TESTS}/fixtures" DUSKMERE_ASSETS="${GLOAM_DUSKMERE_ASSETS}")
+endfunction()
+
+gloam_test(tst_gloam_ies)
+
+# libFuzzer target for the IES reader, built with clang and the address and undefined-behaviour
+# sanitizers outside the main toolchain; its bounded run is a test, its corpus the fixtures
+# and the scene's profiles.
+find_program(GLOAM_CLANGXX NAMES clang++)
+if(GLOAM_CLANGXX)
+    set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/fuzz_iesprofile)
+    add_custom_command(OUTPUT ${fuzzer}
+        COMMAND ${GLOAM_CLANGXX} -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined
+                -fno-sanitize-recover=undefined
+                "-I$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,;-I>"
+                -I${CMAKE_CURRENT_SOURCE_DIR}
+                ${GLOAM_TESTS}/fuzz/fuzz_iesprofile.cpp ${CMAKE_CURRENT_SOURCE_DIR}/iesprofile.cpp
+                $<TARGET_LINKER_FILE:Qt6::Core> -o ${fuzzer}
+        DEPENDS ${GLOAM_TESTS}/fuzz/fuzz_iesprofile.cpp ${CMAKE_CURRENT_SOURCE_DIR}/iesprofile.cpp
+                ${CMAKE_CURRENT_SOURCE_DIR}/iesprofile.h
+        COMMAND_EXPAND_LISTS VERBATIM)
+    add_custom_target(gloam_fuzz_iesprofile ALL DEPENDS ${fuzzer})
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus)
+    add_test(NAME gloam_fuzz_iesprofile
+        COMMAND sh -c "mkdir -p '${corpus}' && cp -n '${GLOAM_TESTS}'/fixtures/*.ies '${GLOAM_DUSKMERE_ASSETS}'/*.ies '${corpus}'/ 2>/dev/null; exec '${fuzzer}' -max_total_time=20 -timeout=5 -rss_limit_mb=1024 -max_len=16384 '${corpus}'")
+    set_tests_properties(gloam_fuzz_iesprofile PROPERTIES TIMEOUT 90)
+endif()
