@@ -13,3 +13,5 @@ project_add_test(NAME zenithra_noise SOURCES tests/tst_cloudnoise.cpp
     LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module)
 project_add_test(NAME zenithra_noise_bench SOURCES tests/bench_cloudnoise.cpp
     LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module LABELS bench)
+
+project_add_test(NAME zenithra_window SOURCES tests/tst_window.cpp QML_MODULE zenithra_qml_module)
