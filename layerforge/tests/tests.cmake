@@ -2,3 +2,23 @@
 # add the program's QML module with layerforge_qml_module).
 project_add_root_window_test(NAME layerforge_root_window QML_MODULE layerforge_qml_module
     MODULE Example TYPE Main TITLE Layerforge WIDTH 1280 HEIGHT 720)
+
+find_package(Qt6 REQUIRED COMPONENTS QuickPrivate)
+
+# Main loaded in-process with its animations pinned, plus the test-only documents and
+# shaders under qrc:/fixtures/.
+function(layerforge_scene_test name)
+    project_add_test(NAME ${name} SOURCES ${ARGN}
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.cpp
+        LIBRARIES Qt6::QuickPrivate
+        QML_MODULE layerforge_qml_module)
+    qt_add_resources(${name} layerforge_fixtures
+        PREFIX /fixtures
+        BASE ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures
+        FILES
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/GBufferProbe.qml
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/gbuffer_probe.frag)
+endfunction()
+
+layerforge_scene_test(layerforge_gbuffer ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_gbuffer.cpp)
