@@ -15,3 +15,7 @@ project_add_test(NAME zenithra_noise_bench SOURCES tests/bench_cloudnoise.cpp
     LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module LABELS bench)
 
 project_add_test(NAME zenithra_window SOURCES tests/tst_window.cpp QML_MODULE zenithra_qml_module)
+
+project_add_test(NAME zenithra_icon SOURCES tests/tst_icon.cpp LIBRARIES Qt6::Svg
+    QML_MODULE zenithra_qml_module)
+target_compile_definitions(zenithra_icon PRIVATE SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
