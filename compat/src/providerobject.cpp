@@ -1,0 +1,95 @@
+// QML-side base of shader-driven texture providers.
+#include "providerobject.h"
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qpointer.h>
+#include <QtQuick3D/private/qquick3dobject_p.h>
+
+namespace compat {
+
+ProviderObject::ProviderObject(const QMetaObject *ownType, QQuick3DObject *parent)
+    : QQuick3DTextureProviderExtension(parent)
+    , m_declared(new DeclaredProperties(this, ownType->propertyCount()))
+    , m_renderCount(std::make_shared<std::atomic<quint64>>(0))
+{
+    connect(m_declared, &DeclaredProperties::changed, this, &ProviderObject::markChanged);
+}
+
+ProviderObject::~ProviderObject() = default;
+
+void ProviderObject::componentComplete()
+{
+    QQuick3DTextureProviderExtension::componentComplete();
+    m_declared->scan();
+    m_declared->setSceneManager(QQuick3DObjectPrivate::get(this)->sceneManager);
+    markChanged();
+}
+
+void ProviderObject::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuick3DTextureProviderExtension::itemChange(change, value);
+    if (change == ItemSceneChange)
+        m_declared->setSceneManager(value.sceneManager);
+}
+
+void ProviderObject::markChanged()
+{
+    m_changed = true;
+    queueSync();
+}
+
+void ProviderObject::queueSync()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updateQueued = false;
+        update();
+    }, Qt::QueuedConnection);
+}
+
+bool ProviderObject::takeChanged()
+{
+    const bool c = m_changed;
+    m_changed = false;
+    return c;
+}
+
+void ProviderObject::requestTexels(std::function<void(const TexelImage &)> done, int layer, int level)
+{
+    QPointer<ProviderObject> self(this);
+    ReadBackRequest r;
+    r.layer = layer;
+    r.level = level;
+    r.done = [self, done](const TexelImage &image) {
+        // Back to the GUI thread; dropped if the provider is gone by then.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, done, image] {
+            if (self)
+                done(image);
+        }, Qt::QueuedConnection);
+    };
+    m_pendingReadBacks.append(std::move(r));
+    queueSync();
+}
+
+void ProviderObject::syncNode(ProviderNode *node, const PropertySnapshot &snapshot)
+{
+    m_node = node;
+    node->setRenderCounter(m_renderCount);
+    for (ReadBackRequest &r : m_pendingReadBacks)
+        node->requestReadBack(std::move(r));
+    m_pendingReadBacks.clear();
+    for (const TextureInput &t : snapshot.textures) {
+        // Set in QML but not yet built by the engine: look again next frame.
+        if (!t.image && m_declared) {
+            const QVariant v = property(t.name.constData());
+            if (v.value<QObject *>()) {
+                markChanged();
+                break;
+            }
+        }
+    }
+}
+
+} // namespace compat

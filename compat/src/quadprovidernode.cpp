@@ -1,0 +1,193 @@
+// QuadTextureProvider, render side.
+#include "quadprovidernode.h"
+
+#include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
+#include <ssg/qssgrendercontextcore.h>
+
+namespace compat {
+
+namespace {
+constexpr int UniformBinding = 0;
+constexpr int FirstSamplerBinding = 1;
+} // namespace
+
+QuadProviderNode::QuadProviderNode() = default;
+
+QuadProviderNode::~QuadProviderNode() = default;
+
+void QuadProviderNode::setProperties(const PropertySnapshot &props)
+{
+    if (props.layoutSignature() != m_signature)
+        m_programDirty = true;
+    m_props = props;
+}
+
+void QuadProviderNode::setTarget(QSize size, QRhiTexture::Format format, bool formatValid)
+{
+    if (size != m_size || format != m_format || formatValid != m_formatValid)
+        m_targetReported = false;
+    m_size = size;
+    m_format = format;
+    m_formatValid = formatValid;
+}
+
+bool QuadProviderNode::inputsChanged(QSSGFrameData &data)
+{
+    bool changed = m_inputGenerations.size() != m_props.textures.size();
+    QList<quint64> now;
+    for (const TextureInput &t : std::as_const(m_props.textures)) {
+        quint64 id = 0;
+        if (ProviderNode *p = ProviderNode::fromImage(t.image)) {
+            p->ensureUpToDate(data);
+            id = p->generation() ^ (quintptr(p) << 20);
+        } else {
+            id = quintptr(t.image);
+        }
+        now.append(id);
+    }
+    changed = changed || now != m_inputGenerations;
+    return changed;
+}
+
+bool QuadProviderNode::ensureTarget(QRhi *rhi)
+{
+    const int maxSize = rhi->resourceLimit(QRhi::TextureSizeMax);
+    if (!m_formatValid || m_size.width() < 1 || m_size.height() < 1
+            || m_size.width() > maxSize || m_size.height() > maxSize
+            || !rhi->isTextureFormatSupported(m_format)) {
+        if (!m_targetReported) {
+            m_targetReported = true;
+            qWarning("QuadTextureProvider: cannot render a %dx%d texture of format %d (sizes 1..%d, "
+                     "formats RGBA8, RGBA16F, RGBA32F, R8, R16, R16F, R32F)",
+                     m_size.width(), m_size.height(), int(m_format), maxSize);
+        }
+        m_rt.reset();
+        m_rp.reset();
+        m_texture.reset();
+        return false;
+    }
+    if (m_texture && m_texture->pixelSize() == m_size && m_texture->format() == m_format)
+        return true;
+    const bool rpChanged = !m_texture || m_texture->format() != m_format;
+    m_rt.reset();
+    m_texture.reset(rhi->newTexture(m_format, m_size, 1,
+                                    QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    if (!m_texture->create()) {
+        qWarning("QuadTextureProvider: could not create a %dx%d texture", m_size.width(), m_size.height());
+        m_texture.reset();
+        return false;
+    }
+    m_rt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_texture.get()) }));
+    std::unique_ptr<QRhiRenderPassDescriptor> rp(m_rt->newCompatibleRenderPassDescriptor());
+    m_rt->setRenderPassDescriptor(rp.get());
+    m_rt->create();
+    if (rpChanged || !m_rp) {
+        m_rp = std::move(rp);
+        m_programDirty = true;   // the pipeline depends on the render pass format
+    } else {
+        m_rt->setRenderPassDescriptor(m_rp.get());
+        m_rt->create();
+    }
+    return true;
+}
+
+void QuadProviderNode::releaseProgram()
+{
+    m_pipeline.reset();
+    m_srb.reset();
+    m_ubuf.reset();
+    m_fragment = QShader();
+    m_layout = UniformLayout();
+    m_bound.clear();
+}
+
+bool QuadProviderNode::ensureProgram(QRhi *rhi)
+{
+    if (!m_programDirty)
+        return bool(m_pipeline);
+    m_programDirty = false;
+    releaseProgram();
+    m_signature = m_props.layoutSignature();
+    if (!m_source.isValid() || m_source.code().isEmpty())
+        return false;
+
+    QByteArray preamble =
+            "#version 440\n"
+            "layout(location = 0) in vec2 qt_inputUV;\n"
+            "layout(location = 0) out vec4 qt_fragOutput;\n"
+            "layout(std140, binding = 0) uniform qt_QuadUniforms {\n"
+            "    vec2 qt_outputSize;\n";
+    preamble += m_props.uniformDeclarations();
+    preamble += "};\n";
+    preamble += m_props.samplerDeclarations(FirstSamplerBinding);
+    preamble += "#define INPUT_UV qt_inputUV\n"
+                "#define OUTPUT_SIZE qt_outputSize\n"
+                "#define FRAGCOLOR qt_fragOutput\n"
+                "void MAIN();\n";
+    m_fragment = bakeUserFragment(preamble, m_source, "void main() { MAIN(); }\n");
+    if (!m_fragment.isValid())
+        return false;
+    m_layout = UniformLayout::fromShader(m_fragment, UniformBinding);
+    m_ubuf.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, qMax(16, m_layout.size())));
+    m_ubuf->create();
+    return true;
+}
+
+QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    QSSGRenderContextInterface *ctx = data.contextInterface();
+    QRhi *rhi = ctx->rhiContext()->rhi();
+    if (!ensureTarget(rhi))
+        return nullptr;
+    const bool program = ensureProgram(rhi);
+
+    // Inputs first: a provider input renders now, before our pass begins.
+    QList<BoundTexture> bound;
+    QList<quint64> generations;
+    for (const TextureInput &t : std::as_const(m_props.textures)) {
+        bound.append(resolveTexture(data, t));
+        ProviderNode *p = ProviderNode::fromImage(t.image);
+        generations.append(p ? (p->generation() ^ (quintptr(p) << 20)) : quintptr(t.image));
+    }
+    m_inputGenerations = generations;
+
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    if (program) {
+        QByteArray block(m_layout.size(), '\0');
+        m_layout.write(block, "qt_outputSize", QVector2D(m_size.width(), m_size.height()));
+        for (const UniformValue &u : std::as_const(m_props.uniforms))
+            m_layout.write(block, u.name, u.value);   // members the shader does not use are optimised out
+        rub->updateDynamicBuffer(m_ubuf.get(), 0, block.size(), block.constData());
+
+        bool rebind = !m_srb || bound.size() != m_bound.size();
+        for (qsizetype i = 0; !rebind && i < bound.size(); ++i)
+            rebind = bound[i].texture != m_bound[i].texture || bound[i].sampler != m_bound[i].sampler;
+        if (rebind) {
+            QList<QRhiShaderResourceBinding> bindings;
+            bindings.append(QRhiShaderResourceBinding::uniformBuffer(UniformBinding, QRhiShaderResourceBinding::FragmentStage, m_ubuf.get()));
+            for (qsizetype i = 0; i < bound.size(); ++i)
+                bindings.append(QRhiShaderResourceBinding::sampledTexture(FirstSamplerBinding + int(i), QRhiShaderResourceBinding::FragmentStage,
+                                                                          bound[i].texture, bound[i].sampler));
+            // Inputs change rarely (a texture replaced or resized): rebuild both, so the
+            // pipeline never refers to a released binding set.
+            m_pipeline.reset();
+            m_srb.reset(rhi->newShaderResourceBindings());
+            m_srb->setBindings(bindings.cbegin(), bindings.cend());
+            m_srb->create();
+            m_pipeline.reset(createFullscreenPipeline(rhi, m_fragment, m_srb.get(), m_rp.get()));
+            m_bound = bound;
+        }
+    }
+
+    cb->beginPass(m_rt.get(), Qt::black, { 1.0f, 0 }, rub);
+    if (program && m_pipeline) {
+        cb->setGraphicsPipeline(m_pipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, m_size.width(), m_size.height()));
+        cb->setShaderResources(m_srb.get());
+        cb->draw(3);
+    }
+    cb->endPass();
+    return m_texture.get();
+}
+
+} // namespace compat

@@ -1,0 +1,57 @@
+// Render side of QuadTextureProvider: one colour texture, one full-screen pass.
+#pragma once
+
+#include "declaredproperties.h"
+#include "providernode.h"
+#include "rhiutil.h"
+#include "shadersource.h"
+#include "uniformlayout.h"
+
+#include <QtCore/qsize.h>
+#include <memory>
+#include <rhi/qrhi.h>
+
+namespace compat {
+
+class QuadProviderNode : public ProviderNode
+{
+public:
+    QuadProviderNode();
+    ~QuadProviderNode() override;
+
+    // Set during sync.
+    void setSource(const ShaderSource &source) { m_source = source; m_programDirty = true; }
+    void setProperties(const PropertySnapshot &props);
+    void setTarget(QSize size, QRhiTexture::Format format, bool formatValid);
+
+protected:
+    bool inputsChanged(QSSGFrameData &data) override;
+    QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
+
+private:
+    bool ensureTarget(QRhi *rhi);
+    bool ensureProgram(QRhi *rhi);
+    void releaseProgram();
+
+    ShaderSource m_source;
+    PropertySnapshot m_props;
+    QSize m_size;
+    QRhiTexture::Format m_format = QRhiTexture::RGBA8;
+    bool m_formatValid = true;
+    bool m_programDirty = true;
+    bool m_targetReported = false;
+
+    std::unique_ptr<QRhiTexture> m_texture;
+    std::unique_ptr<QRhiTextureRenderTarget> m_rt;
+    std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
+    std::unique_ptr<QRhiBuffer> m_ubuf;
+    std::unique_ptr<QRhiShaderResourceBindings> m_srb;
+    std::unique_ptr<QRhiGraphicsPipeline> m_pipeline;
+    QShader m_fragment;
+    UniformLayout m_layout;
+    QByteArray m_signature;
+    QList<BoundTexture> m_bound;        // what the current SRB binds
+    QList<quint64> m_inputGenerations;  // generation (or texture identity) per input at last render
+};
+
+} // namespace compat

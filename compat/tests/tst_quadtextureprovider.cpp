@@ -1,0 +1,273 @@
+// QuadTextureProvider: texel coordinates, uniforms of every mapped type, chained
+// providers within one frame, re-render only on change, and shader errors.
+#include "providerscene.h"
+#include "texelreadback.h"
+
+#include <Quick3DCompat/declaredproperties.h>
+#include <Quick3DCompat/shadercache.h>
+#include <QtQuick3D/QQuick3DTextureData>
+#include <QtTest>
+#include <cmath>
+
+using compat::TexelImage;
+
+namespace {
+
+// A 2x2x2 RGBA8 volume whose texel (x, y, z) holds (x, y, z) * 255 in r, g, b.
+class TestVolume : public QQuick3DTextureData
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(TestVolume)
+public:
+    TestVolume()
+    {
+        setSize(QSize(2, 2));
+        setDepth(2);
+        setFormat(QQuick3DTextureData::RGBA8);
+        QByteArray data(2 * 2 * 2 * 4, '\0');
+        for (int z = 0; z < 2; ++z)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x) {
+                    char *t = data.data() + ((z * 2 + y) * 2 + x) * 4;
+                    t[0] = char(x * 255); t[1] = char(y * 255); t[2] = char(z * 255); t[3] = char(255);
+                }
+        setTextureData(data);
+    }
+};
+
+QByteArray quadShader(const QByteArray &body)
+{
+    return "void MAIN()\n{\n" + body + "\n}\n";
+}
+
+bool fuzzyTexel(const QVector4D &a, const QVector4D &b, float tol)
+{
+    return std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol
+            && std::abs(a.z() - b.z()) <= tol && std::abs(a.w() - b.w()) <= tol;
+}
+
+QByteArray text(const QVector4D &v)
+{
+    return QByteArray("(") + QByteArray::number(v.x()) + ", " + QByteArray::number(v.y()) + ", "
+            + QByteArray::number(v.z()) + ", " + QByteArray::number(v.w()) + ")";
+}
+
+} // namespace
+
+class tst_QuadTextureProvider : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void texelCentres_data();
+    void texelCentres();
+    void uniformTypes_data();
+    void uniformTypes();
+    void chainedProviderSameFrame_data();
+    void chainedProviderSameFrame();
+    void rendersOnlyOnChange();
+    void compileErrorReported_data();
+    void compileErrorReported();
+    void invalidSizeReported();
+};
+
+void tst_QuadTextureProvider::initTestCase()
+{
+    qmlRegisterType<TestVolume>("CompatTest", 1, 0, "TestVolume");
+}
+
+void tst_QuadTextureProvider::texelCentres_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("8x4 RGBA32F") << 8 << 4 << QByteArray("Buffer.RGBA32F");
+    QTest::newRow("5x3 RGBA16F") << 5 << 3 << QByteArray("Buffer.RGBA16F");
+    QTest::newRow("128x128 RGBA16F") << 128 << 128 << QByteArray("Buffer.RGBA16F");
+}
+
+void tst_QuadTextureProvider::texelCentres()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QByteArray, format);
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"uv.frag\"; width: " + QByteArray::number(width)
+                       + "; height: " + QByteArray::number(height) + "; format: " + format + " }\n",
+                       { { "uv.frag", quadShader("FRAGCOLOR = vec4(INPUT_UV, OUTPUT_SIZE / 1024.0);") } }, "p"));
+    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    QCOMPARE(t.width, width);
+    QCOMPARE(t.height, height);
+    // Half floats hold 0..1 to about 5e-4.
+    const float tol = 1e-3f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QVector4D expected((x + 0.5f) / width, (y + 0.5f) / height, width / 1024.0f, height / 1024.0f);
+            QVERIFY2(fuzzyTexel(t.at(x, y), expected, tol),
+                     QByteArray("texel " + QByteArray::number(x) + "," + QByteArray::number(y) + ": " + text(t.at(x, y))
+                                + " expected " + text(expected)).constData());
+        }
+    }
+    // [1,1] is the top right texel.
+    QVERIFY(t.at(width - 1, height - 1).x() > 0.5f && t.at(width - 1, height - 1).y() > 0.5f);
+}
+
+void tst_QuadTextureProvider::uniformTypes_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QVector4D>("expected");
+
+    const float grey = compat::DeclaredProperties::srgbToLinear(128 / 255.0f);
+    QTest::newRow("real") << QByteArray("property real v: 0.25") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.25f, 0, 0, 1);
+    QTest::newRow("real, negative and large") << QByteArray("property real v: -1234.5") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(-1234.5f, 0, 0, 1);
+    QTest::newRow("int") << QByteArray("property int v: 7") << QByteArray("vec4(float(v), float(v / 2), 0.0, 1.0)") << QVector4D(7, 3, 0, 1);
+    QTest::newRow("bool true") << QByteArray("property bool v: true") << QByteArray("vec4(v ? 1.0 : 0.5, 0.0, 0.0, 1.0)") << QVector4D(1, 0, 0, 1);
+    QTest::newRow("bool false") << QByteArray("property bool v: false") << QByteArray("vec4(v ? 1.0 : 0.5, 0.0, 0.0, 1.0)") << QVector4D(0.5f, 0, 0, 1);
+    QTest::newRow("vector2d") << QByteArray("property vector2d v: Qt.vector2d(0.1, 0.2)") << QByteArray("vec4(v, 0.0, 1.0)") << QVector4D(0.1f, 0.2f, 0, 1);
+    QTest::newRow("vector3d") << QByteArray("property vector3d v: Qt.vector3d(0.1, 0.2, 0.3)") << QByteArray("vec4(v, 1.0)") << QVector4D(0.1f, 0.2f, 0.3f, 1);
+    QTest::newRow("vector4d") << QByteArray("property vector4d v: Qt.vector4d(2.8722e-24, 0.2, 0.3, 0.4)") << QByteArray("vec4(v.x * 1e24, v.yzw)") << QVector4D(2.8722f, 0.2f, 0.3f, 0.4f);
+    QTest::newRow("color, linear") << QByteArray("property color v: Qt.rgba(128 / 255, 1, 0, 0.5)") << QByteArray("v") << QVector4D(grey, 1, 0, 0.5f);
+    QTest::newRow("matrix4x4, column-major") << QByteArray("property matrix4x4 v: Qt.matrix4x4(0.11, 0.12, 0.13, 0.14, 0.21, 0.22, 0.23, 0.24, 0.31, 0.32, 0.33, 0.34, 0.41, 0.42, 0.43, 0.44)")
+                                   << QByteArray("vec4(v[0][1], v[1][0], v[3][2], v[2][3])") << QVector4D(0.21f, 0.12f, 0.34f, 0.43f);
+    QTest::newRow("Texture with 3D data as sampler3D")
+            << QByteArray("property Texture v: Texture { textureData: TestVolume {}\n        minFilter: Texture.Nearest; magFilter: Texture.Nearest }")
+            << QByteArray("vec4(texture(v, vec3(0.75, 0.25, 0.75)).rgb, 1.0)") << QVector4D(1, 0, 1, 1);
+    QTest::newRow("unset Texture samples black") << QByteArray("property Texture v")
+            << QByteArray("vec4(texture(v, vec2(0.5)).rgb, 1.0)") << QVector4D(0, 0, 0, 1);
+    QTest::newRow("non-uniform types are skipped") << QByteArray("property string s: \"x\"; property var w: 3; property Node n: Node {}; property real v: 0.5")
+            << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.5f, 0, 0, 1);
+}
+
+void tst_QuadTextureProvider::uniformTypes()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, expression);
+    QFETCH(QVector4D, expected);
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"u.frag\"; width: 4; height: 4; format: Buffer.RGBA32F\n    "
+                       + declaration + " }\n",
+                       { { "u.frag", quadShader("FRAGCOLOR = " + expression + ";") } }, "p", "import CompatTest\n"));
+    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    QVERIFY(!t.isNull());
+    const float tol = 1e-5f + 1e-6f * std::abs(expected.x());
+    QVERIFY2(fuzzyTexel(t.at(1, 2), expected, qMax(tol, 2e-3f)), text(t.at(1, 2)).constData());
+}
+
+void tst_QuadTextureProvider::chainedProviderSameFrame_data()
+{
+    QTest::addColumn<bool>("readerFirst");
+    QTest::newRow("reader declared first") << true;
+    QTest::newRow("input declared first") << false;
+}
+
+void tst_QuadTextureProvider::chainedProviderSameFrame()
+{
+    QFETCH(bool, readerFirst);
+    const QByteArray input = "QuadTextureProvider { id: a; fragmentShader: \"a.frag\"; width: 4; height: 4; format: Buffer.RGBA16F; property real level: 0.25 }\n";
+    const QByteArray reader = "QuadTextureProvider { id: b; fragmentShader: \"b.frag\"; width: 4; height: 4; format: Buffer.RGBA16F\n"
+                              "    property Texture src: Texture { textureProvider: a; minFilter: Texture.Nearest; magFilter: Texture.Nearest } }\n";
+    ProviderScene scene;
+    QVERIFY(scene.load(readerFirst ? reader + input : input + reader,
+                       { { "a.frag", quadShader("FRAGCOLOR = vec4(level, INPUT_UV, 1.0);") },
+                         { "b.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV) * vec4(2.0, 1.0, 1.0, 1.0);") } }, "b"));
+    QQuickWindow *window = scene.fixture().window();
+    QObject *a = scene.byId("a");
+    QObject *b = scene.byId("b");
+
+    TexelImage t = compat::testing::readTexels(window, b);
+    QVERIFY(!t.isNull());
+    // The reader sees the input's texel at the same uv: orientation agrees through the chain.
+    QVERIFY2(fuzzyTexel(t.at(3, 0), QVector4D(0.5f, 0.875f, 0.125f, 1), 2e-3f), text(t.at(3, 0)).constData());
+
+    for (double level : { 0.4, 0.1, 0.45 }) {
+        a->setProperty("level", level);
+        t = compat::testing::readTexels(window, b);
+        QVERIFY2(fuzzyTexel(t.at(0, 0), QVector4D(float(2 * level), 0.125f, 0.125f, 1), 2e-3f),
+                 (text(t.at(0, 0)) + " for level " + QByteArray::number(level)).constData());
+    }
+}
+
+void tst_QuadTextureProvider::rendersOnlyOnChange()
+{
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: a; fragmentShader: \"a.frag\"; width: 4; height: 4; property real level: 0.25; property real unused: 1 }\n"
+                       "QuadTextureProvider { id: b; fragmentShader: \"b.frag\"; width: 4; height: 4; property Texture src: Texture { textureProvider: a } }\n",
+                       { { "a.frag", quadShader("FRAGCOLOR = vec4(level);") },
+                         { "b.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV);") } }, "b"));
+    QuickFixture &f = scene.fixture();
+    QObject *a = scene.byId("a");
+    QObject *b = scene.byId("b");
+    QVERIFY(f.waitFrames(3));
+    const qint64 a0 = compat::testing::renderCount(a);
+    const qint64 b0 = compat::testing::renderCount(b);
+    QVERIFY(a0 >= 1 && b0 >= 1);
+
+    QVERIFY(f.waitFrames(5));
+    QCOMPARE(compat::testing::renderCount(a), a0);
+    QCOMPARE(compat::testing::renderCount(b), b0);
+
+    a->setProperty("level", 0.25);   // same value: no change
+    QVERIFY(f.waitFrames(3));
+    QCOMPARE(compat::testing::renderCount(a), a0);
+
+    a->setProperty("level", 0.5);
+    QVERIFY(f.waitFrames(4));
+    QCOMPARE(compat::testing::renderCount(a), a0 + 1);
+    QCOMPARE(compat::testing::renderCount(b), b0 + 1);   // its input's content changed
+
+    b->setProperty("width", 8);   // size: only the reader
+    QVERIFY(f.waitFrames(4));
+    QCOMPARE(compat::testing::renderCount(a), a0 + 1);
+    QCOMPARE(compat::testing::renderCount(b), b0 + 2);
+}
+
+void tst_QuadTextureProvider::compileErrorReported_data()
+{
+    QTest::addColumn<QByteArray>("mainShader");
+    QTest::addColumn<QByteArray>("included");
+    QTest::addColumn<QString>("expectedLocation");
+    QTest::newRow("error in the shader")
+            << quadShader("    float x = 1.0;\n    FRAGCOLOR = vec4(undeclaredThing);") << QByteArray()
+            << QStringLiteral("bad.frag:4:");
+    QTest::newRow("error in an included file")
+            << QByteArray("#include \"lib/common.glsl\"\n") + quadShader("    FRAGCOLOR = vec4(helper());")
+            << QByteArray("// helpers\nfloat helper()\n{\n    return missingValue;\n}\n")
+            << QStringLiteral("lib/common.glsl:4:");
+    QTest::newRow("line after an include")
+            << QByteArray("#include \"lib/common.glsl\"\n") + quadShader("    FRAGCOLOR = vec4(helper() + nope);")
+            << QByteArray("float helper() { return 1.0; }\n")
+            << QStringLiteral("bad.frag:4:");
+}
+
+void tst_QuadTextureProvider::compileErrorReported()
+{
+    QFETCH(QByteArray, mainShader);
+    QFETCH(QByteArray, included);
+    QFETCH(QString, expectedLocation);
+    QMap<QString, QByteArray> files { { "bad.frag", mainShader } };
+    if (!included.isEmpty())
+        files.insert("lib/common.glsl", included);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(expectedLocation) + " error: .*"));
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"bad.frag\"; width: 4; height: 4 }\n", files, "p"));
+    // The program keeps running; the provider shows nothing.
+    QVERIFY(scene.fixture().waitFrames(3));
+    QCOMPARE(compat::testing::renderCount(scene.byId("p")) >= 1, true);
+    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    QVERIFY(!t.isNull());
+    QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));
+}
+
+void tst_QuadTextureProvider::invalidSizeReported()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QuadTextureProvider: cannot render a 0x4 texture.*"));
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"p.frag\"; width: 0; height: 4 }\n",
+                       { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "p"));
+    QVERIFY(scene.fixture().waitFrames(3));
+    QVERIFY(compat::testing::readTexels(scene.fixture().window(), scene.byId("p"), 0, 0, 2000).isNull());
+}
+
+QTEST_MAIN(tst_QuadTextureProvider)
+#include "tst_quadtextureprovider.moc"
