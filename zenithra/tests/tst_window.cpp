@@ -1,6 +1,7 @@
 // The sky viewer's window, loaded from the program's own module: the sun sweep and its
 // phase re-sync, the sky's two bindings, the settings pane's controls driven by mouse input,
 // and the pane's slide with the view and the toggle following its right edge.
+#include "cloudnoisetexturedata.h"
 #include "quickfixture.h"
 
 #include <QQmlContext>
@@ -269,6 +270,74 @@ private slots:
         QVERIFY(qAbs(ratio - 1.4619e-14) < 1e-17);
         w.sky->setProperty("aerosolBackgroundDensity", 4e6);
         QCOMPARE(w.sky->property("aerosolBackgroundDividedByBaseDensity").toDouble(), 2 * ratio);
+    }
+
+    // The sky's parameters start from these values (the shaders' calibration depends on them).
+    void skyDefaults_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("expected");
+        const QList<QPair<const char *, QVariant>> rows = {
+            {"lutSize", 128},
+            {"lutSizeTransmit", 128},
+            {"aerosolBaseDensity", 1.3681e20},
+            {"aerosolBackgroundDensity", 2e6},
+            {"aerosolHeightScale", 0.73},
+            {"ozoneMeanMonthlyDobson", 347.0},
+            {"aerosolTurbidity", 1.0},
+            {"aerosolAbsorptionCrossSection", QVector4D(2.8722e-24f, 4.6168e-24f, 7.9706e-24f, 1.3578e-23f)},
+            {"aerosolScatteringCrossSection", QVector4D(1.5908e-22f, 1.7711e-22f, 2.0942e-22f, 2.4033e-22f)},
+            {"groundAlbedo", QVector4D(0.3f, 0.3f, 0.3f, 0.3f)},
+            {"aerosolType", 8},
+            {"eyeAltitude", 0.05},
+            {"sunEnergy", 1.0},
+            {"sunColor", QVector3D(1, 1, 1)},
+            {"sunDiskInnerAngle", 1.5},
+            {"sunDiskOuterAngle", 10.0},
+            {"sunDiskFalloff", 0.05},
+            {"sunAlpha", 1.0},
+            {"cloudsEnabled", false},
+            {"cloudCoverage", 0.4},
+            {"cloudDensityScale", 1.6},
+            {"cloudBottomKm", 3.3},
+            {"cloudTopKm", 4.9},
+            {"cloudScale", 6.0},
+            {"cloudWindOffset", QVector2D(0, 0)},
+            {"cloudTimeOffset", 0.0},
+            {"cloudExtinction", 0.7},
+            {"cloudPhaseG", 0.45},
+            {"cloudPrimarySteps", 64},
+            {"cloudLightSteps", 4},
+            {"cloudMaxDistanceKm", 80.0},
+            {"iblSampleCount", 128},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.first) << QString::fromLatin1(row.first) << row.second;
+    }
+    void skyDefaults()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, expected);
+        Window w;
+        QVERIFY(w.ok);
+        const QVariant actual = w.sky->property(name.toLatin1().constData());
+        QVERIFY2(actual.isValid(), "no such property");
+        QCOMPARE(actual.metaType(), expected.metaType());
+        QCOMPARE(actual, expected);
+    }
+
+    void noiseVolumeTexture()
+    {
+        Window w;
+        QVERIFY(w.ok);
+        auto *texture = w.sky->property("noiseVolume").value<QObject *>();
+        QVERIFY(texture);
+        for (const char *tiling : {"tilingModeHorizontal", "tilingModeVertical", "tilingModeDepth"})
+            QVERIFY2(texture->property(tiling).toInt() == 3 /* Texture.Repeat */, tiling);
+        auto *data = qobject_cast<CloudNoiseTextureData *>(texture->property("textureData").value<QObject *>());
+        QVERIFY(data);
+        QCOMPARE(data->depth(), 64);
+        QCOMPARE(data->textureData().size(), qsizetype(64 * 64 * 64 * 8));
     }
 
     void paneStartState()
