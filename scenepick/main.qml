@@ -207,7 +207,7 @@ Window {
                     placeholderText: "No lights"
                     delegate: ItemDelegate {
                         id: lightEntry
-                        required property QtObject modelData
+                        required property Light modelData
                         width: lightList.width
                         padding: 0
                         leftPadding: 4

@@ -24,7 +24,8 @@ public:
 
     // The loaded scene's objects of `kind` below `loader`, each once:
     // - Materials: those that the scene's models use, in the order in which the loader
-    //   holds them (the file's order), then any a model takes from outside the scene;
+    //   holds them (6.11 creates them as the nodes first use them), then any that a
+    //   model takes from outside the scene;
     // - Cameras, Lights: depth first, in the order of the scene's nodes.
     // Empty while nothing is loaded. A loader that is no RuntimeLoader, or an unknown
     // kind, raises a JavaScript error and gives an empty list.

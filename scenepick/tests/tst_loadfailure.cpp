@@ -1,0 +1,72 @@
+// The inspector's main.qml when its scene file cannot be loaded: built into this test
+// with a truncated file, or with none, in place of "torus_and_cone.glb". The error label
+// shows the loader's message, the panel its empty state, the view only its background,
+// and the program keeps running.
+#include "inspector.h"
+#include "pixels.h"
+#include "quickfixture.h"
+
+#include <QtTest>
+
+using namespace inspector;
+
+class LoadFailureTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsErrorAndEmptyPanel()
+    {
+        QuickFixture fixture;
+        QVERIFY(fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))));
+        QObject *root = fixture.root();
+        QObject *loader = fixture.byId(QStringLiteral("loader"));
+        QTRY_COMPARE(loader->property("status").toInt(), 2); // RuntimeLoader.Error
+        QVERIFY(fixture.waitFrames(3));
+
+        const QString message = loader->property("errorString").toString();
+        QVERIFY(!message.isEmpty());
+        auto *errorLabel = fixture.byId<QQuickItem>(QStringLiteral("errorLabel"));
+        QVERIFY(errorLabel->isVisible());
+        QCOMPARE(errorLabel->property("text").toString(), QStringLiteral("Error: ") + message);
+
+        for (const char *list : {"sceneMaterials", "sceneCameras", "sceneLights"})
+            QVERIFY2(listProperty(root, list).isEmpty(), list);
+        QCOMPARE(root->property("selectedMaterial").value<QObject *>(), nullptr);
+        QCOMPARE(fixture.byId(QStringLiteral("view3d"))->property("camera").value<QObject *>(), nullptr);
+        QVERIFY(!fixture.byId<QQuickItem>(QStringLiteral("swatches"))->isVisible());
+
+        // The placeholders show, with room to be read.
+        const struct { const char *list; const char *text; } placeholders[] = {
+            {"materialList", "No materials"}, {"lightList", "No lights"}};
+        const QImage image = fixture.grab();
+        for (const auto &p : placeholders) {
+            auto *list = fixture.byId<QQuickItem>(QString::fromLatin1(p.list));
+            QCOMPARE(list->property("count").toInt(), 0);
+            QQuickItem *label = nullptr;
+            for (QQuickItem *child : list->childItems()) {
+                if (child->inherits("QQuickLabel"))
+                    label = child;
+            }
+            QVERIFY(label);
+            QVERIFY(label->isVisible());
+            QCOMPARE(label->property("text").toString(), QString::fromLatin1(p.text));
+            QVERIFY(list->height() >= label->implicitHeight());
+            const QRect area = label->mapRectToScene(label->boundingRect()).toAlignedRect();
+            QVERIFY2(pixels::spread(image.copy(area)) > 0.01, "the placeholder text is not drawn");
+        }
+
+        // Outside the label the view shows only its clear colour #1a1a2e (the engine's
+        // colour pipeline moves it by a few steps of 8 bits).
+        const QRect label = errorLabel->mapRectToScene(errorLabel->boundingRect()).toAlignedRect();
+        const QImage view = image.copy(0, 0, 700, 600);
+        const QVector4D clear = pixels::at(view, QPoint(2, 2));
+        QVERIFY2(pixels::maxRgbDiff(clear, QVector4D(0x1a / 255.0f, 0x1a / 255.0f, 0x2e / 255.0f, 1)) < 4.0f / 255,
+                 toText(clear));
+        for (const QRect &band : {QRect(0, 0, 700, label.top()), QRect(0, label.bottom() + 1, 700, 599 - label.bottom())})
+            QVERIFY2(pixels::spread(view.copy(band)) < 0.5 / 255, "the view shows more than its background");
+    }
+};
+
+QTEST_MAIN(LoadFailureTest)
+#include "tst_loadfailure.moc"
