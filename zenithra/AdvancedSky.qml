@@ -7,6 +7,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick3D
 import QtQuick3D.Helpers
+import Quick3DCompat
 import Example
 
 QtObject {
@@ -62,5 +63,54 @@ QtObject {
         magFilter: Texture.Linear
         minFilter: Texture.Linear
         textureData: CloudNoiseTextureData {}
+    }
+    // The sky-view table: the sky's radiance for every view direction from the observer,
+    // rendered again whenever the sun or the medium changes. Each provider declares only the
+    // parameters its shader reads, so that a change of anything else (the sun for the
+    // transmittance table, the sun disk and the clouds for both) renders neither table again.
+    property Texture skytextureBuffer: Texture {
+        tilingModeHorizontal: Texture.ClampToEdge
+        tilingModeVertical: Texture.ClampToEdge
+        textureProvider: QuadTextureProvider {
+            id: skyViewProvider
+            fragmentShader: "skytexture.frag"
+            format: Buffer.RGBA16F
+            width: root.lutSize
+            height: root.lutSize
+
+            // The transmittance table: the medium's transmittance from a point to the top
+            // of the atmosphere, by zenith cosine and altitude; depends on the medium only.
+            property Texture transmittanceBuffer: Texture {
+                tilingModeHorizontal: Texture.ClampToEdge
+                tilingModeVertical: Texture.ClampToEdge
+                textureProvider: QuadTextureProvider {
+                    id: transmittanceProvider
+                    fragmentShader: "transmittance.frag"
+                    format: Buffer.RGBA16F
+                    width: root.lutSizeTransmit
+                    height: root.lutSizeTransmit
+
+                    property real aerosolBaseDensity: root.aerosolBaseDensity
+                    property real aerosolHeightScale: root.aerosolHeightScale
+                    property real aerosolBackgroundDividedByBaseDensity: root.aerosolBackgroundDividedByBaseDensity
+                    property real ozoneMeanMonthlyDobson: root.ozoneMeanMonthlyDobson
+                    property real aerosolTurbidity: root.aerosolTurbidity
+                    property vector4d aerosolAbsorptionCrossSection: root.aerosolAbsorptionCrossSection
+                    property vector4d aerosolScatteringCrossSection: root.aerosolScatteringCrossSection
+                    property int aerosolType: root.aerosolType
+                }
+            }
+            property real aerosolBaseDensity: root.aerosolBaseDensity
+            property real aerosolHeightScale: root.aerosolHeightScale
+            property real aerosolBackgroundDividedByBaseDensity: root.aerosolBackgroundDividedByBaseDensity
+            property real ozoneMeanMonthlyDobson: root.ozoneMeanMonthlyDobson
+            property real aerosolTurbidity: root.aerosolTurbidity
+            property vector4d aerosolAbsorptionCrossSection: root.aerosolAbsorptionCrossSection
+            property vector4d aerosolScatteringCrossSection: root.aerosolScatteringCrossSection
+            property vector4d groundAlbedo: root.groundAlbedo
+            property int aerosolType: root.aerosolType
+            property real eyeAltitude: root.eyeAltitude
+            property vector3d sunDirection: root.sunDirection
+        }
     }
 }
