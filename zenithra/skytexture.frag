@@ -51,6 +51,15 @@ vec4 computeInscattering(vec3 origin, vec3 dir, float pathLength)
     return radiance;
 }
 
+// Distance along the unit ray from an origin outside the atmosphere to where it leaves the
+// outer sphere (the far root); only called for rays that enter it.
+float atmosphereExitDistance(vec3 origin, vec3 dir)
+{
+    float b = dot(origin, dir);
+    float c = dot(origin, origin) - ATMOSPHERE_RADIUS * ATMOSPHERE_RADIUS;
+    return -b + sqrt(max(b * b - c, 0.0));
+}
+
 void MAIN()
 {
     vec3 observer = vec3(0.0, 0.0, EARTH_RADIUS + eyeAltitude);
@@ -71,9 +80,13 @@ void MAIN()
             FRAGCOLOR = vec4(0.0, 0.0, 0.0, 1.0);
             return;
         }
-        // Start 1 m inside the atmosphere so that the exit test sees an inside origin.
+        // Start 1 m inside the atmosphere. The distance to where the ray leaves again is
+        // taken from the observer's far intersection with the outer sphere rather than by
+        // intersecting again from the start: single precision cannot tell a point 1 m inside
+        // a 6471 km sphere from one on it (|x|^2 - R^2 rounds in steps of 4 km^2), and the
+        // second intersection then returns ~0 and leaves the ray black.
         start = observer + (atmosDist + 0.001) * dir;
-        pathLength = groundDist < 0.0 ? raySphereIntersection(start, dir, ATMOSPHERE_RADIUS)
+        pathLength = groundDist < 0.0 ? atmosphereExitDistance(observer, dir) - (atmosDist + 0.001)
                                       : groundDist - atmosDist;
     }
     FRAGCOLOR = vec4(linearSrgbFromSpectralSamples(computeInscattering(start, dir, pathLength)), 1.0);

@@ -1,0 +1,28 @@
+# Rendering tests of the sky shaders (included from ../CMakeLists.txt): each test scene
+# runs the real shader files through the engine's texture providers and reads them back.
+# The shaders and the test scenes share one resource directory, qrc:/skytests/, so that
+# the scenes name the shaders and the shaders their includes by plain relative file names.
+set(zenithra_sky_shaders atmosphere.glsl transmittance.frag skytexture.frag advancedsky.frag)
+set(zenithra_sky_test_files
+    ShownTexture.qml SkyTables.qml TablesScene.qml BackgroundScene.qml
+    mediumprobe.frag skyviewprobe.frag backgroundprobe.frag)
+
+function(zenithra_sky_shader_test name)
+    cmake_parse_arguments(arg "" "" "SOURCES;LABELS" ${ARGN})
+    project_add_test(NAME ${name}
+        SOURCES tests/shaders/${name}.cpp tests/shaders/skyscene.h tests/shaders/skyscene.cpp
+                tests/shaders/skyreference.h tests/shaders/skyreference.cpp ${arg_SOURCES}
+        LIBRARIES Quick3DCompatTesting
+        LABELS ${arg_LABELS}
+        QML_MODULE zenithra_qml_module)
+    list(TRANSFORM zenithra_sky_test_files PREPEND tests/shaders/ OUTPUT_VARIABLE test_files)
+    qt_add_resources(${name} "${name}_sky_shaders" PREFIX /skytests FILES ${zenithra_sky_shaders})
+    qt_add_resources(${name} "${name}_sky_scenes" PREFIX /skytests BASE tests/shaders FILES ${test_files})
+endfunction()
+
+zenithra_sky_shader_test(tst_atmospheremodel)
+zenithra_sky_shader_test(tst_transmittance)
+zenithra_sky_shader_test(tst_skyview)
+set(background_sources tests/shaders/backgroundtest.h tests/shaders/backgroundtest.cpp)
+zenithra_sky_shader_test(tst_background SOURCES ${background_sources})
+zenithra_sky_shader_test(tst_clouds SOURCES ${background_sources})
