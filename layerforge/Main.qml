@@ -105,6 +105,14 @@ ApplicationWindow {
             }
         }
 
+        // Declared before mainColorPass: the engine runs the passes in declaration order,
+        // and the lighting must read this frame's G-buffer and depth, not the last one's.
+        GBufferPass {
+            id: gbufferPass
+            layerMask: ContentLayer.Layer0 | ContentLayer.Layer1
+            depthTexture: mainDepthStencilTexture
+        }
+
         // Clears the colour, keeps the G-buffer pass's depth; draws nothing itself.
         RenderPass {
             id: mainColorPass
@@ -179,12 +187,6 @@ ApplicationWindow {
                     }
                 }
             ]
-        }
-
-        GBufferPass {
-            id: gbufferPass
-            layerMask: ContentLayer.Layer0 | ContentLayer.Layer1
-            depthTexture: mainDepthStencilTexture
         }
 
         RenderOutputProvider {

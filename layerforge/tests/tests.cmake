@@ -18,7 +18,10 @@ function(layerforge_scene_test name)
         BASE ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures
         FILES
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/GBufferProbe.qml
-            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/gbuffer_probe.frag)
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/gbuffer_probe.frag
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/ForwardScene.qml
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/BenchLights.qml)
 endfunction()
 
 layerforge_scene_test(layerforge_gbuffer ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_gbuffer.cpp)
+layerforge_scene_test(layerforge_passes ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_passes.cpp)
