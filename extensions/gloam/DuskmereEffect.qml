@@ -1,5 +1,5 @@
 // DuskmereEffect: applies the froxel fog of a DuskmereExtension to the picture. For each pixel
-// it looks up the in-scattered light and the transmittance integrated from the camera to the
+// it reads the in-scattered light and the transmittance integrated from the camera to the
 // pixel's scene depth and composites them over the colour: out = colour * T + L.
 import QtQuick
 import QtQuick3D
@@ -23,4 +23,20 @@ Effect {
     // Jitter switch (0.0 or 1.0) and amplitude as a fraction of the grid along each axis.
     property real frameBaseJitter: 0.0
     property real jitterIntensity: 0.015
+
+    // The shader's view of froxelTexture, and the frame counter that seeds the jitter.
+    readonly property TextureInput froxelAtlas: TextureInput { texture: root.froxelTexture }
+    property int frameIndex: 0
+
+    FrameAnimation {
+        running: root.frameBaseJitter > 0.0
+        onTriggered: root.frameIndex = (root.frameIndex + 1) % 4096
+    }
+
+    passes: Pass {
+        shaders: Shader {
+            stage: Shader.Fragment
+            shader: Qt.resolvedUrl("shaders/fog_apply.frag")
+        }
+    }
 }

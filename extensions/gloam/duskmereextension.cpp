@@ -82,7 +82,7 @@ FogLightData lightData(QQuick3DAbstractLight *light)
 } // namespace
 
 DuskmereExtension::DuskmereExtension(QQuick3DObject *parent)
-    : QQuick3DTextureProviderExtension(parent)
+    : compat::ProviderObject(&DuskmereExtension::staticMetaObject, parent)
 {
     m_froxelTexture = new QQuick3DTexture(this);
     m_froxelTexture->setTextureProvider(this);
@@ -227,17 +227,16 @@ void DuskmereExtension::clearProfiles(QQmlListProperty<IESLightProfileIndex> *li
 
 void DuskmereExtension::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuick3DTextureProviderExtension::itemChange(change, value);
+    compat::ProviderObject::itemChange(change, value);
     if (change != ItemSceneChange)
         return;
     QQuick3DSceneManager *manager = value.sceneManager;
-    if (!manager) {
-        setWindow(nullptr);
-        return;
+    disconnect(m_sceneConnection);
+    if (manager) {
+        m_sceneConnection = connect(manager, &QQuick3DSceneManager::windowChanged, this,
+                                    [this, manager] { setWindow(manager->window()); });
     }
-    setWindow(manager->window());
-    connect(manager, &QQuick3DSceneManager::windowChanged, this,
-            [this, manager] { setWindow(manager->window()); }, Qt::UniqueConnection);
+    setWindow(manager ? manager->window() : nullptr);
 }
 
 void DuskmereExtension::setWindow(QQuickWindow *window)
@@ -346,13 +345,16 @@ void DuskmereExtension::gather()
         return;
     m_frame = std::move(frame);
     emit gathered();
-    update();
+    markChanged();
 }
 
 QSSGRenderGraphObject *DuskmereExtension::updateSpatialNode(QSSGRenderGraphObject *node)
 {
     if (!node)
         node = new FroxelFogRenderer;
-    static_cast<FroxelFogRenderer *>(node)->setFrameData(m_frame);
+    auto *renderer = static_cast<FroxelFogRenderer *>(node);
+    syncNode(renderer, snapshot());
+    if (takeChanged())
+        renderer->setFrameData(m_frame);
     return QQuick3DTextureProviderExtension::updateSpatialNode(node);
 }

@@ -6,8 +6,9 @@
 // shaders/froxel_common.glsl) for DuskmereEffect.
 //
 // The GUI side gathers volumes and lights once per frame after animations and marks the
-// extension dirty only when something changed; the render side (FroxelFogRenderer) gets one
-// copy of that state at synchronisation.
+// extension changed only when something changed; the render side (FroxelFogRenderer) gets one
+// copy of that state at synchronisation. The provider machinery (change tracking, result
+// registration, read-backs) is the compat library's.
 #pragma once
 
 #include "fogframedata.h"
@@ -15,7 +16,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
-#include <QtQuick3D/QQuick3DTextureProviderExtension>
+#include <Quick3DCompat/providerobject.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
 class Fog3DVolume;
@@ -23,7 +24,7 @@ class IESLightProfileIndex;
 class QQuick3DViewport;
 class QQuickWindow;
 
-class DuskmereExtension : public QQuick3DTextureProviderExtension
+class DuskmereExtension : public compat::ProviderObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -114,6 +115,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<QQuick3DViewport> m_view;
     QMetaObject::Connection m_frameConnection;
+    QMetaObject::Connection m_sceneConnection;
     FogFrameData m_frame;   // the state last handed to the render side
     bool m_warnedLights = false;
 };

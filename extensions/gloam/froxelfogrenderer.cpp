@@ -1,19 +1,287 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
+#include "iesatlas.h"
 
-struct FroxelFogRenderer::Gpu {};
+#include <Quick3DCompat/shadercache.h>
+#include <Quick3DCompat/shadersource.h>
+#include <Quick3DCompat/uniformlayout.h>
+#include <QLoggingCategory>
+#include <QtQuick3DRuntimeRender/ssg/qssgrendercontextcore.h>
+#include <QtQuick3DRuntimeRender/ssg/qssgrenderhelpers.h>
+#include <rhi/qrhi.h>
+#include <cmath>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel")
+
+namespace {
+
+constexpr int WORKGROUP_SIZE = 8;      // local_size_x and _y of froxel_fill.comp
+constexpr int VOLUME_VEC4S = 8;        // FOG_VOLUME_VEC4S of froxel_medium.glsl
+constexpr int LIGHT_VEC4S = 6;         // FOG_LIGHT_VEC4S of froxel_lights.glsl
+constexpr int SCENE_BLOCK_BYTES = (FOG_MAX_VOLUMES * VOLUME_VEC4S + FOG_MAX_LIGHTS * LIGHT_VEC4S) * 16;
+const char FILL_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_fill.comp";
+
+void put(float *&out, const QVector3D &v, float w)
+{
+    *out++ = v.x();
+    *out++ = v.y();
+    *out++ = v.z();
+    *out++ = w;
+}
+
+} // namespace
 
 FroxelFogRenderer::FroxelFogRenderer() = default;
-FroxelFogRenderer::~FroxelFogRenderer() = default;
+
+FroxelFogRenderer::~FroxelFogRenderer()
+{
+    releaseResources();
+}
+
+void FroxelFogRenderer::releaseResources()
+{
+    delete m_pipeline;
+    delete m_bindings;
+    delete m_froxelAtlas;
+    delete m_iesAtlas;
+    delete m_iesSampler;
+    delete m_scene;
+    delete m_params;
+    m_pipeline = nullptr;
+    m_bindings = nullptr;
+    m_froxelAtlas = nullptr;
+    m_iesAtlas = nullptr;
+    m_iesSampler = nullptr;
+    m_scene = nullptr;
+    m_params = nullptr;
+}
+
+int FroxelFogRenderer::tileColumns(int depth)
+{
+    return int(std::ceil(std::sqrt(double(std::max(depth, 1)))));
+}
+
+int FroxelFogRenderer::tileRows(int depth)
+{
+    const int columns = tileColumns(depth);
+    return (std::max(depth, 1) + columns - 1) / columns;
+}
 
 void FroxelFogRenderer::setFrameData(const FogFrameData &frame)
 {
+    if (frame.iesAtlas.constData() != m_frame.iesAtlas.constData() || frame.iesAtlasSize != m_frame.iesAtlasSize)
+        m_atlasDirty = true;
     m_frame = frame;
-    m_frameDirty = true;
+    markDirty();
 }
 
-bool FroxelFogRenderer::ensureResources(QRhi *) { return false; }
-bool FroxelFogRenderer::prepareData(QSSGFrameData &) { return false; }
-void FroxelFogRenderer::prepareRender(QSSGFrameData &) {}
-void FroxelFogRenderer::render(QSSGFrameData &) {}
-void FroxelFogRenderer::resetForFrame() {}
+bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
+{
+    const QSSGCameraId camera = data.activeCamera();
+    if (camera == QSSGCameraId::Invalid)
+        return false;
+    return QSSGCameraHelpers::getViewProjectionMatrix(camera) != m_viewProjection;
+}
+
+bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
+{
+    if (m_pipeline && m_rhi == rhi)
+        return true;
+    if (m_failed)
+        return false;
+    if (m_rhi != rhi)
+        releaseResources();
+    m_rhi = rhi;
+    if (!rhi->isFeatureSupported(QRhi::Compute)) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: the graphics backend (%s) has no compute shaders; no fog is drawn",
+                  rhi->backendName());
+        m_failed = true;
+        return false;
+    }
+    const compat::ShaderSource source = compat::ShaderSource::load(QUrl(QString::fromLatin1(FILL_SHADER_URL)));
+    if (!source.isValid()) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
+        m_failed = true;
+        return false;
+    }
+    const compat::ShaderBakeResult baked = compat::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    if (!baked.ok()) {
+        for (const QString &line : source.describeErrors(baked.errorLog, 1))
+            qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
+        m_failed = true;
+        return false;
+    }
+    m_shader = baked.shader;
+    const compat::UniformLayout params = compat::UniformLayout::fromShader(m_shader, 0);
+    const compat::UniformLayout scene = compat::UniformLayout::fromShader(m_shader, 1);
+    // The scene block is written as plain vec4 arrays; its size pins that layout.
+    if (scene.size() != SCENE_BLOCK_BYTES || params.isEmpty()) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares a scene block of %d bytes, expected %d",
+                  FILL_SHADER_URL, scene.size(), SCENE_BLOCK_BYTES);
+        m_failed = true;
+        return false;
+    }
+    m_params = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, params.size());
+    m_scene = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES);
+    m_iesSampler = rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
+                                   QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
+    m_pipeline = rhi->newComputePipeline();
+    if (!m_params->create() || !m_scene->create() || !m_iesSampler->create()) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates)
+{
+    bool bindingsStale = !m_bindings;
+    const QSize froxelSize(m_frame.froxelWidth * tileColumns(m_frame.froxelDepth),
+                           m_frame.froxelHeight * tileRows(m_frame.froxelDepth));
+    if (!m_froxelAtlas || m_froxelAtlas->pixelSize() != froxelSize) {
+        delete m_froxelAtlas;
+        m_froxelAtlas = rhi->newTexture(QRhiTexture::RGBA32F, froxelSize, 1, QRhiTexture::UsedWithLoadStore);
+        if (!m_froxelAtlas->create()) {
+            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d froxel atlas", froxelSize.width(), froxelSize.height());
+            delete m_froxelAtlas;
+            m_froxelAtlas = nullptr;
+            return false;
+        }
+        bindingsStale = true;
+    }
+    if (m_atlasDirty || !m_iesAtlas) {
+        const bool hasAtlas = !m_frame.iesAtlas.isEmpty() && m_frame.iesAtlasSize.isValid();
+        const QSize iesSize = hasAtlas ? m_frame.iesAtlasSize : QSize(1, 1);
+        if (!m_iesAtlas || m_iesAtlas->pixelSize() != iesSize) {
+            delete m_iesAtlas;
+            m_iesAtlas = rhi->newTexture(QRhiTexture::R32F, iesSize);
+            if (!m_iesAtlas->create()) {
+                delete m_iesAtlas;
+                m_iesAtlas = nullptr;
+                return false;
+            }
+            bindingsStale = true;
+        }
+        const QByteArray texels = hasAtlas ? m_frame.iesAtlas : QByteArray(4, '\0');
+        updates->uploadTexture(m_iesAtlas, QRhiTextureUploadDescription(
+                                               QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
+        m_atlasDirty = false;
+    }
+    if (bindingsStale) {
+        delete m_bindings;
+        m_bindings = rhi->newShaderResourceBindings();
+        m_bindings->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::ComputeStage, m_params),
+            QRhiShaderResourceBinding::uniformBuffer(1, QRhiShaderResourceBinding::ComputeStage, m_scene),
+            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::ComputeStage, m_iesAtlas, m_iesSampler),
+            QRhiShaderResourceBinding::imageStore(3, QRhiShaderResourceBinding::ComputeStage, m_froxelAtlas, 0),
+        });
+        delete m_pipeline;
+        m_pipeline = rhi->newComputePipeline();
+        m_pipeline->setShaderStage({ QRhiShaderStage::Compute, m_shader });
+        m_pipeline->setShaderResourceBindings(m_bindings);
+        if (!m_bindings->create() || !m_pipeline->create()) {
+            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute pipeline");
+            m_failed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray FroxelFogRenderer::paramsBlock() const
+{
+    // Camera frame from the view-projection matrix: the camera centre is the point it maps to
+    // clip w = 0; rays through NDC points are affine in NDC once scaled to unit depth.
+    const QMatrix4x4 sceneFromClip = m_viewProjection.inverted();
+    const QVector4D centre = sceneFromClip * QVector4D(0, 0, 1, 0);
+    const QVector3D cameraPosition = centre.toVector3DAffine();
+    auto rayThrough = [&](float x, float y) {
+        return (sceneFromClip * QVector4D(x, y, 0.5f, 1.0f)).toVector3DAffine() - cameraPosition;
+    };
+    const QVector3D forward = rayThrough(0, 0).normalized();
+    auto unitDepthRay = [&](float x, float y) {
+        const QVector3D ray = rayThrough(x, y);
+        return ray / QVector3D::dotProduct(ray, forward);
+    };
+    const QVector3D rayCenter = unitDepthRay(0, 0);
+
+    const compat::UniformLayout layout = compat::UniformLayout::fromShader(m_shader, 0);
+    QByteArray block(layout.size(), '\0');
+    layout.write(block, "cameraPosition", QVector4D(cameraPosition, 1.0f));
+    layout.write(block, "rayCenter", QVector4D(rayCenter, 0.0f));
+    layout.write(block, "rayPerNdcX", QVector4D(unitDepthRay(1, 0) - rayCenter, 0.0f));
+    layout.write(block, "rayPerNdcY", QVector4D(unitDepthRay(0, 1) - rayCenter, 0.0f));
+    layout.write(block, "gridWidth", m_frame.froxelWidth);
+    layout.write(block, "gridHeight", m_frame.froxelHeight);
+    layout.write(block, "gridDepth", m_frame.froxelDepth);
+    layout.write(block, "tileColumns", tileColumns(m_frame.froxelDepth));
+    layout.write(block, "depthRange", QVector4D(m_frame.nearPlane, m_frame.farPlane,
+                                                std::log(m_frame.farPlane / m_frame.nearPlane), 0.0f));
+    layout.write(block, "volumeCount", int(m_frame.volumes.size()));
+    layout.write(block, "lightCount", int(m_frame.lights.size()));
+    return block;
+}
+
+QByteArray FroxelFogRenderer::sceneBlock() const
+{
+    QByteArray block(SCENE_BLOCK_BYTES, '\0');
+    float *out = reinterpret_cast<float *>(block.data());
+    for (const FogVolumeData &v : m_frame.volumes) {
+        const float *m = v.localFromScene.constData(); // column-major, as mat4 columns
+        for (int i = 0; i < 16; ++i)
+            *out++ = m[i];
+        put(out, v.extents, float(v.type));
+        put(out, v.noiseOffset, v.noiseScale);
+        put(out, v.color, v.density);
+        *out++ = v.leastIntenseY;
+        *out++ = v.mostIntenseY;
+        *out++ = v.heightCurve;
+        *out++ = v.heightEnabled ? 1.0f : 0.0f;
+    }
+    out = reinterpret_cast<float *>(block.data()) + FOG_MAX_VOLUMES * VOLUME_VEC4S * 4;
+    for (const FogLightData &l : m_frame.lights) {
+        put(out, l.position, float(l.type));
+        put(out, l.forward, l.cosOuterHalfAngle);
+        put(out, l.right, l.cosInnerHalfAngle);
+        put(out, l.up, float(l.iesProfile));
+        put(out, l.color, l.iesIntensity);
+        put(out, l.fade, 0.0f);
+    }
+    return block;
+}
+
+QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
+    const QSSGCameraId camera = data.activeCamera();
+    if (camera == QSSGCameraId::Invalid || m_frame.froxelWidth < 1 || !ensurePipeline(rhi))
+        return output();
+    m_viewProjection = QSSGCameraHelpers::getViewProjectionMatrix(camera);
+    if (std::abs((m_viewProjection.inverted() * QVector4D(0, 0, 1, 0)).w()) < 1e-12f) {
+        if (!m_warnedProjection)
+            qCWarning(lcFroxelRender, "DuskmereExtension: the camera is not a perspective camera; no fog is drawn");
+        m_warnedProjection = true;
+        return output();
+    }
+
+    QRhiResourceUpdateBatch *updates = rhi->nextResourceUpdateBatch();
+    if (!ensureTextures(rhi, updates)) {
+        updates->release();
+        return output();
+    }
+    const QByteArray params = paramsBlock();
+    const QByteArray scene = sceneBlock();
+    updates->updateDynamicBuffer(m_params, 0, params.size(), params.constData());
+    updates->updateDynamicBuffer(m_scene, 0, scene.size(), scene.constData());
+
+    cb->beginComputePass(updates);
+    cb->setComputePipeline(m_pipeline);
+    cb->setShaderResources();
+    cb->dispatch((m_frame.froxelWidth + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE,
+                 (m_frame.froxelHeight + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE, 1);
+    cb->endComputePass();
+    return m_froxelAtlas;
+}

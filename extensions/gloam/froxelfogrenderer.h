@@ -1,14 +1,16 @@
-// FroxelFogRenderer: render side of DuskmereExtension. Each frame it takes the view camera,
-// and, when the camera or the fog's inputs changed, dispatches one compute pass that fills
-// and integrates the froxel grid into the atlas texture it provides as the extension's
-// result. Pipelines and textures are made once (again only when the grid size changes);
-// the per-frame step allocates nothing.
+// FroxelFogRenderer: render side of DuskmereExtension. When the view camera or the fog's
+// inputs changed it dispatches one compute pass (shaders/froxel_fill.comp) that fills the
+// froxel grid and integrates it front to back into the atlas texture it provides as the
+// extension's result. Shader, pipeline and buffers are made once; the atlas textures again
+// only when the grid or the IES atlas changes size; a frame without changes does nothing but
+// register the last result.
 #pragma once
 
 #include "fogframedata.h"
 
-#include <QtQuick3DRuntimeRender/ssg/qssgrenderextensions.h>
-#include <memory>
+#include <Quick3DCompat/providernode.h>
+#include <QMatrix4x4>
+#include <rhi/qshader.h>
 
 class QRhi;
 class QRhiBuffer;
@@ -17,24 +19,43 @@ class QRhiSampler;
 class QRhiShaderResourceBindings;
 class QRhiTexture;
 
-class FroxelFogRenderer : public QSSGRenderTextureProviderExtension
+class FroxelFogRenderer : public compat::ProviderNode
 {
 public:
     FroxelFogRenderer();
     ~FroxelFogRenderer() override;
 
+    // Called at synchronisation with the GUI side's state.
     void setFrameData(const FogFrameData &frame);
 
-    bool prepareData(QSSGFrameData &data) override;
-    void prepareRender(QSSGFrameData &data) override;
-    void render(QSSGFrameData &data) override;
-    void resetForFrame() override;
+    // The atlas layout of a grid of `depth` slices: tiles per row, and rows of tiles.
+    static int tileColumns(int depth);
+    static int tileRows(int depth);
+
+protected:
+    bool inputsChanged(QSSGFrameData &data) override;
+    QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
 
 private:
-    struct Gpu;
-    bool ensureResources(QRhi *rhi);
+    bool ensurePipeline(QRhi *rhi);
+    bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
+    QByteArray paramsBlock() const;
+    QByteArray sceneBlock() const;
+    void releaseResources();
 
     FogFrameData m_frame;
-    bool m_frameDirty = true;
-    std::unique_ptr<Gpu> m_gpu;
+    bool m_atlasDirty = true;
+    QMatrix4x4 m_viewProjection;    // of the camera the last render used
+    bool m_failed = false;          // the shader or the backend failed; reported once
+    bool m_warnedProjection = false;
+
+    QShader m_shader;
+    QRhi *m_rhi = nullptr;
+    QRhiBuffer *m_params = nullptr;
+    QRhiBuffer *m_scene = nullptr;
+    QRhiSampler *m_iesSampler = nullptr;
+    QRhiTexture *m_iesAtlas = nullptr;
+    QRhiTexture *m_froxelAtlas = nullptr;
+    QRhiShaderResourceBindings *m_bindings = nullptr;
+    QRhiComputePipeline *m_pipeline = nullptr;
 };

@@ -35,3 +35,7 @@ if(GLOAM_CLANGXX)
         COMMAND sh -c "mkdir -p '${corpus}' && cp -n '${GLOAM_TESTS}'/fixtures/*.ies '${GLOAM_DUSKMERE_ASSETS}'/*.ies '${corpus}'/ 2>/dev/null; exec '${fuzzer}' -max_total_time=20 -timeout=5 -rss_limit_mb=1024 -max_len=16384 '${corpus}'")
     set_tests_properties(gloam_fuzz_iesprofile PROPERTIES TIMEOUT 90)
 endif()
+
+gloam_test(tst_gloam_froxels)
+target_link_libraries(tst_gloam_froxels PRIVATE Quick3DCompatTesting)
+target_compile_definitions(tst_gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")

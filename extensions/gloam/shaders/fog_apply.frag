@@ -1,0 +1,70 @@
+// The fog effect's fragment shader: composites the integrated froxel fog over the picture at
+// each pixel's scene depth: out = colour * transmittance + in-scattered light.
+//
+// Restates the grid mapping of froxel_grid.glsl (the engine compiles effect shaders without
+// includes): depth slice edges at z(s) = nearPlane * (farPlane / nearPlane)^(s / marchSteps),
+// slice s in atlas tile (s % columns, s / columns), columns = ceil(sqrt(marchSteps)); a tile
+// texel holds (light, transmittance) integrated up to the far edge of its slice.
+
+float hash12(vec2 p)
+{
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+// The integrated fog up to slice edge `edge` (0..slices) at grid position `cell` (froxel units).
+vec4 fogAtEdge(int edge, vec2 cell, ivec2 tile, int columns, vec2 atlasSize)
+{
+    if (edge <= 0)
+        return vec4(0.0, 0.0, 0.0, 1.0);
+    int slice = edge - 1;
+    vec2 origin = vec2(float((slice % columns) * tile.x), float((slice / columns) * tile.y));
+    // Half a texel inside the tile, so bilinear filtering never reads the neighbouring slice.
+    vec2 inside = clamp(cell, vec2(0.5), vec2(tile) - 0.5);
+    return texture(froxelAtlas, (origin + inside) / atlasSize);
+}
+
+void MAIN()
+{
+    vec4 color = texture(INPUT, INPUT_UV);
+    ivec2 atlasSize = textureSize(froxelAtlas, 0);
+    int slices = max(marchSteps, 1);
+    int columns = int(ceil(sqrt(float(slices))));
+    int rows = (slices + columns - 1) / columns;
+    ivec2 tile = atlasSize / ivec2(columns, rows);
+    if (tile.x < 1 || tile.y < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
+        FRAGCOLOR = color;  // no fog result (yet)
+        return;
+    }
+
+    // Depth along the camera's forward axis: the depth buffer gives the view-space distance;
+    // the camera's transform takes the point to the scene, where the depth is measured.
+    vec2 clip = CAMERA_PROPERTIES.xy; // near, far of the camera
+    float depthSample = texture(DEPTH_TEXTURE, INPUT_UV).r;
+    float viewDepth = 2.0 * clip.x * clip.y / (clip.y + clip.x - (2.0 * depthSample - 1.0) * (clip.y - clip.x));
+    vec2 ndc = INPUT_UV * 2.0 - 1.0;
+    if (FRAMEBUFFER_Y_UP < 0.0)
+        ndc.y = -ndc.y;
+    vec4 farPoint = INVERSE_PROJECTION_MATRIX * vec4(ndc, 1.0, 1.0);
+    vec3 viewRay = farPoint.xyz / farPoint.w;
+    viewRay /= max(-viewRay.z, 1e-6);
+    vec3 positionScene = (invViewMatrix * vec4(viewRay * viewDepth, 1.0)).xyz;
+    float depth = dot(positionScene - cameraPosition, normalize(cameraForward));
+
+    // Per-frame jitter of the sample position (fraction of the grid per axis), resolved by
+    // temporal antialiasing; none when frameBaseJitter is 0.
+    vec2 pixel = gl_FragCoord.xy;
+    vec3 jitter = vec3(hash12(pixel + float(frameIndex) * 17.0), hash12(pixel.yx + float(frameIndex) * 29.0),
+                       hash12(pixel + float(frameIndex) * 41.0 + 7.0)) - 0.5;
+    jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(slices));
+
+    vec2 ndcUp = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
+    vec2 cell = ndcUp * vec2(tile) + jitter.xy;
+    float edge = float(slices) * log(max(depth, 1e-6) / nearPlane) / log(farPlane / nearPlane);
+    edge = clamp(edge + jitter.z, 0.0, float(slices));
+    int edge0 = int(floor(edge));
+    vec4 fog = mix(fogAtEdge(edge0, cell, tile, columns, vec2(atlasSize)),
+                   fogAtEdge(min(edge0 + 1, slices), cell, tile, columns, vec2(atlasSize)), edge - float(edge0));
+    FRAGCOLOR = vec4(color.rgb * fog.a + fog.rgb, color.a);
+}

@@ -1,0 +1,88 @@
+// Light arriving at a point of the fog and scattered toward the camera.
+//
+// A light is FOG_LIGHT_VEC4S vec4 values in `lightData`:
+//   [0] position.xyz (scene units), type (0 directional, 1 point, 2 spot)
+//   [1] forward.xyz (the direction it shines), cos of the outer half cone angle
+//   [2] right.xyz, cos of the inner half cone angle
+//   [3] up.xyz, IES profile (-1: none)
+//   [4] colour.rgb (linear, times brightness), IES intensity
+//   [5] constant, linear, quadratic fade
+// Distance falloff as the engine's: 1 / (constant + linear d + quadratic d^2), d in units of
+// FOG_FADE_LENGTH scene units.
+// IES atlas: see iesatlas.h. Vertical angle 0 = the light's forward (nadir), horizontal angle
+// measured from the light's right axis toward its up axis.
+
+const int FOG_LIGHT_VEC4S = 6;
+const float FOG_FADE_LENGTH = 100.0;   // scene units
+const float PHASE_G = 0.3;             // Henyey-Greenstein asymmetry (forward scattering)
+const float PI = 3.14159265;
+const int IES_ATLAS_WIDTH = 128;
+const int IES_ATLAS_ROWS_PER_PROFILE = 72;
+
+// Henyey-Greenstein phase function, per steradian; cosTheta between the light's travel and
+// the direction toward the camera.
+float phaseHenyeyGreenstein(float cosTheta)
+{
+    float g2 = PHASE_G * PHASE_G;
+    return (1.0 - g2) / (4.0 * PI * pow(max(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1e-4), 1.5));
+}
+
+float iesTexel(int profile, int row, int column)
+{
+    row = (row % IES_ATLAS_ROWS_PER_PROFILE + IES_ATLAS_ROWS_PER_PROFILE) % IES_ATLAS_ROWS_PER_PROFILE;
+    return texelFetch(iesAtlas, ivec2(column, profile * IES_ATLAS_ROWS_PER_PROFILE + row), 0).r;
+}
+
+// The profile's normalised candela toward the light-frame direction, bilinear.
+float iesFactor(int profile, vec3 directionLight, vec3 forward, vec3 right, vec3 up)
+{
+    float verticalDeg = degrees(acos(clamp(dot(directionLight, forward), -1.0, 1.0)));
+    float horizontalDeg = degrees(atan(dot(directionLight, up), dot(directionLight, right)));
+    float column = verticalDeg / 180.0 * float(IES_ATLAS_WIDTH - 1);
+    float row = (horizontalDeg < 0.0 ? horizontalDeg + 360.0 : horizontalDeg) / 360.0 * float(IES_ATLAS_ROWS_PER_PROFILE);
+    int c0 = int(floor(column)), r0 = int(floor(row));
+    int c1 = min(c0 + 1, IES_ATLAS_WIDTH - 1);
+    float fc = column - float(c0), fr = row - float(r0);
+    return mix(mix(iesTexel(profile, r0, c0), iesTexel(profile, r0, c1), fc),
+               mix(iesTexel(profile, r0 + 1, c0), iesTexel(profile, r0 + 1, c1), fc), fr);
+}
+
+// Radiance scattered toward the camera per unit of scattering coefficient, summed over lights.
+vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera)
+{
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < lightCount; ++i) {
+        int b = i * FOG_LIGHT_VEC4S;
+        vec4 positionType = lightData[b];
+        vec4 forwardOuter = lightData[b + 1];
+        vec4 rightInner = lightData[b + 2];
+        vec4 upIes = lightData[b + 3];
+        vec4 colorIntensity = lightData[b + 4];
+        vec3 fade = lightData[b + 5].xyz;
+        int type = int(positionType.w);
+
+        vec3 travel; // direction the light travels at the point
+        float amount = 1.0;
+        if (type == 0) {
+            travel = forwardOuter.xyz;
+        } else {
+            vec3 fromLight = positionScene - positionType.xyz;
+            float d = length(fromLight);
+            travel = fromLight / max(d, 1e-4);
+            float dFade = d / FOG_FADE_LENGTH;
+            amount = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
+            if (type == 2) {
+                float cosAngle = dot(travel, forwardOuter.xyz);
+                float width = rightInner.w - forwardOuter.w;
+                amount *= width > 1e-5 ? clamp((cosAngle - forwardOuter.w) / width, 0.0, 1.0)
+                                       : step(forwardOuter.w, cosAngle);
+            }
+            int profile = int(upIes.w);
+            if (profile >= 0 && amount > 0.0)
+                amount *= iesFactor(profile, travel, forwardOuter.xyz, rightInner.xyz, upIes.xyz) * colorIntensity.w;
+        }
+        if (amount > 0.0)
+            sum += colorIntensity.rgb * amount * phaseHenyeyGreenstein(dot(travel, towardCamera));
+    }
+    return sum;
+}

@@ -1,0 +1,92 @@
+// Test scene of the froxel grid: a camera at the origin looking down -z, one fog volume and
+// one light of each kind (all hidden at first), a small grid, and the effect that uses the
+// result (so the engine runs the extension). The tests switch things on and read the grid.
+import QtQuick
+import QtQuick3D
+import GloamExtension
+
+Window {
+    id: window
+    width: 320
+    height: 240
+    visible: true
+    color: "black"
+
+    DuskmereExtension {
+        id: froxels
+        froxelWidth: 16
+        froxelHeight: 12
+        froxelDepth: 32
+        nearPlane: 1
+        farPlane: 1000
+        fogVolumes: [ volume ]
+        iesTexture: null
+        iesCount: 6
+        iesLightProfiles: [ profileIndex ]
+    }
+
+    IESLightProfileIndex { id: profileIndex; light: spotLight; index: 1; intensity: 0.5 }
+
+    View3D {
+        id: view
+        anchors.fill: parent
+        camera: camera
+        extensions: [ froxels ]
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Color
+            clearColor: "black"
+            tonemapMode: SceneEnvironment.TonemapModeNone
+            effects: [ fogEffect ]
+        }
+
+        DuskmereEffect {
+            id: fogEffect
+            froxelTexture: froxels.froxelTexture
+            cameraPosition: camera.scenePosition
+            cameraForward: camera.forward
+            invViewMatrix: camera.sceneTransform
+            marchSteps: froxels.froxelDepth
+            nearPlane: froxels.nearPlane
+            farPlane: froxels.farPlane
+        }
+
+        Texture {
+            id: iesAtlas
+            textureData: IESTextureData {
+                id: iesData
+                sources: [ "file://" + profileDir + "/l0.ies", "file://" + profileDir + "/l1.ies",
+                           "file://" + profileDir + "/l2.ies", "file://" + profileDir + "/l3.ies",
+                           "file://" + profileDir + "/l4.ies", "file://" + profileDir + "/l5.ies" ]
+            }
+        }
+
+        PerspectiveCamera { id: camera; clipNear: 1; clipFar: 1000 }
+
+        Fog3DVolume {
+            id: volume
+            type: Fog3DVolume.Box
+            position: Qt.vector3d(0, 0, -500)
+            extents: Qt.vector3d(5000, 5000, 5000)
+            noiseScale: 0
+            density: 0.5
+            color: "white"
+        }
+
+        PointLight { id: pointLight; visible: false; position: Qt.vector3d(0, 0, -300); brightness: 10 }
+        SpotLight {
+            id: spotLight
+            visible: false
+            position: Qt.vector3d(0, 200, -400)
+            eulerRotation.x: -90
+            brightness: 10
+            coneAngle: 40
+            innerConeAngle: 30
+        }
+        DirectionalLight { id: directionalLight; visible: false; eulerRotation.y: 90; brightness: 5 }
+        Node {
+            id: hiddenParent
+            visible: false
+            PointLight { id: childLight; position: Qt.vector3d(0, 0, -300); brightness: 10 }
+        }
+    }
+}

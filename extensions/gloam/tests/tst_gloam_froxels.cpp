@@ -1,0 +1,433 @@
+// The froxel grid, read back from the extension's result and compared with an independent
+// evaluation on the CPU of the same camera, volume and lights: density inside and outside
+// volumes, the height falloff, point-light distance falloff, spot cones, IES profiles and
+// hidden lights.
+//
+// From the integrated texels of two consecutive slices the test recovers each froxel's own
+// extinction sigma = -ln(T1 / T0) / pathLength and its source J = (L1 - L0) / (T0 (1 - T1 / T0)),
+// which for the fog of these scenes is colour * sum(light radiance * phase).
+#include "duskmereextension.h"
+#include "froxelfogrenderer.h"
+#include "iesprofile.h"
+#include "quickfixture.h"
+#include "texelreadback.h"
+
+#include <QFile>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTest>
+#include <QVector3D>
+#include <QtQuick3D/private/qquick3dnode_p.h>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int W = 16, H = 12, D = 32;
+constexpr double NEAR = 1.0, FAR = 1000.0;
+constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // default 60 degree vertical field of view
+constexpr double ASPECT = 320.0 / 240.0;
+constexpr double PHASE_G = 0.3;
+
+double depthAt(double slice) { return NEAR * std::pow(FAR / NEAR, slice / D); }
+
+// The ray through the centre of column (x, y), scaled to unit depth along -z.
+QVector3D columnRay(int x, int y)
+{
+    const double ndcX = (x + 0.5) / W * 2.0 - 1.0, ndcY = (y + 0.5) / H * 2.0 - 1.0;
+    return QVector3D(float(ndcX * TAN_HALF_FOV_Y * ASPECT), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
+}
+
+QVector3D froxelCentre(int x, int y, int s) { return columnRay(x, y) * float(depthAt(s + 0.5)); }
+double pathLength(int x, int y, int s) { return (depthAt(s + 1) - depthAt(s)) * columnRay(x, y).length(); }
+
+double phase(double cosTheta)
+{
+    const double g2 = PHASE_G * PHASE_G;
+    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1.5));
+}
+
+struct Froxel
+{
+    double sigma = 0.0;      // extinction per scene unit
+    QVector3D source;        // J, per unit of scattering
+    double opacity = 0.0;    // 1 - slice transmittance
+    double transmittance = 1.0; // in front of the slice
+};
+
+struct Grid
+{
+    compat::TexelImage image;
+    int columns = FroxelFogRenderer::tileColumns(D);
+
+    bool isNull() const { return image.isNull(); }
+    QVector4D texel(int x, int y, int s) const { return image.at((s % columns) * W + x, (s / columns) * H + y); }
+    QVector4D before(int x, int y, int s) const { return s == 0 ? QVector4D(0, 0, 0, 1) : texel(x, y, s - 1); }
+
+    Froxel froxel(int x, int y, int s) const
+    {
+        const QVector4D a = before(x, y, s), b = texel(x, y, s);
+        Froxel f;
+        f.transmittance = a.w();
+        const double sliceT = a.w() > 0.0f ? double(b.w()) / a.w() : 1.0;
+        f.opacity = 1.0 - sliceT;
+        f.sigma = sliceT > 0.0 ? -std::log(sliceT) / pathLength(x, y, s) : INFINITY;
+        if (f.opacity > 1e-6 && a.w() > 0.0f)
+            f.source = (b.toVector3D() - a.toVector3D()) / float(a.w() * f.opacity);
+        return f;
+    }
+};
+
+QString profilePath(const char *name) { return QStringLiteral(DUSKMERE_ASSETS "/") + QLatin1String(name); }
+
+} // namespace
+
+class TestFroxels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void noFogOutsideVolumes_data();
+    void noFogOutsideVolumes();
+    void extinctionFollowsDensity_data();
+    void extinctionFollowsDensity();
+    void heightFalloff_data();
+    void heightFalloff();
+    void pointLightFallsOffWithDistance();
+    void spotLightOnlyInsideItsCone();
+    void iesProfileShapesTheLight_data();
+    void iesProfileShapesTheLight();
+    void hiddenLightsAddNothing_data();
+    void hiddenLightsAddNothing();
+
+private:
+    QObject *object(const char *id) const { return m_fixture->byId(QString::fromLatin1(id)); }
+    void set(const char *id, const char *property, const QVariant &value)
+    {
+        QVERIFY2(object(id)->setProperty(property, value), property);
+    }
+    Grid read()
+    {
+        m_fixture->waitFrames(2);
+        return { compat::testing::readTexels(m_fixture->window(), object("froxels")) };
+    }
+    // Compares every froxel's source with `expected` where the slice is dense enough to
+    // measure; returns the largest expected value seen, for the caller's sanity checks.
+    double compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
+                          double relativeTolerance);
+
+    std::unique_ptr<QuickFixture> m_fixture;
+};
+
+void TestFroxels::initTestCase()
+{
+    m_fixture = std::make_unique<QuickFixture>();
+    m_fixture->engine().rootContext()->setContextProperty("profileDir", QStringLiteral(DUSKMERE_ASSETS));
+    QVERIFY(m_fixture->load(QUrl::fromLocalFile(QStringLiteral(GLOAM_TESTS_DIR "/FroxelScene.qml"))));
+    QVERIFY(m_fixture->waitFrames(3));
+    QVERIFY2(!read().isNull(), "no froxel result");
+}
+
+void TestFroxels::init()
+{
+    for (const char *light : { "pointLight", "spotLight", "directionalLight" })
+        set(light, "visible", false);
+    set("hiddenParent", "visible", false);
+    set("volume", "type", 1);
+    set("volume", "position", QVector3D(0, 0, -500));
+    set("volume", "extents", QVector3D(5000, 5000, 5000));
+    set("volume", "density", 0.5);
+    set("volume", "heightEnabled", false);
+    set("volume", "noiseScale", 0.0);
+    set("volume", "color", QColor(Qt::white));
+    set("froxels", "iesTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
+    set("profileIndex", "index", 1);
+}
+
+double TestFroxels::compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
+                                   double relativeTolerance)
+{
+    double largest = 0.0;
+    int compared = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int s = 0; s < D; ++s) {
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    const QVector3D p = froxelCentre(x, y, s);
+                    const QVector3D towardCamera = -columnRay(x, y).normalized();
+                    const QVector3D want = expected(p, towardCamera);
+                    if (pass == 0) {
+                        largest = std::max(largest, double(want.x()));
+                        continue;
+                    }
+                    const Froxel f = grid.froxel(x, y, s);
+                    if (f.opacity < 0.02 || f.transmittance < 0.05)
+                        continue; // too thin or too deep to measure in the stored precision
+                    ++compared;
+                    const double tolerance = relativeTolerance * double(want.x()) + 2e-3 * largest;
+                    if (std::abs(f.source.x() - want.x()) > tolerance) {
+                        QTest::qFail(qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8")
+                                                    .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z())
+                                                    .arg(f.source.x()).arg(want.x())), __FILE__, __LINE__);
+                        return largest;
+                    }
+                }
+            }
+        }
+    }
+    if (compared < 50)
+        QTest::qFail("too few measurable froxels", __FILE__, __LINE__);
+    return largest;
+}
+
+void TestFroxels::noFogOutsideVolumes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("sphere") << 0;
+    QTest::newRow("box") << 1;
+}
+
+void TestFroxels::noFogOutsideVolumes()
+{
+    QFETCH(int, type);
+    const QVector3D centre(40, -20, -300);
+    const float half = 60.0f;
+    set("volume", "type", type);
+    set("volume", "position", centre);
+    set("volume", "extents", QVector3D(half, half, half));
+    set("volume", "density", 4.0);
+    set("directionalLight", "visible", true);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    int inside = 0;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const QVector3D q = froxelCentre(x, y, s) - centre;
+                const float r = type == 0 ? q.length() / half
+                                          : std::max({ std::abs(q.x()), std::abs(q.y()), std::abs(q.z()) }) / half;
+                const Froxel f = grid.froxel(x, y, s);
+                if (r >= 1.0f) {
+                    QVERIFY2(f.sigma == 0.0 && f.source.isNull(), qPrintable(QStringLiteral("fog at (%1, %2, %3)").arg(x).arg(y).arg(s)));
+                } else if (r < 0.85f) {
+                    ++inside;
+                    QVERIFY2(std::abs(f.sigma - 4.0 / 1000.0) < 2e-4,
+                             qPrintable(QStringLiteral("sigma %1 at (%2, %3, %4)").arg(f.sigma).arg(x).arg(y).arg(s)));
+                }
+            }
+        }
+    }
+    QVERIFY(inside > 3);
+}
+
+void TestFroxels::extinctionFollowsDensity_data()
+{
+    QTest::addColumn<double>("density");
+    for (double d : { 0.0, 0.25, 1.0, 3.0 })
+        QTest::newRow(qPrintable(QString::number(d))) << d;
+}
+
+// Uniform fog: the transmittance up to each slice's far edge is exp(-density / 1000 * path).
+void TestFroxels::extinctionFollowsDensity()
+{
+    QFETCH(double, density);
+    set("volume", "density", density);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11), QPoint(3, 9) }) {
+        for (int s = 0; s < D; ++s) {
+            const double path = (depthAt(s + 1) - NEAR) * columnRay(column.x(), column.y()).length();
+            const double expected = std::exp(-density / 1000.0 * path);
+            const double got = grid.texel(column.x(), column.y(), s).w();
+            QVERIFY2(std::abs(got - expected) < 2e-3 + 2e-3 * expected,
+                     qPrintable(QStringLiteral("column (%1, %2) slice %3: T %4, expected %5")
+                                    .arg(column.x()).arg(column.y()).arg(s).arg(got).arg(expected)));
+        }
+    }
+}
+
+void TestFroxels::heightFalloff_data()
+{
+    QTest::addColumn<double>("mostY");
+    QTest::addColumn<double>("leastY");
+    QTest::addColumn<double>("curve");
+    QTest::newRow("fog below, linear") << -60.0 << 60.0 << 1.0;
+    QTest::newRow("fog below, curve 2") << -60.0 << 60.0 << 2.0;
+    QTest::newRow("fog above, curve 0.5") << 80.0 << -40.0 << 0.5;
+}
+
+// Each froxel's extinction against density * t^curve of its centre's height, which is full
+// beyond mostY, zero beyond leastY and monotonic between.
+void TestFroxels::heightFalloff()
+{
+    QFETCH(double, mostY);
+    QFETCH(double, leastY);
+    QFETCH(double, curve);
+    const double density = 3.0;
+    set("volume", "density", density);
+    set("volume", "heightEnabled", true);
+    set("volume", "mostIntenseY", mostY);
+    set("volume", "leastIntenseY", leastY);
+    set("volume", "heightCurve", curve);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    int full = 0, none = 0, between = 0;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const Froxel f = grid.froxel(x, y, s);
+                const double sigmaMax = density / 1000.0;
+                if (sigmaMax * pathLength(x, y, s) < 0.03 || f.transmittance < 0.05)
+                    continue;
+                const double py = froxelCentre(x, y, s).y();
+                const double t = std::clamp((py - leastY) / (mostY - leastY), 0.0, 1.0);
+                const double expected = sigmaMax * std::pow(t, curve);
+                (t >= 1.0 ? full : t <= 0.0 ? none : between)++;
+                QVERIFY2(std::abs(f.sigma - expected) < 0.04 * sigmaMax,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at y %4: sigma %5, expected %6")
+                                        .arg(x).arg(y).arg(s).arg(py).arg(f.sigma).arg(expected)));
+            }
+        }
+    }
+    QVERIFY(full > 5 && none > 5 && between > 5);
+}
+
+void TestFroxels::pointLightFallsOffWithDistance()
+{
+    const QVector3D light(0, 0, -300);
+    set("pointLight", "visible", true);
+    set("volume", "density", 1.0);
+    set("volume", "color", QColor(255, 255, 255));
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    // The engine's falloff with its default fades (constant 1, linear 0, quadratic 1), with
+    // distances in hundreds of scene units, and brightness 10.
+    auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        const QVector3D travel = p - light;
+        const double d = travel.length() / 100.0;
+        const double value = 10.0 / (1.0 + d * d) * phase(QVector3D::dotProduct(travel.normalized(), towardCamera));
+        return QVector3D(value, value, value);
+    };
+    const double largest = compareSources(grid, expected, 0.03);
+    QVERIFY(largest > 0.5);
+    // And plainly: along the central columns the light is strongest next to it.
+    const Froxel nearLight = grid.froxel(7, 5, int(std::floor(D * std::log(300.0) / std::log(FAR))));
+    const Froxel farAway = grid.froxel(7, 5, D - 2);
+    QVERIFY(nearLight.source.x() > 20 * farAway.source.x());
+}
+
+void TestFroxels::spotLightOnlyInsideItsCone()
+{
+    set("spotLight", "visible", true);
+    set("volume", "density", 1.0);
+    const auto *spot = qobject_cast<QQuick3DNode *>(object("spotLight"));
+    const QVector3D position = spot->scenePosition(), forward = spot->forward();
+    QVERIFY(std::abs(forward.y() + 1.0f) < 1e-4);
+    const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
+    int lit = 0, dark = 0;
+    auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        const QVector3D travel = (p - position).normalized();
+        const double cone = std::clamp((QVector3D::dotProduct(travel, forward) - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
+        (cone > 0.0 ? lit : dark)++;
+        const double d = (p - position).length() / 100.0;
+        const double value = 10.0 / (1.0 + d * d) * cone * phase(QVector3D::dotProduct(travel, towardCamera));
+        return QVector3D(value, value, value);
+    };
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    compareSources(grid, expected, 0.03);
+    QVERIFY(lit > 20 && dark > 1000);
+}
+
+void TestFroxels::iesProfileShapesTheLight_data()
+{
+    QTest::addColumn<bool>("withAtlas");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("rotational profile l1") << true << 1 << "l1.ies";
+    QTest::newRow("half-plane profile l4") << true << 4 << "l4.ies";
+    QTest::newRow("90 to 270 profile l0") << true << 0 << "l0.ies";
+    QTest::newRow("no atlas: plain light") << false << 1 << QString();
+    QTest::newRow("index beyond iesCount: plain light") << true << 7 << QString();
+}
+
+// A wide spot with a profile: its light toward each froxel is the plain spot's times the
+// profile's candela in that direction over its peak, times the intensity 0.5.
+void TestFroxels::iesProfileShapesTheLight()
+{
+    QFETCH(bool, withAtlas);
+    QFETCH(int, index);
+    QFETCH(QString, file);
+    set("spotLight", "visible", true);
+    set("spotLight", "coneAngle", 170.0);
+    set("spotLight", "innerConeAngle", 160.0);
+    set("volume", "density", 1.0);
+    set("profileIndex", "index", index);
+    if (withAtlas)
+        set("froxels", "iesTexture", QVariant::fromValue(qobject_cast<QQuick3DTexture *>(object("iesAtlas"))));
+    std::optional<IesProfile> profile;
+    if (!file.isEmpty()) {
+        QFile f(profilePath(file.toLatin1().constData()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        profile = parseIesProfile(f.readAll(), file).profile;
+        QVERIFY(profile);
+    }
+    const auto *spot = qobject_cast<QQuick3DNode *>(object("spotLight"));
+    const QVector3D position = spot->scenePosition(), forward = spot->forward(), right = spot->right(), up = spot->up();
+    const double cosOuter = std::cos(qDegreesToRadians(85.0)), cosInner = std::cos(qDegreesToRadians(80.0));
+    auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        const QVector3D travel = (p - position).normalized();
+        double value = std::clamp((QVector3D::dotProduct(travel, forward) - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
+        if (profile) {
+            const double vertical = qRadiansToDegrees(std::acos(std::clamp(double(QVector3D::dotProduct(travel, forward)), -1.0, 1.0)));
+            double horizontal = qRadiansToDegrees(std::atan2(QVector3D::dotProduct(travel, up), QVector3D::dotProduct(travel, right)));
+            value *= profile->sample(vertical, horizontal < 0 ? horizontal + 360 : horizontal) / profile->peakCandela() * 0.5;
+        }
+        const double d = (p - position).length() / 100.0;
+        value *= 10.0 / (1.0 + d * d) * phase(QVector3D::dotProduct(travel, towardCamera));
+        return QVector3D(value, value, value);
+    };
+    m_fixture->waitFrames(2);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    // The atlas resamples the profile onto a 1.4 x 5 degree grid: a few percent between angles.
+    compareSources(grid, expected, profile ? 0.06 : 0.03);
+}
+
+void TestFroxels::hiddenLightsAddNothing_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("point light hidden") << QByteArray("pointLight") << QByteArray("visible") << QVariant(false);
+    QTest::newRow("point light at brightness 0") << QByteArray("pointLight") << QByteArray("brightness") << QVariant(0.0);
+    QTest::newRow("light under a hidden node") << QByteArray("hiddenParent") << QByteArray("visible") << QVariant(false);
+}
+
+void TestFroxels::hiddenLightsAddNothing()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    set("volume", "density", 1.0);
+    set("pointLight", "visible", true);
+    set("pointLight", "brightness", 10.0);
+    set(id.constData(), property.constData(), value);
+    if (id == "hiddenParent")
+        set("pointLight", "visible", false); // only the child of the hidden node is left
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    for (int s = 0; s < D; ++s)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                QVERIFY2(grid.texel(x, y, s).toVector3D().isNull(), qPrintable(QStringLiteral("light at (%1, %2, %3)").arg(x).arg(y).arg(s)));
+    QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
+    set("pointLight", "brightness", 10.0);
+}
+
+QTEST_MAIN(TestFroxels)
+#include "tst_gloam_froxels.moc"
