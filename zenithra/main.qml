@@ -91,16 +91,17 @@ ApplicationWindow {
                 { x: 850, roughness: 0.8 }
             ]
             delegate: Model {
+                id: sphere
                 required property var modelData
                 source: "#Sphere"
-                position: Qt.vector3d(modelData.x, 325, 0)
+                position: Qt.vector3d(sphere.modelData.x, 325, 0)
                 scale: Qt.vector3d(2.5, 2.5, 2.5)
                 castsShadows: true
                 receivesShadows: true
                 materials: PrincipledMaterial {
                     baseColor: "lightblue"
                     metalness: 1.0
-                    roughness: modelData.roughness
+                    roughness: sphere.modelData.roughness
                 }
             }
         }
@@ -112,6 +113,7 @@ ApplicationWindow {
     }
 
     DebugView {
+        id: debugView
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 10

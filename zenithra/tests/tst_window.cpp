@@ -563,6 +563,38 @@ private slots:
         QVERIFY(w.control("skyboxModeCombo")->property("enabled").toBool());
     }
 
+    // A click in the view hands the keyboard to the camera controller, whatever had it.
+    void clickInTheViewFocusesTheCameraController()
+    {
+        Window w;
+        QVERIFY(w.ok);
+        QVERIFY(w.fixture.waitFrames(2));
+        auto *wasd = w.fixture.byId<QQuickItem>("wasd");
+        QVERIFY(wasd);
+        auto *speed = sliderOf(w.control("cycleSpeedSlider"));
+        speed->forceActiveFocus();
+        QVERIFY(speed->hasActiveFocus());
+        QTest::mouseClick(w.fixture.window(), Qt::LeftButton, {},
+                          w.view->mapToScene(QPointF(w.view->width() / 2, w.view->height() / 3)).toPoint());
+        QTRY_VERIFY(wasd->hasActiveFocus());
+    }
+
+    void debugSwitchShowsTheStatistics()
+    {
+        Window w;
+        QVERIFY(w.ok);
+        auto *overlay = w.fixture.byId<QQuickItem>("debugView");
+        QVERIFY(overlay);
+        QVERIFY(!overlay->isVisible());
+        w.click(qobject_cast<QQuickItem *>(w.control("debugViewSwitch")));
+        QCOMPARE(w.pane->property("showDebugView").toBool(), true);
+        QVERIFY(overlay->isVisible());
+        QVERIFY(w.fixture.waitFrames(2));
+        // Top right corner, 10 pixels in.
+        QCOMPARE(overlay->x() + overlay->width(), 1280.0 - 10);
+        QCOMPARE(overlay->y(), 10.0);
+    }
+
     void viewAndToggleFollowThePaneSlide()
     {
         Window w;
