@@ -6,7 +6,9 @@ function(gloam_test name)
     project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension)
     target_compile_features(${name} PRIVATE cxx_std_20)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${name} PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
+    # Loading the library registers GloamExtension, also for tests that use none of its symbols.
+    target_link_libraries(${name} PRIVATE -Wl,--push-state,--no-as-needed GloamExtension -Wl,--pop-state
+        Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
     target_compile_definitions(${name} PRIVATE
         GLOAM_FIXTURES="${GLOAM_TESTS}/fixtures" DUSKMERE_ASSETS="${GLOAM_DUSKMERE_ASSETS}")
 endfunction()
@@ -39,3 +41,6 @@ endif()
 gloam_test(tst_gloam_froxels)
 target_link_libraries(tst_gloam_froxels PRIVATE Quick3DCompatTesting)
 target_compile_definitions(tst_gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+
+gloam_test(tst_gloam_effect)
+target_compile_definitions(tst_gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")

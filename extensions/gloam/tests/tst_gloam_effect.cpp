@@ -1,0 +1,169 @@
+// The fog effect on screen: with no fog the picture is unchanged; dense fog over a black
+// background shows the fog colour lit by the light; geometry hides the fog behind it; without
+// jitter a still scene renders identical frames. Expected pixels come from the closed form of
+// uniform fog lit by one directional light: L = albedo * E * phase(cos) * (1 - exp(-sigma * path)).
+#include "quickfixture.h"
+#include "pixels.h"
+
+#include <QQuickWindow>
+#include <QTest>
+#include <QVector3D>
+#include <cmath>
+
+namespace {
+
+constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // 60 degree vertical field of view
+constexpr double PHASE_G = 0.3;
+
+double phase(double cosTheta)
+{
+    const double g2 = PHASE_G * PHASE_G;
+    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1.5));
+}
+
+// The view ray through pixel centre (px, py) of a w x h picture (y down), at unit depth.
+QVector3D pixelRay(double px, double py, int w, int h)
+{
+    const double ndcX = (px + 0.5) / w * 2.0 - 1.0, ndcY = 1.0 - (py + 0.5) / h * 2.0;
+    return QVector3D(float(ndcX * TAN_HALF_FOV_Y * w / h), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
+}
+
+double linearFromSrgb(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+} // namespace
+
+class TestFogEffect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void noFogLeavesThePictureUnchanged();
+    void denseFogShowsTheLitFogColour();
+    void geometryHidesTheFogBehindIt();
+    void jitter_data();
+    void jitter();
+
+private:
+    QObject *object(const char *id) const { return m_fixture->byId(QString::fromLatin1(id)); }
+    void set(const char *id, const char *property, const QVariant &value)
+    {
+        QVERIFY2(object(id)->setProperty(property, value), property);
+    }
+    QImage frame()
+    {
+        m_fixture->waitFrames(3);
+        return m_fixture->grab();
+    }
+    // Expected linear colour at pixel p where the ray ends at depth `depth` (scene units along
+    // -z) on a black surface, in fog of `density` and linear albedo `albedo` lit by the sun.
+    QVector3D expected(QPoint p, const QImage &image, double depth, double density, const QVector3D &albedo) const
+    {
+        const QVector3D ray = pixelRay(p.x(), p.y(), image.width(), image.height());
+        const QVector3D sunTravel(-1, 0, 0); // the sun's forward with eulerRotation.y 90
+        const double cosTheta = QVector3D::dotProduct(sunTravel, -ray.normalized());
+        const double opacity = 1.0 - std::exp(-density / 1000.0 * (depth - 1.0) * ray.length());
+        return albedo * float(10.0 * phase(cosTheta) * opacity);
+    }
+
+    std::unique_ptr<QuickFixture> m_fixture;
+};
+
+void TestFogEffect::initTestCase()
+{
+    m_fixture = std::make_unique<QuickFixture>();
+    QVERIFY(m_fixture->load(QUrl::fromLocalFile(QStringLiteral(GLOAM_TESTS_DIR "/EffectScene.qml"))));
+    QVERIFY(m_fixture->waitFrames(3));
+}
+
+void TestFogEffect::init()
+{
+    set("window", "fogOn", true);
+    set("volume", "density", 0.0);
+    set("volume", "color", QColor(Qt::white));
+    set("blocker", "visible", true);
+    set("marker", "visible", true);
+    set("fogEffect", "frameBaseJitter", 0.0);
+    set("fogEffect", "jitterIntensity", 0.015);
+}
+
+void TestFogEffect::noFogLeavesThePictureUnchanged()
+{
+    set("window", "fogOn", false);
+    const QImage plain = frame();
+    set("window", "fogOn", true);
+    const QImage fogged = frame();
+    QCOMPARE(fogged.size(), plain.size());
+    // The marker is in the picture, so the comparison sees more than the background.
+    QVERIFY(pixels::spread(plain) > 0.01);
+    for (int y = 0; y < plain.height(); y += 3)
+        for (int x = 0; x < plain.width(); x += 3)
+            QVERIFY2(pixels::maxRgbDiff(pixels::at(plain, { x, y }), pixels::at(fogged, { x, y })) <= 1.0f / 255.0f,
+                     qPrintable(QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y)
+                                    .arg(toText(pixels::at(plain, { x, y })), toText(pixels::at(fogged, { x, y })))));
+}
+
+void TestFogEffect::denseFogShowsTheLitFogColour()
+{
+    set("blocker", "visible", false);
+    set("marker", "visible", false);
+    set("volume", "density", 60.0); // optical depth 60 to the far plane: opaque
+    const QColor fogColor("#c08040");
+    set("volume", "color", fogColor);
+    const QImage image = frame();
+    const QVector3D albedo(float(linearFromSrgb(fogColor.redF())), float(linearFromSrgb(fogColor.greenF())),
+                           float(linearFromSrgb(fogColor.blueF())));
+    for (const QPoint p : { QPoint(160, 120), QPoint(20, 30), QPoint(300, 200), QPoint(250, 60) }) {
+        const QVector3D want = expected(p, image, 1000.0, 60.0, albedo);
+        const QVector4D got = pixels::at(image, p);
+        QVERIFY2(pixels::maxRgbDiff(got, QVector4D(want, 1.0f)) < 0.02f,
+                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4").arg(p.x()).arg(p.y())
+                                .arg(toText(got), toText(QVector4D(want, 1.0f)))));
+    }
+    // Facing away from the sun's travel the phase function is weaker: the left edge is dimmer.
+    QVERIFY(pixels::at(image, { 5, 120 }).x() < pixels::at(image, { 315, 120 }).x());
+}
+
+void TestFogEffect::geometryHidesTheFogBehindIt()
+{
+    const double density = 2.0;
+    set("marker", "visible", false);
+    set("volume", "density", density);
+    const QImage image = frame();
+    const QVector3D white(1, 1, 1);
+    // The centre looks at the blocker's near face (cube of 100 units at z -200: face at depth
+    // 150); beside it the ray runs to the far plane.
+    const QPoint onBlocker(160, 120), beside(160, 20);
+    const QVector4D front = pixels::at(image, onBlocker), behind = pixels::at(image, beside);
+    const QVector3D wantFront = expected(onBlocker, image, 150.0, density, white);
+    const QVector3D wantBehind = expected(beside, image, 1000.0, density, white);
+    QVERIFY2(pixels::maxRgbDiff(front, QVector4D(wantFront, 1)) < 0.015f,
+             qPrintable(toText(front) + " vs " + toText(QVector4D(wantFront, 1))));
+    QVERIFY2(pixels::maxRgbDiff(behind, QVector4D(wantBehind, 1)) < 0.02f,
+             qPrintable(toText(behind) + " vs " + toText(QVector4D(wantBehind, 1))));
+    QVERIFY(behind.x() > 2.0f * front.x());
+}
+
+void TestFogEffect::jitter_data()
+{
+    QTest::addColumn<double>("jitter");
+    QTest::addColumn<bool>("identical");
+    QTest::newRow("frameBaseJitter 0: identical frames") << 0.0 << true;
+    QTest::newRow("frameBaseJitter 1: frames differ") << 1.0 << false;
+}
+
+void TestFogEffect::jitter()
+{
+    QFETCH(double, jitter);
+    QFETCH(bool, identical);
+    set("volume", "density", 2.0);
+    set("fogEffect", "frameBaseJitter", jitter);
+    set("fogEffect", "jitterIntensity", 0.1);
+    const QImage first = frame();
+    const QImage second = frame();
+    QCOMPARE(first == second, identical);
+}
+
+QTEST_MAIN(TestFogEffect)
+#include "tst_gloam_effect.moc"
