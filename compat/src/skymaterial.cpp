@@ -1,0 +1,180 @@
+// CompatSkyMaterial and its background pass, QML side.
+#include "skymaterial.h"
+#include "skynodes.h"
+
+#include <QtQml/qqmlcontext.h>
+#include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
+
+namespace compat {
+
+SkyBackground::SkyBackground(CompatSkyMaterial *sky)
+    : QQuick3DRenderExtension(sky), m_sky(sky)
+{
+}
+
+void SkyBackground::setEnvironment(QQuick3DSceneEnvironment *environment)
+{
+    if (m_environment == environment)
+        return;
+    for (const auto &c : std::as_const(m_environmentConnections))
+        disconnect(c);
+    m_environmentConnections.clear();
+    m_environment = environment;
+    if (environment) {
+        m_environmentConnections.append(connect(environment, &QQuick3DSceneEnvironment::tonemapModeChanged, this, &SkyBackground::markChanged));
+        m_environmentConnections.append(connect(environment, &QObject::destroyed, this, &SkyBackground::markChanged));
+    }
+    markChanged();
+}
+
+void SkyBackground::markChanged()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updateQueued = false;
+        update();
+    }, Qt::QueuedConnection);
+}
+
+QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *node)
+{
+    auto *n = static_cast<SkyBackgroundNode *>(node);
+    if (!n)
+        n = new SkyBackgroundNode;
+    auto *skyNode = static_cast<SkyCubeNode *>(QQuick3DObjectPrivate::get(m_sky)->spatialNode);
+    n->setSky(skyNode);
+    if (!skyNode)
+        markChanged();   // the sky's own node comes with its first sync
+    n->setMode(int(m_sky->skyboxMode()));
+    // Without post effects the engine tone-maps in the material shaders and the main
+    // target holds display values: do the same. With effects the target is linear HDR
+    // and the last effect tone-maps.
+    int tonemap = 0;
+    if (m_environment) {
+        auto *env = m_environment.data();
+        QQmlListProperty<QQuick3DEffect> effects = env->effects();
+        const bool hasEffects = effects.count && effects.count(&effects) > 0;
+        if (!hasEffects)
+            tonemap = int(env->tonemapMode());
+    }
+    n->setTonemap(tonemap);
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------
+
+CompatSkyMaterial::CompatSkyMaterial(QQuick3DObject *parent)
+    : ProviderObject(&CompatSkyMaterial::staticMetaObject, parent)
+    , m_lightProbe(new QQuick3DTexture(this))
+    , m_background(new SkyBackground(this))
+{
+    setSamplerHint(SamplerHint::SamplerCube);
+    m_lightProbe->setTextureProvider(this);
+}
+
+CompatSkyMaterial::~CompatSkyMaterial() = default;
+
+void CompatSkyMaterial::setFragmentShader(const QUrl &url)
+{
+    if (m_fragmentShader == url)
+        return;
+    m_fragmentShader = url;
+    m_shaderChanged = true;
+    emit fragmentShaderChanged();
+    markChanged();
+}
+
+void CompatSkyMaterial::setSkyboxMode(SkyboxMode mode)
+{
+    if (m_skyboxMode == mode)
+        return;
+    if (mode < Cubemap || mode > ScreenSpaceQuarter) {
+        qWarning("CompatSkyMaterial: skyboxMode %d is not one of Cubemap (0), ScreenSpaceFull (1), "
+                 "ScreenSpaceHalf (2), ScreenSpaceQuarter (3); kept %d", int(mode), int(m_skyboxMode));
+        return;
+    }
+    m_skyboxMode = mode;
+    emit skyboxModeChanged();
+    markChanged();
+    m_background->markChanged();
+}
+
+void CompatSkyMaterial::setEnableIBL(bool enable)
+{
+    if (m_enableIBL == enable)
+        return;
+    m_enableIBL = enable;
+    emit enableIBLChanged();
+    markChanged();
+}
+
+void CompatSkyMaterial::setIblRenderFrames(int frames)
+{
+    const int bounded = qBound(0, frames, 60);
+    if (bounded != frames)
+        qWarning("CompatSkyMaterial: iblRenderFrames %d outside 0..60, using %d", frames, bounded);
+    if (m_iblRenderFrames == bounded)
+        return;
+    m_iblRenderFrames = bounded;
+    emit iblRenderFramesChanged();
+    markChanged();
+}
+
+void CompatSkyMaterial::setIblSampleCount(int count)
+{
+    const int bounded = qBound(1, count, 256);
+    if (bounded != count)
+        qWarning("CompatSkyMaterial: iblSampleCount %d outside 1..256, using %d", count, bounded);
+    if (m_iblSampleCount == bounded)
+        return;
+    m_iblSampleCount = bounded;
+    emit iblSampleCountChanged();
+    markChanged();
+}
+
+void CompatSkyMaterial::setRadianceMapSize(int size)
+{
+    const int bounded = qBound(16, size, 1024);
+    if (bounded != size)
+        qWarning("CompatSkyMaterial: radianceMapSize %d outside 16..1024, using %d", size, bounded);
+    if (m_radianceMapSize == bounded)
+        return;
+    m_radianceMapSize = bounded;
+    emit radianceMapSizeChanged();
+    markChanged();
+}
+
+QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObject *node)
+{
+    auto *n = static_cast<SkyCubeNode *>(node);
+    if (!n)
+        n = new SkyCubeNode;
+    const PropertySnapshot props = snapshot();
+    if (takeChanged()) {
+        if (m_shaderChanged) {
+            m_shaderChanged = false;
+            const QQmlContext *ctx = qmlContext(this);
+            const QUrl url = ctx ? ctx->resolvedUrl(m_fragmentShader) : m_fragmentShader;
+            n->setSource(m_fragmentShader.isEmpty() ? ShaderSource() : loadUserShader(url, "CompatSkyMaterial"));
+            if (m_fragmentShader.isEmpty())
+                qWarning("CompatSkyMaterial: no fragmentShader set; the sky stays black");
+        }
+        SkySettings s;
+        s.ibl = m_enableIBL;
+        s.cubeNeeded = m_enableIBL || m_skyboxMode == Cubemap;
+        s.renderFrames = m_iblRenderFrames;
+        s.sampleCount = m_iblSampleCount;
+        s.size = m_radianceMapSize;
+        n->setSettings(s);
+        n->setProperties(props);
+        n->markDirty();
+    }
+    syncNode(n, props);
+    return QQuick3DTextureProviderExtension::updateSpatialNode(n);
+}
+
+} // namespace compat

@@ -1,0 +1,627 @@
+// Render side of the sky: radiance cube jobs, screen-space sky, background pass.
+#include "skynodes.h"
+
+#include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
+#include <ssg/qssgrendercontextcore.h>
+#include <ssg/qssgrenderhelpers.h>
+#include <cmath>
+
+namespace compat {
+
+namespace {
+
+constexpr int ScreenSlot = 6;       // view block slot of the screen-space sky
+constexpr int FirstSamplerBinding = 2;
+constexpr int MaxSpecularLevel = 5; // the engine reads level roughness * 5
+
+// World direction of a cube face texel from its clip position: (M * (clip, 1, 1)).xyz.
+// Faces +X, -X, +Y, -Y, +Z, -Z with the usual cube-map (s, t) orientation, t = 0 at
+// memory row 0.
+QMatrix4x4 faceMatrix(int face)
+{
+    struct Axes { QVector3D right, up, axis; };
+    static const Axes axes[6] = {
+        { { 0, 0, -1 }, { 0, -1, 0 }, { 1, 0, 0 } },
+        { { 0, 0, 1 }, { 0, -1, 0 }, { -1, 0, 0 } },
+        { { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
+        { { 1, 0, 0 }, { 0, 0, -1 }, { 0, -1, 0 } },
+        { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } },
+        { { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } },
+    };
+    const Axes &a = axes[face];
+    return QMatrix4x4(a.right.x(), a.up.x(), a.axis.x(), 0,
+                      a.right.y(), a.up.y(), a.axis.y(), 0,
+                      a.right.z(), a.up.z(), a.axis.z(), 0,
+                      0, 0, 0, 1);
+}
+
+struct ViewBlock
+{
+    float worldFromClip[16];
+    float cameraPosition[4];
+};
+
+ViewBlock viewBlock(const QMatrix4x4 &m, const QVector3D &camera)
+{
+    ViewBlock b;
+    std::memcpy(b.worldFromClip, m.constData(), sizeof(b.worldFromClip));
+    b.cameraPosition[0] = camera.x();
+    b.cameraPosition[1] = camera.y();
+    b.cameraPosition[2] = camera.z();
+    b.cameraPosition[3] = 1;
+    return b;
+}
+
+struct PrefilterBlock
+{
+    float directionFromClip[16];
+    float roughness;
+    qint32 sampleCount;
+    qint32 irradiance;
+    float sourceFaceSize;
+};
+
+struct CompositeBlock
+{
+    float worldFromClip[16];
+    float cameraPosition[4];
+    qint32 tonemapMode;
+    qint32 sourceIsCube;
+    qint32 pad[2];
+};
+
+// The eye point of a perspective view-projection: it maps to clip (0, 0, z, 0), so it is
+// worldFromClip * (0, 0, 1, 0) made Euclidean. An orthographic camera has no eye point:
+// take one far behind the view's centre, so that view rays come out parallel.
+QVector3D cameraPositionFrom(const QMatrix4x4 &worldFromClip)
+{
+    const QVector4D eye = worldFromClip * QVector4D(0, 0, 1, 0);
+    if (std::abs(eye.w()) > 1e-7f)
+        return eye.toVector3DAffine();
+    const QVector3D nearCentre = (worldFromClip * QVector4D(0, 0, 0, 1)).toVector3DAffine();
+    const QVector3D farCentre = (worldFromClip * QVector4D(0, 0, 1, 1)).toVector3DAffine();
+    return nearCentre - (farCentre - nearCentre).normalized() * 1e6f;
+}
+
+QShader bakeLibraryShader(const char *file)
+{
+    const QUrl url(QStringLiteral("qrc:/qt/qml/Quick3DCompat/shaders/") + QLatin1String(file));
+    const ShaderSource source = ShaderSource::load(url);
+    if (!source.isValid()) {
+        qWarning("Quick3DCompat: %s", qPrintable(source.errorString()));
+        return {};
+    }
+    const ShaderBakeResult r = ShaderCache::bake(source.code(), QShader::FragmentStage);
+    if (!r.ok())
+        qWarning("Quick3DCompat: %s:\n%s", file, qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
+    return r.shader;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+SkyCubeNode::SkyCubeNode() = default;
+SkyCubeNode::~SkyCubeNode() = default;
+
+void SkyCubeNode::setProperties(const PropertySnapshot &props)
+{
+    if (props.layoutSignature() != m_signature)
+        m_programDirty = true;
+    m_props = props;
+    m_uniformsDirty = true;
+}
+
+void SkyCubeNode::setSettings(const SkySettings &settings)
+{
+    m_settings = settings;
+}
+
+int SkyCubeNode::levelCount() const
+{
+    return QRhi::mipLevelsForSize(QSize(m_cubeSize, m_cubeSize));
+}
+
+QList<int> SkyCubeNode::prefilterLevels() const
+{
+    // Levels 1..5 (those the engine reads for roughness 0.2..1) and the last one
+    // (irradiance); levels between them are never read.
+    QList<int> levels;
+    const int last = levelCount() - 1;
+    for (int l = 1; l < last && l <= MaxSpecularLevel; ++l)
+        levels.append(l);
+    levels.append(last);
+    return levels;
+}
+
+bool SkyCubeNode::inputsChanged(QSSGFrameData &data)
+{
+    QList<quint64> now;
+    for (const TextureInput &t : std::as_const(m_props.textures)) {
+        ProviderNode *p = ProviderNode::fromImage(t.image);
+        if (p)
+            p->ensureUpToDate(data);
+        now.append(p ? (p->generation() ^ (quintptr(p) << 20)) : quintptr(t.image));
+    }
+    return now != m_inputGenerations;
+}
+
+bool SkyCubeNode::ensureProgram(QRhi *rhi)
+{
+    if (!m_halfFloatRp) {
+        // A colour-only RGBA16F pass: cube faces and the screen-space target share it.
+        std::unique_ptr<QRhiTexture> probe(rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
+        probe->create();
+        std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
+        m_halfFloatRp.reset(rt->newCompatibleRenderPassDescriptor());
+    }
+    if (!m_programDirty)
+        return m_programOk;
+    m_programDirty = false;
+    m_programOk = false;
+    m_skyPipeline.reset();
+    for (auto &srb : m_skySrbs)
+        srb.reset();
+    m_bound.clear();
+    m_signature = m_props.layoutSignature();
+    if (!m_source.isValid() || m_source.code().isEmpty())
+        return false;
+
+    QByteArray preamble =
+            "#version 440\n"
+            "layout(location = 0) in vec2 qt_inputUV;\n"
+            "layout(location = 0) out vec4 qt_fragOutput;\n"
+            "layout(std140, binding = 0) uniform qt_SkyView {\n"
+            "    mat4 qt_worldFromClip;\n"
+            "    vec4 qt_cameraPosition;\n"
+            "};\n"
+            "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
+            "    float qt_skyUnused;\n";
+    preamble += m_props.uniformDeclarations();
+    preamble += "};\n";
+    preamble += m_props.samplerDeclarations(FirstSamplerBinding);
+    preamble += "vec3 qt_eyeDir;\n"
+                "#define FRAGCOLOR qt_fragOutput\n"
+                "void MAIN();\n";
+    const QByteArray epilogue =
+            "void main()\n"
+            "{\n"
+            "    vec4 p = qt_worldFromClip * vec4(qt_inputUV * 2.0 - 1.0, 1.0, 1.0);\n"
+            "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
+            "    qt_fragOutput = vec4(0.0, 0.0, 0.0, 1.0);\n"
+            "    MAIN();\n"
+            "}\n";
+    m_skyFs = bakeUserFragment(preamble, m_source, epilogue);
+    if (!m_skyFs.isValid())
+        return false;
+    m_userLayout = UniformLayout::fromShader(m_skyFs, 1);
+    m_userUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, qMax(16, m_userLayout.size())));
+    m_userUbo->create();
+    for (auto &ubo : m_viewUbos) {
+        if (!ubo) {
+            ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
+            ubo->create();
+        }
+    }
+    m_uniformsDirty = true;
+    m_programOk = true;
+    return true;
+}
+
+void SkyCubeNode::updateInputs(QSSGFrameData &data)
+{
+    QList<BoundTexture> bound;
+    QList<quint64> generations;
+    for (const TextureInput &t : std::as_const(m_props.textures)) {
+        bound.append(resolveTexture(data, t));
+        ProviderNode *p = ProviderNode::fromImage(t.image);
+        generations.append(p ? (p->generation() ^ (quintptr(p) << 20)) : quintptr(t.image));
+    }
+    m_inputGenerations = generations;
+    bool same = bound.size() == m_bound.size() && m_skyPipeline;
+    for (qsizetype i = 0; same && i < bound.size(); ++i)
+        same = bound[i].texture == m_bound[i].texture && bound[i].sampler == m_bound[i].sampler;
+    if (same)
+        return;
+    m_bound = bound;
+    for (auto &srb : m_skySrbs)
+        srb.reset();
+    m_skyPipeline.reset();
+}
+
+QRhiShaderResourceBindings *SkyCubeNode::skyBindings(int slot, QRhi *rhi)
+{
+    if (!m_skySrbs[slot]) {
+        QList<QRhiShaderResourceBinding> b;
+        b.append(QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_viewUbos[slot].get()));
+        b.append(QRhiShaderResourceBinding::uniformBuffer(1, QRhiShaderResourceBinding::FragmentStage, m_userUbo.get()));
+        for (qsizetype i = 0; i < m_bound.size(); ++i)
+            b.append(QRhiShaderResourceBinding::sampledTexture(FirstSamplerBinding + int(i), QRhiShaderResourceBinding::FragmentStage,
+                                                               m_bound[i].texture, m_bound[i].sampler));
+        m_skySrbs[slot].reset(rhi->newShaderResourceBindings());
+        m_skySrbs[slot]->setBindings(b.cbegin(), b.cend());
+        m_skySrbs[slot]->create();
+    }
+    if (!m_skyPipeline)
+        m_skyPipeline.reset(createFullscreenPipeline(rhi, m_skyFs, m_skySrbs[slot].get(), m_halfFloatRp.get()));
+    return m_skySrbs[slot].get();
+}
+
+bool SkyCubeNode::ensureCubes(QRhi *rhi)
+{
+    const int size = qBound(16, m_settings.size, 1024);
+    if (m_cubeSize == size && m_front)
+        return true;
+    m_cubeSize = size;
+    m_published = false;
+    m_jobActive = false;
+    m_backRts.clear();
+    m_prefilterUbos.clear();
+    m_prefilterSrbs.clear();
+    for (auto &rt : m_sourceRts)
+        rt.reset();
+    const QSize px(size, size);
+    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+                                       QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
+                                       | QRhiTexture::UsedWithGenerateMips | QRhiTexture::UsedAsTransferSource));
+    m_back.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+                                 QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
+                                 | QRhiTexture::UsedAsTransferSource));
+    m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
+    if (!m_sourceCube->create() || !m_back->create() || !m_front->create()) {
+        qWarning("CompatSkyMaterial: could not create %dx%d radiance cubes", size, size);
+        m_front.reset();
+        return false;
+    }
+    for (int f = 0; f < 6; ++f) {
+        QRhiColorAttachment att(m_sourceCube.get());
+        att.setLayer(f);
+        m_sourceRts[f].reset(rhi->newTextureRenderTarget({ att }));
+        m_sourceRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
+        m_sourceRts[f]->create();
+    }
+    const int levels = levelCount();
+    m_backRts.resize(size_t(levels) * 6);
+    m_prefilterUbos.resize(size_t(levels) * 6);
+    m_prefilterSrbs.resize(size_t(levels) * 6);
+    if (!m_cubeSampler) {
+        m_cubeSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Linear,
+                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        m_cubeSampler->create();
+    }
+    for (int level : prefilterLevels()) {
+        for (int f = 0; f < 6; ++f) {
+            const size_t i = size_t(level) * 6 + f;
+            QRhiColorAttachment att(m_back.get());
+            att.setLayer(f);
+            att.setLevel(level);
+            m_backRts[i].reset(rhi->newTextureRenderTarget({ att }));
+            m_backRts[i]->setRenderPassDescriptor(m_halfFloatRp.get());
+            m_backRts[i]->create();
+            m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
+            m_prefilterUbos[i]->create();
+            m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
+            m_prefilterSrbs[i]->setBindings({
+                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_cubeSampler.get()),
+            });
+            m_prefilterSrbs[i]->create();
+        }
+    }
+    m_prefilterSamples = -1;   // the blocks are written before the next prefilter step
+    if (!m_prefilterPipeline) {
+        static const QShader prefilter = bakeLibraryShader("prefilter.frag");
+        const size_t any = size_t(prefilterLevels().first()) * 6;
+        m_prefilterPipeline.reset(createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[any].get(), m_halfFloatRp.get()));
+    }
+    return true;
+}
+
+void SkyCubeNode::startJob()
+{
+    m_steps.clear();
+    m_steps.append({ StepKind::Sky, 0, 0 });
+    m_jobIbl = m_settings.ibl;
+    if (m_jobIbl) {
+        for (int level : prefilterLevels())
+            for (int f = 0; f < 6; ++f)
+                m_steps.append({ StepKind::Prefilter, level, f });
+    }
+    m_steps.append({ StepKind::Publish, 0, 0 });
+    m_nextStep = 0;
+    m_jobActive = true;
+    m_jobPending = false;
+}
+
+bool SkyCubeNode::runBudget(QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    if (!m_jobActive)
+        return false;
+    const qsizetype total = m_steps.size();
+    const int frames = m_jobIbl ? qMax(0, m_settings.renderFrames) : 0;
+    const qsizetype budget = frames == 0 ? total : (total + frames - 1) / frames;
+    bool published = false;
+    for (qsizetype n = 0; n < budget && m_nextStep < total; ++n) {
+        const Step step = m_steps.at(m_nextStep++);
+        runStep(step, cb, rhi);
+        published = published || step.kind == StepKind::Publish;
+    }
+    if (m_nextStep >= total)
+        m_jobActive = false;
+    return published;
+}
+
+void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    switch (step.kind) {
+    case StepKind::Sky: {
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        for (int f = 0; f < 6; ++f) {
+            const ViewBlock vb = viewBlock(faceMatrix(f), QVector3D());
+            rub->updateDynamicBuffer(m_viewUbos[f].get(), 0, sizeof(vb), &vb);
+        }
+        for (int f = 0; f < 6; ++f) {
+            QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
+            cb->beginPass(m_sourceRts[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
+            if (m_skyPipeline) {
+                cb->setGraphicsPipeline(m_skyPipeline.get());
+                cb->setViewport(QRhiViewport(0, 0, m_cubeSize, m_cubeSize));
+                cb->setShaderResources(srb);
+                cb->draw(3);
+            }
+            cb->endPass();
+        }
+        QRhiResourceUpdateBatch *mips = rhi->nextResourceUpdateBatch();
+        mips->generateMips(m_sourceCube.get());
+        cb->resourceUpdate(mips);
+        break;
+    }
+    case StepKind::Prefilter: {
+        const size_t i = size_t(step.level) * 6 + step.face;
+        QRhiResourceUpdateBatch *rub = nullptr;
+        if (m_prefilterSamples != m_settings.sampleCount) {
+            // Write every face/level block once per sample count (they are constant).
+            m_prefilterSamples = m_settings.sampleCount;
+            rub = rhi->nextResourceUpdateBatch();
+            const int last = levelCount() - 1;
+            for (int level : prefilterLevels()) {
+                for (int f = 0; f < 6; ++f) {
+                    PrefilterBlock b;
+                    const QMatrix4x4 m = faceMatrix(f);
+                    std::memcpy(b.directionFromClip, m.constData(), sizeof(b.directionFromClip));
+                    b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
+                    b.sampleCount = qBound(1, m_settings.sampleCount, 256);
+                    b.irradiance = level == last ? 1 : 0;
+                    b.sourceFaceSize = float(m_cubeSize);
+                    rub->updateDynamicBuffer(m_prefilterUbos[size_t(level) * 6 + f].get(), 0, sizeof(b), &b);
+                }
+            }
+        }
+        const int px = qMax(1, m_cubeSize >> step.level);
+        cb->beginPass(m_backRts[i].get(), Qt::black, { 1.0f, 0 }, rub);
+        if (m_prefilterPipeline) {
+            cb->setGraphicsPipeline(m_prefilterPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, px, px));
+            cb->setShaderResources(m_prefilterSrbs[i].get());
+            cb->draw(3);
+        }
+        cb->endPass();
+        break;
+    }
+    case StepKind::Publish: {
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        for (int f = 0; f < 6; ++f) {
+            QRhiTextureCopyDescription d;
+            d.setSourceLayer(f);
+            d.setDestinationLayer(f);
+            rub->copyTexture(m_front.get(), m_sourceCube.get(), d);
+            if (!m_jobIbl)
+                continue;
+            for (int level : prefilterLevels()) {
+                QRhiTextureCopyDescription c;
+                c.setSourceLayer(f);
+                c.setDestinationLayer(f);
+                c.setSourceLevel(level);
+                c.setDestinationLevel(level);
+                rub->copyTexture(m_front.get(), m_back.get(), c);
+            }
+        }
+        cb->resourceUpdate(rub);
+        m_published = true;
+        ++m_publishCount;
+        break;
+    }
+    }
+}
+
+QRhiTexture *SkyCubeNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
+    if (!ensureProgram(rhi)) {
+        m_jobActive = false;
+        return publishedCube();
+    }
+    updateInputs(data);
+    if (m_uniformsDirty) {
+        m_uniformsDirty = false;
+        QByteArray block(qMax(16, m_userLayout.size()), '\0');
+        for (const UniformValue &u : std::as_const(m_props.uniforms))
+            m_userLayout.write(block, u.name, u.value);
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        rub->updateDynamicBuffer(m_userUbo.get(), 0, block.size(), block.constData());
+        cb->resourceUpdate(rub);
+    }
+    if (!m_settings.cubeNeeded) {
+        m_jobActive = false;
+        m_jobPending = false;
+        return publishedCube();
+    }
+    if (!ensureCubes(rhi))
+        return nullptr;
+    if (m_jobActive)
+        m_jobPending = true;
+    else
+        startJob();
+    runBudget(cb, rhi);
+    return m_front.get();
+}
+
+bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    if (!m_settings.cubeNeeded || !m_programOk || !m_front)
+        return false;
+    QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
+    if (!m_jobActive && m_jobPending)
+        startJob();
+    return runBudget(cb, rhi);
+}
+
+QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
+                                       const QVector3D &cameraPosition)
+{
+    ensureUpToDate(data);
+    if (!m_programOk || size.isEmpty())
+        return nullptr;
+    QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
+    QRhi *rhi = rhiCtx->rhi();
+    QRhiCommandBuffer *cb = rhiCtx->commandBuffer();
+    if (!m_screenTex || m_screenTex->pixelSize() != size) {
+        m_screenRt.reset();
+        m_screenTex.reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
+        m_screenTex->create();
+        m_screenRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_screenTex.get()) }));
+        m_screenRt->setRenderPassDescriptor(m_halfFloatRp.get());
+        m_screenRt->create();
+    }
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
+    rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
+    QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
+    cb->beginPass(m_screenRt.get(), Qt::black, { 1.0f, 0 }, rub);
+    if (m_skyPipeline) {
+        cb->setGraphicsPipeline(m_skyPipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+        cb->setShaderResources(srb);
+        cb->draw(3);
+    }
+    cb->endPass();
+    return m_screenTex.get();
+}
+
+// ---------------------------------------------------------------------------------------
+
+SkyBackgroundNode::SkyBackgroundNode()
+    : QSSGRenderExtension(Type::RenderExtension, FlagT(Flags::HasGraphicsResources))
+{
+}
+
+SkyBackgroundNode::~SkyBackgroundNode() = default;
+
+bool SkyBackgroundNode::prepareData(QSSGFrameData &)
+{
+    return m_sky != nullptr;
+}
+
+void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
+{
+    m_ready = false;
+    if (!m_sky)
+        return;
+    QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
+    QRhi *rhi = rhiCtx->rhi();
+    const QSSGCameraId camera = data.activeCamera();
+    if (camera == QSSGCameraId::Invalid)
+        return;
+    const QSSGRhiGraphicsPipelineState ps = data.getPipelineState();
+    const std::array<float, 4> vp = ps.viewport.viewport();
+    const QSize viewSize(qMax(1, int(vp[2])), qMax(1, int(vp[3])));
+
+    // Clip space of the target -> world: the engine's view-projection with the RHI's
+    // clip-space correction premultiplied, inverted.
+    const QMatrix4x4 viewProjection = rhi->clipSpaceCorrMatrix() * QSSGCameraHelpers::getViewProjectionMatrix(camera);
+    const QMatrix4x4 worldFromClip = viewProjection.inverted();
+    const QVector3D cameraPosition = cameraPositionFrom(worldFromClip);
+
+    QRhiTexture *screen = nullptr;
+    QRhiTexture *cube = nullptr;
+    m_sky->ensureUpToDate(data);
+    if (m_mode == 0) {
+        cube = m_sky->publishedCube();
+    } else {
+        const int divisor = m_mode == 2 ? 2 : m_mode == 3 ? 4 : 1;
+        const QSize size((viewSize.width() + divisor - 1) / divisor, (viewSize.height() + divisor - 1) / divisor);
+        screen = m_sky->renderScreen(data, size, worldFromClip, cameraPosition);
+    }
+    if (!screen && !cube)
+        return;
+
+    if (!m_fs.isValid()) {
+        const ShaderSource source = ShaderSource::load(QUrl(QStringLiteral("qrc:/qt/qml/Quick3DCompat/shaders/skycomposite.frag")));
+        const ShaderBakeResult r = ShaderCache::bake(source.code(), QShader::FragmentStage);
+        if (!r.ok()) {
+            qWarning("Quick3DCompat: skycomposite.frag:\n%s", qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
+            return;
+        }
+        m_fs = r.shader;
+        m_ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(CompositeBlock)));
+        m_ubo->create();
+        m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        m_sampler->create();
+    }
+
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    QRhiTexture *screenBind = screen ? screen : rhiCtx->dummyTexture({}, rub);
+    QRhiTexture *cubeBind = cube ? cube : rhiCtx->dummyTexture(QRhiTexture::CubeMap, rub);
+    CompositeBlock b {};
+    std::memcpy(b.worldFromClip, worldFromClip.constData(), sizeof(b.worldFromClip));
+    b.cameraPosition[0] = cameraPosition.x();
+    b.cameraPosition[1] = cameraPosition.y();
+    b.cameraPosition[2] = cameraPosition.z();
+    b.cameraPosition[3] = 1;
+    b.tonemapMode = m_tonemapMode;
+    b.sourceIsCube = cube ? 1 : 0;
+    rub->updateDynamicBuffer(m_ubo.get(), 0, sizeof(b), &b);
+    rhiCtx->commandBuffer()->resourceUpdate(rub);
+
+    QRhiRenderPassDescriptor *rp = rhiCtx->mainRenderPassDescriptor();
+    const int samples = rhiCtx->mainPassSampleCount();
+    if (!m_srb || screenBind != m_boundScreen || cubeBind != m_boundCube) {
+        m_pipeline.reset();
+        m_srb.reset(rhi->newShaderResourceBindings());
+        m_srb->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_ubo.get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, screenBind, m_sampler.get()),
+            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, cubeBind, m_sampler.get()),
+        });
+        m_srb->create();
+        m_boundScreen = screenBind;
+        m_boundCube = cubeBind;
+    }
+    if (!m_pipeline || !rp || rp->serializedFormat() != m_rpFormat || samples != m_samples) {
+        m_pipeline.reset(rp ? createFullscreenPipeline(rhi, m_fs, m_srb.get(), rp, samples) : nullptr);
+        m_rpFormat = rp ? rp->serializedFormat() : QVector<quint32>();
+        m_samples = samples;
+    }
+    m_ready = m_pipeline != nullptr;
+}
+
+void SkyBackgroundNode::render(QSSGFrameData &data)
+{
+    if (!m_ready)
+        return;
+    QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
+    QRhiCommandBuffer *cb = rhiCtx->commandBuffer();
+    const QSSGRhiGraphicsPipelineState ps = data.getPipelineState();
+    cb->setGraphicsPipeline(m_pipeline.get());
+    cb->setViewport(ps.viewport);
+    cb->setShaderResources(m_srb.get());
+    cb->draw(3);
+}
+
+void SkyBackgroundNode::resetForFrame()
+{
+}
+
+} // namespace compat

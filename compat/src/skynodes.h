@@ -1,0 +1,158 @@
+// Render side of CompatSkyMaterial.
+//
+// SkyCubeNode (texture provider stage) evaluates the sky shader into a source cube with a
+// full mip chain, prefilters it into a staging cube (GGX levels 1..5 at roughness
+// level / 5, irradiance in the last level) and then copies everything into the published
+// cube, so a reader never sees a half-updated cube. One update is a job of steps (the six
+// sky faces, one step per prefiltered face and level, the publish copy) spread over
+// iblRenderFrames frames. A sky change during a job starts a new job when it completes.
+// It also renders the screen-space sky at full, half or quarter resolution on request.
+//
+// SkyBackgroundNode (main pass, before the colour content) draws the screen-space sky or
+// the published cube's level 0 over the whole view, tone-mapped like the models.
+#pragma once
+
+#include "declaredproperties.h"
+#include "providernode.h"
+#include "rhiutil.h"
+#include "shadersource.h"
+#include "uniformlayout.h"
+
+#include <QtGui/qmatrix4x4.h>
+#include <array>
+#include <memory>
+#include <rhi/qrhi.h>
+#include <ssg/qssgrenderextensions.h>
+#include <vector>
+
+namespace compat {
+
+struct SkySettings
+{
+    bool cubeNeeded = true;     // IBL on, or the Cubemap background
+    bool ibl = true;
+    int renderFrames = 3;
+    int sampleCount = 64;
+    int size = 256;
+};
+
+class SkyCubeNode : public ProviderNode
+{
+public:
+    SkyCubeNode();
+    ~SkyCubeNode() override;
+
+    // Set during sync.
+    void setSource(const ShaderSource &source) { m_source = source; m_programDirty = true; }
+    void setProperties(const PropertySnapshot &props);
+    void setSettings(const SkySettings &settings);
+
+    // Renders the sky for the view into a texture of `size` (outside any pass); null when
+    // the sky shader is not usable.
+    QRhiTexture *renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
+                              const QVector3D &cameraPosition);
+    // The published radiance cube, null until the first publish.
+    QRhiTexture *publishedCube() const { return m_published ? m_front.get() : nullptr; }
+    // Completed lighting updates (tests and benchmarks).
+    quint64 publishCount() const { return m_publishCount; }
+
+protected:
+    bool inputsChanged(QSSGFrameData &data) override;
+    QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
+    bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
+
+private:
+    enum class StepKind { Sky, Prefilter, Publish };
+    struct Step { StepKind kind; int level; int face; };
+
+    bool ensureProgram(QRhi *rhi);
+    bool ensureCubes(QRhi *rhi);
+    void updateInputs(QSSGFrameData &data);
+    void startJob();
+    bool runBudget(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
+    void runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi);
+    QRhiShaderResourceBindings *skyBindings(int viewSlot, QRhi *rhi);
+    int levelCount() const;
+    QList<int> prefilterLevels() const;
+
+    ShaderSource m_source;
+    PropertySnapshot m_props;
+    SkySettings m_settings;
+    bool m_programDirty = true;
+    bool m_programOk = false;
+    bool m_uniformsDirty = true;
+    QByteArray m_signature;
+
+    // The sky program: view block (binding 0, one buffer per cube face and one for the
+    // screen), user block (binding 1), declared samplers (2..).
+    QShader m_skyFs;
+    UniformLayout m_userLayout;
+    std::unique_ptr<QRhiBuffer> m_userUbo;
+    std::array<std::unique_ptr<QRhiBuffer>, 7> m_viewUbos;
+    std::array<std::unique_ptr<QRhiShaderResourceBindings>, 7> m_skySrbs;
+    QList<BoundTexture> m_bound;
+    QList<quint64> m_inputGenerations;
+    std::unique_ptr<QRhiRenderPassDescriptor> m_halfFloatRp;   // colour-only RGBA16F
+    std::unique_ptr<QRhiGraphicsPipeline> m_skyPipeline;
+
+    // Cubes and their targets.
+    int m_cubeSize = 0;
+    std::unique_ptr<QRhiTexture> m_sourceCube, m_back, m_front;
+    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_sourceRts;
+    std::vector<std::unique_ptr<QRhiTextureRenderTarget>> m_backRts;   // [level * 6 + face]
+    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // same index
+    std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
+    std::unique_ptr<QRhiSampler> m_cubeSampler;
+    std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;
+    int m_prefilterSamples = -1;
+    bool m_published = false;
+    quint64 m_publishCount = 0;
+
+    // Job state.
+    QList<Step> m_steps;
+    qsizetype m_nextStep = 0;
+    bool m_jobActive = false;
+    bool m_jobPending = false;
+    bool m_jobIbl = true;
+
+    // Screen-space target.
+    std::unique_ptr<QRhiTexture> m_screenTex;
+    std::unique_ptr<QRhiTextureRenderTarget> m_screenRt;
+};
+
+class SkyBackgroundNode : public QSSGRenderExtension
+{
+public:
+    SkyBackgroundNode();
+    ~SkyBackgroundNode() override;
+
+    // Set during sync.
+    void setSky(SkyCubeNode *sky) { m_sky = sky; }
+    void setMode(int mode) { m_mode = mode; }
+    void setTonemap(int tonemapMode) { m_tonemapMode = tonemapMode; }
+
+    bool prepareData(QSSGFrameData &data) override;
+    void prepareRender(QSSGFrameData &data) override;
+    void render(QSSGFrameData &data) override;
+    void resetForFrame() override;
+    RenderMode mode() const override { return RenderMode::Main; }
+    RenderStage stage() const override { return RenderStage::PreColor; }
+
+private:
+    SkyCubeNode *m_sky = nullptr;
+    int m_mode = 1;
+    int m_tonemapMode = 0;
+    bool m_ready = false;
+
+    QShader m_fs;
+    std::unique_ptr<QRhiBuffer> m_ubo;
+    std::unique_ptr<QRhiShaderResourceBindings> m_srb;
+    std::unique_ptr<QRhiGraphicsPipeline> m_pipeline;
+    std::unique_ptr<QRhiSampler> m_sampler;
+    QVector<quint32> m_rpFormat;
+    int m_samples = 0;
+    QRhiTexture *m_boundScreen = nullptr;
+    QRhiTexture *m_boundCube = nullptr;
+};
+
+} // namespace compat
