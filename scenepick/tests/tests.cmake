@@ -19,3 +19,12 @@ scenepick_qml_module(scenepick_load_truncated SCENE ${CMAKE_CURRENT_SOURCE_DIR}/
 project_add_test(NAME scenepick_load_missing SOURCES tests/tst_loadfailure.cpp
     LIBRARIES scenepick_testsupport)
 scenepick_qml_module(scenepick_load_missing NO_SCENE)
+
+# The same main.qml with a scene of one light and nothing else (written by the generator
+# at build time): no material, no camera.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb
+    COMMAND gltf_make_scene --light-only ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb
+    DEPENDS gltf_make_scene VERBATIM)
+project_add_test(NAME scenepick_light_only SOURCES tests/tst_lightonly.cpp
+    LIBRARIES scenepick_testsupport)
+scenepick_qml_module(scenepick_light_only SCENE ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb)

@@ -4,7 +4,9 @@
 // again gives the same bytes; a test regenerates the file and compares it with the
 // committed one.
 //
-// usage: gltf_make_scene OUTPUT.glb
+// usage: gltf_make_scene [--light-only] OUTPUT.glb
+// --light-only writes a test fixture instead: a scene of one spot light and nothing else
+// (no mesh, material or camera).
 #include "flatmesh.h"
 
 #include <tiny_gltf.h>
@@ -142,14 +144,35 @@ int addNode(tinygltf::Model &model, const std::string &name, const Placement &pl
     return int(model.nodes.size() - 1);
 }
 
-tinygltf::Model buildScene()
+// An empty model using and requiring KHR_lights_punctual.
+tinygltf::Model emptyModel()
 {
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "scenepick scene generator (tinygltf)";
-    model.buffers.resize(1);
     model.extensionsUsed = {"KHR_lights_punctual"};
     model.extensionsRequired = {"KHR_lights_punctual"};
+    return model;
+}
+
+tinygltf::Model buildLightOnlyScene()
+{
+    tinygltf::Model model = emptyModel();
+    const int light = addSpotLight(model, "Lamp", 54.35, 0.3338, 0.3927);
+    const int node = addNode(model, "LampNode", {{0.0, 5.0, 0.0}, unitQuaternion(-0.7071, 0.0, 0.0, 0.7071)});
+    model.nodes[node].light = light;
+    tinygltf::Scene scene;
+    scene.name = "Scene";
+    scene.nodes = {node};
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+    return model;
+}
+
+tinygltf::Model buildScene()
+{
+    tinygltf::Model model = emptyModel();
+    model.buffers.resize(1);
 
     // Materials in the file's order; base colours are linear.
     const int sphereMaterial = addMaterial(model, "SphereMaterial", {0.1141, 0.8000, 0.7096});
@@ -219,15 +242,17 @@ tinygltf::Model buildScene()
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.glb\n", argv[0]);
+    const bool lightOnly = argc == 3 && std::strcmp(argv[1], "--light-only") == 0;
+    if (argc != 2 && !lightOnly) {
+        std::fprintf(stderr, "usage: %s [--light-only] OUTPUT.glb\n", argv[0]);
         return 2;
     }
+    const char *output = argv[argc - 1];
     try {
-        const tinygltf::Model model = buildScene();
+        const tinygltf::Model model = lightOnly ? buildLightOnlyScene() : buildScene();
         tinygltf::TinyGLTF writer;
-        if (!writer.WriteGltfSceneToFile(&model, argv[1], false, true, false, true)) {
-            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+        if (!writer.WriteGltfSceneToFile(&model, output, false, true, false, true)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], output);
             return 1;
         }
     } catch (const std::exception &e) {
