@@ -44,3 +44,6 @@ target_compile_definitions(tst_gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TE
 
 gloam_test(tst_gloam_effect)
 target_compile_definitions(tst_gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+
+gloam_test(tst_gloam_scene)
+target_compile_definitions(tst_gloam_scene PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
