@@ -7,10 +7,11 @@ set(zenithra_sky_test_files
     ShownTexture.qml SkyTables.qml TablesScene.qml BackgroundScene.qml
     mediumprobe.frag skyviewprobe.frag backgroundprobe.frag)
 
-function(zenithra_sky_shader_test name)
+# zenithra_sky_shader_test(<test name> <source file name> [SOURCES ...] [LABELS ...])
+function(zenithra_sky_shader_test name source)
     cmake_parse_arguments(arg "" "" "SOURCES;LABELS" ${ARGN})
     project_add_test(NAME ${name}
-        SOURCES tests/shaders/${name}.cpp tests/shaders/skyscene.h tests/shaders/skyscene.cpp
+        SOURCES tests/shaders/${source} tests/shaders/skyscene.h tests/shaders/skyscene.cpp
                 tests/shaders/skyreference.h tests/shaders/skyreference.cpp ${arg_SOURCES}
         LIBRARIES Quick3DCompatTesting
         LABELS ${arg_LABELS}
@@ -20,9 +21,10 @@ function(zenithra_sky_shader_test name)
     qt_add_resources(${name} "${name}_sky_scenes" PREFIX /skytests BASE tests/shaders FILES ${test_files})
 endfunction()
 
-zenithra_sky_shader_test(tst_atmospheremodel)
-zenithra_sky_shader_test(tst_transmittance)
-zenithra_sky_shader_test(tst_skyview)
 set(background_sources tests/shaders/backgroundtest.h tests/shaders/backgroundtest.cpp)
-zenithra_sky_shader_test(tst_background SOURCES ${background_sources})
-zenithra_sky_shader_test(tst_clouds SOURCES ${background_sources})
+zenithra_sky_shader_test(zenithra_sky_model tst_atmospheremodel.cpp)
+zenithra_sky_shader_test(zenithra_sky_transmittance tst_transmittance.cpp)
+zenithra_sky_shader_test(zenithra_sky_view tst_skyview.cpp)
+zenithra_sky_shader_test(zenithra_sky_background tst_background.cpp SOURCES ${background_sources})
+zenithra_sky_shader_test(zenithra_sky_clouds tst_clouds.cpp SOURCES ${background_sources})
+zenithra_sky_shader_test(zenithra_sky_bench bench_sky.cpp LABELS bench)

@@ -1,0 +1,143 @@
+// Benchmark of the sky shaders in the sky viewer's real window (1280 x 720, main.qml) on the
+// test display's renderer: the cost of the two tables (sun still, sun moving, medium
+// changing) and of a frame with the clouds off and on in each skybox mode at the default
+// settings; and the two tables alone in a small test window. Prints milliseconds per frame,
+// the best of three runs.
+#include "skyscene.h"
+
+#include <texelreadback.h>
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// Milliseconds per frame, each frame preceded by change(i): the best of three runs of
+// `frames` frames.
+double msPerFrame(QuickFixture &fixture, int frames, const std::function<void(int)> &change)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        change(-1);
+        fixture.waitFrames(2);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < frames; ++i) {
+            change(i);
+            if (!fixture.waitFrames(1))
+                return -1;
+        }
+        best = std::min(best, timer.nsecsElapsed() / 1e6 / frames);
+    }
+    return best;
+}
+
+QObject *providerOf(QObject *texture)
+{
+    return texture ? texture->property("textureProvider").value<QObject *>() : nullptr;
+}
+
+} // namespace
+
+class SkyBenchmark : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tablesAlone();
+    void tables();
+    void cloudsPerSkyboxMode();
+
+private:
+    QuickFixture m_fixture;
+    QObject *m_sky = nullptr;
+    QObject *m_sun = nullptr;
+    QObject *m_sunAnimator = nullptr;
+};
+
+// The tables in a 64 x 64 window that shows nothing else: a sun direction set on the
+// sky-view provider re-renders only that table; a medium parameter set on the transmittance
+// provider re-renders it and then the sky-view table that reads it.
+void SkyBenchmark::tablesAlone()
+{
+    SkyScene scene;
+    QVERIFY(scene.load("TablesScene.qml"));
+    QObject *tables = scene.object(QStringLiteral("tables"));
+    QObject *skyView = tables->property("skyView").value<QObject *>();
+    QObject *transmittance = tables->property("transmittance").value<QObject *>();
+    const int frames = 30;
+    const double still = msPerFrame(scene.fixture(), frames, [](int) {});
+    const double sun = msPerFrame(scene.fixture(), frames, [&](int i) {
+        skyView->setProperty("sunDirection", QVector3D(0, 0.8f, 0.6f + 1e-4f * (i & 1)).normalized());
+    });
+    const double medium = msPerFrame(scene.fixture(), frames, [&](int i) {
+        transmittance->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
+    });
+    qInfo("tables alone: frame %.2f ms; sky-view table %.2f ms; transmittance table %.2f ms",
+          still, sun - still, medium - sun);
+}
+
+// The sky viewer's window, loaded after the small scene is gone so that its continuous
+// frames do not disturb that measurement.
+void SkyBenchmark::tables()
+{
+    QVERIFY(m_fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))));
+    QVERIFY(m_fixture.waitFrames(5));
+    m_sky = m_fixture.byId(QStringLiteral("advancedSky"));
+    m_sun = m_fixture.byId(QStringLiteral("sun"));
+    m_sunAnimator = m_fixture.byId(QStringLiteral("sunAnimator"));
+    QVERIFY(m_sky && m_sun && m_sunAnimator);
+
+    QObject *skyView = providerOf(m_sky->property("skytextureBuffer").value<QObject *>());
+    QObject *transmittance = skyView ? providerOf(skyView->property("transmittanceBuffer").value<QObject *>()) : nullptr;
+    QVERIFY(skyView && transmittance);
+    auto renders = [&] {
+        return std::make_pair(compat::testing::renderCount(transmittance), compat::testing::renderCount(skyView));
+    };
+    m_sunAnimator->setProperty("running", false);
+    const int frames = 20;
+
+    const auto start = renders();
+    const double still = msPerFrame(m_fixture, frames, [](int) {});
+    const auto afterStill = renders();
+    const double moving = msPerFrame(m_fixture, frames, [&](int i) {
+        m_sun->setProperty("eulerRotation", QVector3D(-30.0f - 0.05f * i, 0, 0));
+    });
+    const auto afterMoving = renders();
+    const double medium = msPerFrame(m_fixture, frames, [&](int i) {
+        m_sky->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
+    });
+    const auto afterMedium = renders();
+    m_sky->setProperty("aerosolTurbidity", 1.0);
+    m_sunAnimator->setProperty("running", true);
+
+    qInfo("sun still: %.1f ms per frame; table renders: transmittance %lld, sky-view %lld", still,
+          afterStill.first - start.first, afterStill.second - start.second);
+    qInfo("sun moving: %.1f ms per frame (+%.1f); table renders: transmittance %lld, sky-view %lld", moving,
+          moving - still, afterMoving.first - afterStill.first, afterMoving.second - afterStill.second);
+    qInfo("medium changing: %.1f ms per frame (+%.1f); table renders: transmittance %lld, sky-view %lld", medium,
+          medium - still, afterMedium.first - afterMoving.first, afterMedium.second - afterMoving.second);
+}
+
+// Default settings, sun sweeping: each mode with the clouds off, then on.
+void SkyBenchmark::cloudsPerSkyboxMode()
+{
+    const char *names[] = { "Cubemap", "ScreenSpaceFull", "ScreenSpaceHalf", "ScreenSpaceQuarter" };
+    const int initialMode = m_sky->property("skyboxMode").toInt();
+    for (int mode = 0; mode < 4; ++mode) {
+        m_sky->setProperty("skyboxMode", mode);
+        m_sky->setProperty("cloudsEnabled", false);
+        const double clear = msPerFrame(m_fixture, 6, [](int) {});
+        m_sky->setProperty("cloudsEnabled", true);
+        const double cloudy = msPerFrame(m_fixture, 6, [](int) {});
+        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.1f", names[mode], clear, cloudy,
+              cloudy / clear);
+    }
+    m_sky->setProperty("cloudsEnabled", false);
+    m_sky->setProperty("skyboxMode", initialMode);
+}
+
+QTEST_MAIN(SkyBenchmark)
+#include "bench_sky.moc"
