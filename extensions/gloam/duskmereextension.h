@@ -68,6 +68,9 @@ public:
     void setIesTexture(QQuick3DTexture *texture);
     void setIesCount(int count);
 
+    // The state last handed to the render side (volumes, lights, grid, atlas).
+    const FogFrameData &frameData() const { return m_frame; }
+
     // Gathers volumes, lights and the atlas now and marks the extension dirty when they
     // changed. Runs by itself once per frame after animations.
     void gather();

@@ -225,11 +225,11 @@ QByteArray FroxelFogRenderer::paramsBlock() const
     return block;
 }
 
-QByteArray FroxelFogRenderer::sceneBlock() const
+QByteArray FroxelFogRenderer::packScene(const FogFrameData &frame)
 {
     QByteArray block(SCENE_BLOCK_BYTES, '\0');
     float *out = reinterpret_cast<float *>(block.data());
-    for (const FogVolumeData &v : m_frame.volumes) {
+    for (const FogVolumeData &v : frame.volumes) {
         const float *m = v.localFromScene.constData(); // column-major, as mat4 columns
         for (int i = 0; i < 16; ++i)
             *out++ = m[i];
@@ -242,7 +242,7 @@ QByteArray FroxelFogRenderer::sceneBlock() const
         *out++ = v.heightEnabled ? 1.0f : 0.0f;
     }
     out = reinterpret_cast<float *>(block.data()) + FOG_MAX_VOLUMES * VOLUME_VEC4S * 4;
-    for (const FogLightData &l : m_frame.lights) {
+    for (const FogLightData &l : frame.lights) {
         put(out, l.position, float(l.type));
         put(out, l.forward, l.cosOuterHalfAngle);
         put(out, l.right, l.cosInnerHalfAngle);
@@ -273,7 +273,7 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
         return output();
     }
     const QByteArray params = paramsBlock();
-    const QByteArray scene = sceneBlock();
+    const QByteArray scene = packScene(m_frame);
     updates->updateDynamicBuffer(m_params, 0, params.size(), params.constData());
     updates->updateDynamicBuffer(m_scene, 0, scene.size(), scene.constData());
 

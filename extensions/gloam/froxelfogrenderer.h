@@ -28,6 +28,10 @@ public:
     // Called at synchronisation with the GUI side's state.
     void setFrameData(const FogFrameData &frame);
 
+    // The volumes and lights of `frame` as the vec4 arrays of the shaders' scene block
+    // (volumeData then lightData; layouts in froxel_medium.glsl and froxel_lights.glsl).
+    static QByteArray packScene(const FogFrameData &frame);
+
     // The atlas layout of a grid of `depth` slices: tiles per row, and rows of tiles.
     static int tileColumns(int depth);
     static int tileRows(int depth);
@@ -40,7 +44,6 @@ private:
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
     QByteArray paramsBlock() const;
-    QByteArray sceneBlock() const;
     void releaseResources();
 
     FogFrameData m_frame;

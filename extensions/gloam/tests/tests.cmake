@@ -3,7 +3,7 @@ set(GLOAM_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 set(GLOAM_DUSKMERE_ASSETS ${PROJECT_SOURCE_DIR}/extensions/duskmere/assets)
 
 function(gloam_test name)
-    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension)
+    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension Quick3DCompat)
     target_compile_features(${name} PRIVATE cxx_std_20)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Loading the library registers GloamExtension, also for tests that use none of its symbols.
@@ -47,3 +47,21 @@ target_compile_definitions(tst_gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TES
 
 gloam_test(tst_gloam_scene)
 target_compile_definitions(tst_gloam_scene PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+
+# Benchmark (label bench): the baseline shader is the fog's own medium and light code with a
+# per-pixel march, put together at configure time.
+set(GLOAM_BASELINE ${CMAKE_CURRENT_BINARY_DIR}/gloam_raymarch_baseline.frag)
+set(baseline_code "// Generated from shaders/froxel_medium.glsl, shaders/froxel_lights.glsl and\n// tests/bench/raymarch_main.glsl.\nvec4 volumeData[64];\nvec4 lightData[96];\nconst int SCENE_LIGHT_OFFSET = 64;\n")
+foreach(part ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_medium.glsl ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_lights.glsl ${GLOAM_TESTS}/bench/raymarch_main.glsl)
+    file(READ ${part} text)
+    string(APPEND baseline_code "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${part})
+endforeach()
+file(GENERATE OUTPUT ${GLOAM_BASELINE} CONTENT "${baseline_code}")
+project_add_test(NAME bench_gloam_fog SOURCES ${GLOAM_TESTS}/bench/bench_gloam_fog.cpp LABELS bench TIMEOUT 600
+    LIBRARIES GloamExtension Quick3DCompat)
+target_compile_features(bench_gloam_fog PRIVATE cxx_std_20)
+target_include_directories(bench_gloam_fog PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(bench_gloam_fog PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
+target_compile_definitions(bench_gloam_fog PRIVATE
+    GLOAM_BENCH_DIR="${GLOAM_TESTS}/bench" GLOAM_BASELINE_SHADER="${GLOAM_BASELINE}")

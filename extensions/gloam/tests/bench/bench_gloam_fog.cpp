@@ -1,0 +1,114 @@
+// Benchmark: cost per frame of the froxel fog (grid update and effect) against a per-pixel
+// ray-marched fog of the same volume and lights, at 1200 x 720, as frame times and ratios in
+// one run, plus how far the two pictures are apart.
+#include "duskmereextension.h"
+#include "froxelfogrenderer.h"
+#include "pixels.h"
+#include "quickfixture.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick3D/QQuick3DTextureData>
+#include <cstdio>
+
+// The volumes and lights the extension gathered, as one row of RGBA32F texels for the
+// baseline shader (the same packing as the froxel fill's scene block).
+class SceneTextureData : public QQuick3DTextureData
+{
+    Q_OBJECT
+    Q_PROPERTY(int volumeCount READ volumeCount NOTIFY countsChanged FINAL)
+    Q_PROPERTY(int lightCount READ lightCount NOTIFY countsChanged FINAL)
+
+public:
+    explicit SceneTextureData(QQuick3DObject *parent = nullptr) : QQuick3DTextureData(parent)
+    {
+        setFormat(RGBA32F);
+        setSize(QSize(SCENE_TEXELS, 1));
+        setTextureData(QByteArray(SCENE_TEXELS * 16, '\0'));
+    }
+    // Takes the volumes and lights `extension` (a DuskmereExtension) last gathered.
+    Q_INVOKABLE void take(QObject *extension)
+    {
+        const FogFrameData &frame = static_cast<DuskmereExtension *>(extension)->frameData();
+        setTextureData(FroxelFogRenderer::packScene(frame));
+        m_volumeCount = int(frame.volumes.size());
+        m_lightCount = int(frame.lights.size());
+        emit countsChanged();
+    }
+    int volumeCount() const { return m_volumeCount; }
+    int lightCount() const { return m_lightCount; }
+
+signals:
+    void countsChanged();
+
+private:
+    static constexpr int SCENE_TEXELS = FOG_MAX_VOLUMES * 8 + FOG_MAX_LIGHTS * 6;
+    int m_volumeCount = 0, m_lightCount = 0;
+};
+
+namespace {
+
+// Mean frame time in milliseconds over `frames` frames after a warm-up.
+double frameTimeMs(QuickFixture &fixture, int frames)
+{
+    fixture.waitFrames(3, 120000);
+    QElapsedTimer timer;
+    timer.start();
+    fixture.waitFrames(frames, 600000);
+    return double(timer.nsecsElapsed()) / 1e6 / frames;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    qmlRegisterType<SceneTextureData>("GloamBench", 1, 0, "SceneTextureData");
+    QuickFixture fixture;
+    fixture.engine().rootContext()->setContextProperty(
+        "baselineShader", QUrl::fromLocalFile(QStringLiteral(GLOAM_BASELINE_SHADER)));
+    if (!fixture.load(QUrl::fromLocalFile(QStringLiteral(GLOAM_BENCH_DIR "/BenchScene.qml"))))
+        return 1;
+    QObject *window = fixture.root();
+    auto setMode = [&](int mode) { window->setProperty("mode", mode); };
+
+    setMode(0);
+    const double none = frameTimeMs(fixture, 20);
+    setMode(3);
+    const double effectOnly = frameTimeMs(fixture, 20);
+    setMode(1);
+    const double froxel = frameTimeMs(fixture, 20);
+    const QImage froxelImage = fixture.grab();
+    setMode(2);
+    const double baseline = frameTimeMs(fixture, 4);
+    const QImage baselineImage = fixture.grab();
+
+    double difference = 0.0;
+    int samples = 0;
+    for (int y = 0; y < froxelImage.height(); y += 4) {
+        for (int x = 0; x < froxelImage.width(); x += 4) {
+            const QVector4D d = pixels::at(froxelImage, { x, y }) - pixels::at(baselineImage, { x, y });
+            difference += (std::abs(d.x()) + std::abs(d.y()) + std::abs(d.z())) / 3.0;
+            ++samples;
+        }
+    }
+    const double fogCost = froxel - none, effectCost = effectOnly - none, baselineCost = baseline - none;
+    std::printf("fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame\n");
+    std::printf("| what | frame ms | fog cost ms |\n|---|---|---|\n");
+    std::printf("| no fog | %.1f | 0 |\n", none);
+    std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f |\n", effectOnly, effectCost);
+    std::printf("| froxel fog (grid update + effect) | %.1f | %.1f |\n", froxel, fogCost);
+    std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f |\n", baseline, baselineCost);
+    std::printf("baseline / froxel fog cost: %.1fx; grid update alone: %.1f ms\n",
+                baselineCost / std::max(fogCost, 1e-3), fogCost - effectCost);
+    std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
+                difference / std::max(samples, 1));
+    froxelImage.save(QStringLiteral("bench_froxel.png"));
+    baselineImage.save(QStringLiteral("bench_baseline.png"));
+    return 0;
+}
+
+#include "bench_gloam_fog.moc"
