@@ -269,9 +269,16 @@ FogFrameData DuskmereExtension::collect()
     frame.froxelWidth = m_froxelWidth;
     frame.froxelHeight = m_froxelHeight;
     frame.froxelDepth = m_froxelDepth;
-    // The depth slicing needs 0 < near < far; anything else is repaired with a warning once.
+    // The depth slicing needs 0 < near < far; other values are replaced, with a warning for
+    // each new bad pair (bindings may pass through one while both planes change).
     frame.nearPlane = std::isfinite(m_nearPlane) && m_nearPlane > 0.0f ? m_nearPlane : 1.0f;
     frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
+    const QPair<float, float> planes(m_nearPlane, m_farPlane);
+    if ((frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane) && planes != m_warnedPlanes) {
+        qCWarning(lcFroxel, "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",
+                  double(m_nearPlane), double(m_farPlane), double(frame.nearPlane), double(frame.farPlane));
+        m_warnedPlanes = planes;
+    }
 
     for (const QPointer<Fog3DVolume> &volume : std::as_const(m_volumes)) {
         if (!volume || !effectivelyVisible(volume))
@@ -296,15 +303,18 @@ FogFrameData DuskmereExtension::collect()
     // The atlas: bytes as the texture data holds them, profiles stacked in rows.
     int atlasProfiles = 0;
     if (m_iesTexture) {
-        if (QQuick3DTextureData *data = m_iesTexture->textureData()) {
-            const QSize size = data->size();
-            if (data->format() == QQuick3DTextureData::R32F && size.width() == IES_ATLAS_WIDTH
-                && size.height() % IES_ATLAS_ROWS_PER_PROFILE == 0
-                && data->textureData().size() >= qsizetype(size.width()) * size.height() * 4) {
-                frame.iesAtlas = data->textureData();
-                frame.iesAtlasSize = size;
-                atlasProfiles = std::min(m_iesCount, size.height() / IES_ATLAS_ROWS_PER_PROFILE);
-            }
+        QQuick3DTextureData *data = m_iesTexture->textureData();
+        const QSize size = data ? data->size() : QSize();
+        if (data && data->format() == QQuick3DTextureData::R32F && size.width() == IES_ATLAS_WIDTH
+            && size.height() > 0 && size.height() % IES_ATLAS_ROWS_PER_PROFILE == 0
+            && data->textureData().size() >= qsizetype(size.width()) * size.height() * 4) {
+            frame.iesAtlas = data->textureData();
+            frame.iesAtlasSize = size;
+            atlasProfiles = std::min(m_iesCount, size.height() / IES_ATLAS_ROWS_PER_PROFILE);
+        } else if (m_warnedAtlas != m_iesTexture) {
+            qCWarning(lcFroxel, "DuskmereExtension.iesTexture: not an IES atlas (a Texture whose textureData is an "
+                                "IESTextureData); no profiles apply");
+            m_warnedAtlas = m_iesTexture;
         }
     }
     frame.iesCount = atlasProfiles;

@@ -121,4 +121,6 @@ private:
     QMetaObject::Connection m_sceneConnection;
     FogFrameData m_frame;   // the state last handed to the render side
     bool m_warnedLights = false;
+    QPair<float, float> m_warnedPlanes { 1.0f, 4000.0f };
+    QPointer<QQuick3DTexture> m_warnedAtlas;
 };

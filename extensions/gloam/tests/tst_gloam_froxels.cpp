@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QQmlContext>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTest>
 #include <QVector3D>
@@ -103,6 +104,9 @@ private slots:
     void iesProfileShapesTheLight();
     void hiddenLightsAddNothing_data();
     void hiddenLightsAddNothing();
+    void noiseModulatesAndDrifts();
+    void badSettingsAreRepairedWithAWarning_data();
+    void badSettingsAreRepairedWithAWarning();
 
 private:
     QObject *object(const char *id) const { return m_fixture->byId(QString::fromLatin1(id)); }
@@ -427,6 +431,86 @@ void TestFroxels::hiddenLightsAddNothing()
                 QVERIFY2(grid.texel(x, y, s).toVector3D().isNull(), qPrintable(QStringLiteral("light at (%1, %2, %3)").arg(x).arg(y).arg(s)));
     QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
     set("pointLight", "brightness", 10.0);
+}
+
+// Noise scales the density between none and full, varies over the grid and moves with
+// noiseOffset.
+void TestFroxels::noiseModulatesAndDrifts()
+{
+    const double density = 3.0, sigmaMax = density / 1000.0;
+    set("volume", "density", density);
+    set("volume", "noiseScale", 2.0);
+    auto sigmas = [&] {
+        const Grid grid = read();
+        QList<double> values;
+        for (int s = D / 2; s < D; ++s)
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (grid.froxel(x, y, s).transmittance > 0.05)
+                        values.append(grid.froxel(x, y, s).sigma);
+        return values;
+    };
+    const QList<double> still = sigmas();
+    QVERIFY(still.size() > 500);
+    const auto [low, high] = std::minmax_element(still.begin(), still.end());
+    QVERIFY2(*low >= -1e-5 && *high <= sigmaMax * 1.01, qPrintable(QStringLiteral("%1 .. %2").arg(*low).arg(*high)));
+    QVERIFY2(*high - *low > 0.3 * sigmaMax, "the noise hardly varies");
+    set("volume", "noiseOffset", QVector3D(37, 11, 5));
+    const QList<double> moved = sigmas();
+    QCOMPARE(moved.size(), still.size());
+    double change = 0.0;
+    for (qsizetype i = 0; i < still.size(); ++i)
+        change += std::abs(moved[i] - still[i]);
+    QVERIFY(change / still.size() > 0.05 * sigmaMax);
+    set("volume", "noiseOffset", QVector3D());
+}
+
+void TestFroxels::badSettingsAreRepairedWithAWarning_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("near plane 0") << QByteArray("froxels") << QByteArray("nearPlane") << QVariant(0.0)
+                                  << "nearPlane 0 and farPlane 1000 need 0 < nearPlane < farPlane; using 1 and 1000";
+    QTest::newRow("far before near") << QByteArray("froxels") << QByteArray("farPlane") << QVariant(0.5)
+                                     << "nearPlane 1 and farPlane 0.5 need 0 < nearPlane < farPlane; using 1 and 1000";
+    QTest::newRow("width 0") << QByteArray("froxels") << QByteArray("froxelWidth") << QVariant(0)
+                             << "froxelWidth: 0 is outside 1 to 512; using 1";
+    QTest::newRow("depth 100000") << QByteArray("froxels") << QByteArray("froxelDepth") << QVariant(100000)
+                                  << "froxelDepth: 100000 is outside 1 to 512; using 512";
+    QTest::newRow("NaN density") << QByteArray("volume") << QByteArray("density") << QVariant(qQNaN())
+                                 << "Fog3DVolume.density: nan is not a finite number; ignored";
+    QTest::newRow("negative extents") << QByteArray("volume") << QByteArray("extents") << QVariant(QVector3D(1, -1, 1))
+                                      << "Fog3DVolume.extents: (1, -1, 1) has a negative half-size; ignored";
+    QTest::newRow("texture that is no atlas") << QByteArray("froxels") << QByteArray("iesTexture")
+                                              << QVariant::fromValue(static_cast<QObject *>(nullptr))
+                                              << "iesTexture: not an IES atlas";
+}
+
+void TestFroxels::badSettingsAreRepairedWithAWarning()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(QString, warning);
+    QObject *target = object(id.constData());
+    const QVariant before = target->property(property.constData());
+    if (property == "iesTexture") {
+        // A plain Texture without IES texture data.
+        auto *texture = new QQuick3DTexture(qobject_cast<QQuick3DObject *>(object("volume")));
+        value = QVariant::fromValue(texture);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    QVERIFY(target->setProperty(property.constData(), value));
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    // Whatever the repair, the grid holds finite light and a transmittance in 0..1.
+    for (const QVector4D &texel : grid.image.texels)
+        QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+    if (property == "iesTexture")
+        delete value.value<QQuick3DTexture *>();
+    target->setProperty(property.constData(), before);
 }
 
 QTEST_MAIN(TestFroxels)
