@@ -76,6 +76,10 @@ void ProviderObject::requestTexels(std::function<void(const TexelImage &)> done,
 void ProviderObject::syncNode(ProviderNode *node, const PropertySnapshot &snapshot)
 {
     m_node = node;
+    // Work about to start (dirty) or still spread over the coming frames: keep frames
+    // coming, one sync at a time.
+    if (node->isDirty() || node->hasPendingWork())
+        queueSync();
     node->setRenderCounter(m_renderCount);
     for (ReadBackRequest &r : m_pendingReadBacks)
         node->requestReadBack(std::move(r));

@@ -439,8 +439,10 @@ QRhiTexture *SkyCubeNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *
 {
     QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
     if (!ensureProgram(rhi)) {
+        // A broken shader (already reported): show nothing rather than a stale sky.
         m_jobActive = false;
-        return publishedCube();
+        m_published = false;
+        return nullptr;
     }
     updateInputs(data);
     if (m_uniformsDirty) {

@@ -28,17 +28,31 @@ inline QVector3D radiance(const Sky &sky, QVector3D d)
     return base;
 }
 
-// SceneEnvironment.tonemapMode order: none, linear, ACES, Hejl-Dawson, filmic.
+// SceneEnvironment.tonemapMode order: none, linear, ACES, Hejl-Dawson, filmic. The result
+// as an 8-bit target stores it (clamped to 0..1; the sRGB approximation dips below 0 for
+// tiny values).
 inline QVector3D tonemap(const QVector3D &c, int mode)
 {
     const QVector3D clamped(std::max(c.x(), 0.0f), std::max(c.y(), 0.0f), std::max(c.z(), 0.0f));
+    QVector3D t = clamped;
     switch (mode) {
-    case 1: return QSSGTonemapper::tonemapLinearToSrgb(clamped);
-    case 2: return QSSGTonemapper::tonemapAces(clamped);
-    case 3: return QSSGTonemapper::tonemapHejlDawson(clamped);
-    case 4: return QSSGTonemapper::tonemapFilmic(clamped);
-    default: return clamped;
+    case 1: t = QSSGTonemapper::tonemapLinearToSrgb(clamped); break;
+    case 2: t = QSSGTonemapper::tonemapAces(clamped); break;
+    case 3: t = QSSGTonemapper::tonemapHejlDawson(clamped); break;
+    case 4: t = QSSGTonemapper::tonemapFilmic(clamped); break;
+    default: break;
     }
+    return QVector3D(qBound(0.0f, t.x(), 1.0f), qBound(0.0f, t.y(), 1.0f), qBound(0.0f, t.z(), 1.0f));
+}
+
+// What the engine's principled materials make of light-probe radiance L: they compress it
+// as 1 - exp(-probeExposure * L) before the BRDF (measured on 6.11: a sky of uniform
+// radiance c lights a white mirror sphere with 1 - e^-c, from c = 0.1 to 2). The white
+// metal's split-sum factor at roughness 0.05 is within 2 % of 1 and left out.
+inline QVector3D probeLight(const QVector3D &radiance, float probeExposure = 1.0f)
+{
+    return QVector3D(1.0f - std::exp(-probeExposure * radiance.x()), 1.0f - std::exp(-probeExposure * radiance.y()),
+                     1.0f - std::exp(-probeExposure * radiance.z()));
 }
 
 // First hit of the ray origin + t * dir (dir unit) with a sphere; the unit normal there.

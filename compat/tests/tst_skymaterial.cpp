@@ -33,12 +33,29 @@ class tst_SkyMaterial : public QObject
 private slots:
     void init();
     void cleanup();
-    void dump();
+    void backgroundIsShaderAfterToneMapping_data();
+    void backgroundIsShaderAfterToneMapping();
+    void backgroundMatchesUnlitModel_data();
+    void backgroundMatchesUnlitModel();
+    void skyboxModesAgree_data();
+    void skyboxModesAgree();
+    void radianceCubeLevels_data();
+    void radianceCubeLevels();
+    void mirrorSphereReflectsMirroredDirection();
+    void roughSpheresAreBlurred();
+    void iblOffLeavesSpheresUnlit();
+    void reflectionsFollowUniformChange_data();
+    void reflectionsFollowUniformChange();
+    void noWorkWhileStatic();
+    void compileErrorReported();
 
 private:
     bool load();
     QVector3D rayDirection(QPointF logicalPixel, QVector3D *origin = nullptr) const;
-    QPoint devicePixel(QPointF logical, const QImage &img) const;
+    QVector3D pixel(const QImage &img, QPointF logical) const;
+    QList<QPointF> skyPoints() const;
+    QList<QPointF> spherePoints(int sphere, float radiusFraction) const;
+    QPointF sphereCentreOnScreen(int sphere) const;
 
     std::unique_ptr<QuickFixture> m_fixture;
     QQuick3DViewport *m_view = nullptr;
@@ -46,9 +63,18 @@ private:
     QObject *m_env = nullptr;
 };
 
+namespace {
+// The scene's spheres: mesh radius 50 scaled by 2.5, at x = -50 + 300 i, y = 325, z = 0.
+constexpr float SphereRadius = 125.0f;
+QVector3D sphereCentre(int i) { return QVector3D(-50.0f + 300.0f * i, 325.0f, 0.0f); }
+// 8-bit read-back plus filtering differences.
+constexpr float PixelTolerance = 2.5f / 255.0f;
+} // namespace
+
 void tst_SkyMaterial::init()
 {
     m_fixture = std::make_unique<QuickFixture>();
+    QVERIFY(load());
 }
 
 void tst_SkyMaterial::cleanup()
@@ -64,37 +90,370 @@ bool tst_SkyMaterial::load()
     m_view = root->findChild<QQuick3DViewport *>("view");
     m_sky = root->findChild<QObject *>("sky");
     m_env = root->findChild<QObject *>("env");
-    qDebug() << "sky renders" << compat::testing::renderCount(m_sky);
-    return m_view && m_sky && m_env && m_fixture->waitFrames(4);
+    return m_view && m_sky && m_env && compat::testing::renderCount(m_sky) >= 0 && m_fixture->waitFrames(4);
 }
 
 QVector3D tst_SkyMaterial::rayDirection(QPointF p, QVector3D *origin) const
 {
-    const QVector3D nearPoint = m_view->mapTo3DScene(QVector3D(float(p.x()), float(p.y()), 0.0f));
-    const QVector3D farPoint = m_view->mapTo3DScene(QVector3D(float(p.x()), float(p.y()), 1000.0f));
+    // The pixel's centre, through the engine's own unprojection.
+    const float x = float(p.x()) + 0.5f;
+    const float y = float(p.y()) + 0.5f;
+    const QVector3D nearPoint = m_view->mapTo3DScene(QVector3D(x, y, 0.0f));
+    const QVector3D farPoint = m_view->mapTo3DScene(QVector3D(x, y, 1000.0f));
     if (origin)
         *origin = nearPoint;
     return (farPoint - nearPoint).normalized();
 }
 
-QPoint tst_SkyMaterial::devicePixel(QPointF logical, const QImage &img) const
+QVector3D tst_SkyMaterial::pixel(const QImage &img, QPointF logical) const
 {
     const qreal dpr = img.devicePixelRatio();
-    return QPoint(int(logical.x() * dpr), int(logical.y() * dpr));
+    return rgb(pixels::at(img, QPoint(int(logical.x() * dpr), int(logical.y() * dpr))));
 }
 
-void tst_SkyMaterial::dump()
+QList<QPointF> tst_SkyMaterial::skyPoints() const
 {
-    QVERIFY(load());
-    for (int mode = 0; mode < 4; ++mode) {
-        m_sky->setProperty("skyboxMode", mode);
-        QVERIFY(m_fixture->waitFrames(3));
-        QImage img = m_fixture->grab();
-        img.save(QStringLiteral("/work/main/build-compat-solo/sky%1.png").arg(mode));
-        const QPointF p(20, 20);
-        const QVector3D expected = skyref::tonemap(skyref::radiance({}, rayDirection(p)), 1);
-        qDebug() << mode << text(rgb(pixels::at(img, devicePixel(p, img)))) << text(expected);
+    // Rows above and below the spheres (which fill y 130..230 of 360), across the view.
+    QList<QPointF> points;
+    for (int y : { 8, 60, 100, 270, 350 })
+        for (int x = 8; x < 640; x += 57)
+            points.append(QPointF(x, y));
+    return points;
+}
+
+QPointF tst_SkyMaterial::sphereCentreOnScreen(int sphere) const
+{
+    const QVector3D p = m_view->mapFrom3DScene(sphereCentre(sphere));
+    return QPointF(p.x(), p.y());
+}
+
+QList<QPointF> tst_SkyMaterial::spherePoints(int sphere, float fraction) const
+{
+    // Pixels whose view ray hits the sphere within `fraction` of its silhouette.
+    QList<QPointF> points;
+    const QPointF c = sphereCentreOnScreen(sphere);
+    for (int dy = -50; dy <= 50; dy += 5) {
+        for (int dx = -60; dx <= 60; dx += 5) {
+            const QPointF p = c + QPointF(dx, dy);
+            QVector3D origin;
+            const QVector3D dir = rayDirection(p, &origin);
+            const QVector3D toCentre = sphereCentre(sphere) - origin;
+            const float along = QVector3D::dotProduct(toCentre, dir);
+            const float off = (toCentre - along * dir).length();
+            if (off < fraction * SphereRadius)
+                points.append(p);
+        }
     }
+    return points;
+}
+
+void tst_SkyMaterial::backgroundIsShaderAfterToneMapping_data()
+{
+    QTest::addColumn<int>("tonemapMode");
+    QTest::addColumn<double>("brightness");
+    QTest::newRow("linear") << 1 << 1.0;
+    QTest::newRow("ACES") << 2 << 1.0;
+    QTest::newRow("ACES, HDR") << 2 << 4.0;
+    QTest::newRow("none") << 0 << 0.8;
+    QTest::newRow("Hejl-Dawson") << 3 << 1.0;
+    QTest::newRow("filmic") << 4 << 2.0;
+}
+
+void tst_SkyMaterial::backgroundIsShaderAfterToneMapping()
+{
+    QFETCH(int, tonemapMode);
+    QFETCH(double, brightness);
+    m_env->setProperty("tonemapMode", tonemapMode);
+    m_sky->setProperty("brightness", brightness);
+    m_sky->setProperty("skyboxMode", int(compat::CompatSkyMaterial::ScreenSpaceFull));
+    QVERIFY(m_fixture->waitFrames(3));
+    const QImage img = m_fixture->grab();
+    skyref::Sky sky;
+    sky.brightness = float(brightness);
+    for (const QPointF &p : skyPoints()) {
+        const QVector3D expected = skyref::tonemap(skyref::radiance(sky, rayDirection(p)), tonemapMode);
+        const QVector3D got = pixel(img, p);
+        QVERIFY2(maxDiff(got, expected) <= PixelTolerance,
+                 ("at " + QByteArray::number(p.x()) + "," + QByteArray::number(p.y()) + ": " + text(got)
+                  + " expected " + text(expected)).constData());
+    }
+}
+
+void tst_SkyMaterial::backgroundMatchesUnlitModel_data()
+{
+    QTest::addColumn<int>("tonemapMode");
+    QTest::addColumn<QVector3D>("linearColour");
+    QTest::newRow("linear") << 1 << QVector3D(0.8f, 0.3f, 0.05f);
+    QTest::newRow("ACES") << 2 << QVector3D(0.8f, 0.3f, 0.05f);
+    QTest::newRow("ACES, dark") << 2 << QVector3D(0.02f, 0.1f, 0.2f);
+    QTest::newRow("filmic") << 4 << QVector3D(0.6f, 0.6f, 0.9f);
+}
+
+void tst_SkyMaterial::backgroundMatchesUnlitModel()
+{
+    // The engine's own tone mapping of a material and the background's agree: an unlit
+    // model of linear colour c in front of a sky of constant radiance c disappears.
+    QFETCH(int, tonemapMode);
+    QFETCH(QVector3D, linearColour);
+    m_env->setProperty("tonemapMode", tonemapMode);
+    m_sky->setProperty("overrideRadiance", QVector4D(linearColour, 1.0f));
+    QObject *unlit = m_fixture->root()->findChild<QObject *>("unlit");
+    QObject *material = m_fixture->root()->findChild<QObject *>("unlitMaterial");
+    QVERIFY(unlit && material);
+    const QVector3D srgb = QSSGTonemapper::tonemapLinearToSrgb(QVector3D(0, 0, 0)); // keeps the header used
+    Q_UNUSED(srgb);
+    auto encode = [](float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f; };
+    material->setProperty("baseColor", QColor::fromRgbF(encode(linearColour.x()), encode(linearColour.y()), encode(linearColour.z())));
+    unlit->setProperty("visible", true);
+    QVERIFY(m_fixture->waitFrames(3));
+    const QImage img = m_fixture->grab();
+    const QPointF centre(320, 180);
+    const QVector3D model = pixel(img, centre);
+    const QVector3D background = pixel(img, QPointF(320, 20));
+    QVERIFY2(maxDiff(model, background) <= 2.0f / 255.0f, (text(model) + " vs " + text(background)).constData());
+    QVERIFY2(maxDiff(background, skyref::tonemap(linearColour, tonemapMode)) <= PixelTolerance, text(background).constData());
+}
+
+void tst_SkyMaterial::skyboxModesAgree_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("meanTolerance");
+    QTest::addColumn<double>("maxTolerance");
+    // The lower the resolution, the larger the error of the upsampled sky.
+    QTest::newRow("half") << int(compat::CompatSkyMaterial::ScreenSpaceHalf) << 0.004 << 0.02;
+    QTest::newRow("quarter") << int(compat::CompatSkyMaterial::ScreenSpaceQuarter) << 0.006 << 0.03;
+    QTest::newRow("cube map, 128 per face") << int(compat::CompatSkyMaterial::Cubemap) << 0.006 << 0.03;
+}
+
+void tst_SkyMaterial::skyboxModesAgree()
+{
+    QFETCH(int, mode);
+    QFETCH(double, meanTolerance);
+    QFETCH(double, maxTolerance);
+    m_sky->setProperty("skyboxMode", int(compat::CompatSkyMaterial::ScreenSpaceFull));
+    QVERIFY(m_fixture->waitFrames(3));
+    const QImage full = m_fixture->grab();
+    m_sky->setProperty("skyboxMode", mode);
+    QVERIFY(m_fixture->waitFrames(3));
+    const QImage other = m_fixture->grab();
+
+    double sum = 0;
+    float worst = 0;
+    int n = 0;
+    for (int y = 4; y < 110; y += 3) {
+        for (int x = 4; x < 636; x += 3) {
+            const float d = maxDiff(pixel(full, QPointF(x, y)), pixel(other, QPointF(x, y)));
+            sum += d;
+            worst = std::max(worst, d);
+            ++n;
+        }
+    }
+    const double mean = sum / n;
+    QVERIFY2(mean <= meanTolerance, QByteArray::number(mean).constData());
+    QVERIFY2(worst <= maxTolerance, QByteArray::number(worst).constData());
+    QVERIFY(mean > 0 || mode == int(compat::CompatSkyMaterial::ScreenSpaceFull));
+}
+
+void tst_SkyMaterial::radianceCubeLevels_data()
+{
+    QTest::addColumn<int>("face");
+    QTest::addColumn<QVector3D>("axis");   // the face's direction
+    QTest::addColumn<QVector3D>("sAxis");  // direction change for s' = 2u - 1 = +1
+    QTest::addColumn<QVector3D>("tAxis");  // and for t' = 2v - 1 = +1
+    // The cube-map convention every sampler uses (v = 0 at texel row 0).
+    QTest::newRow("+X") << 0 << QVector3D(1, 0, 0) << QVector3D(0, 0, -1) << QVector3D(0, -1, 0);
+    QTest::newRow("-X") << 1 << QVector3D(-1, 0, 0) << QVector3D(0, 0, 1) << QVector3D(0, -1, 0);
+    QTest::newRow("+Y") << 2 << QVector3D(0, 1, 0) << QVector3D(1, 0, 0) << QVector3D(0, 0, 1);
+    QTest::newRow("-Y") << 3 << QVector3D(0, -1, 0) << QVector3D(1, 0, 0) << QVector3D(0, 0, -1);
+    QTest::newRow("+Z") << 4 << QVector3D(0, 0, 1) << QVector3D(1, 0, 0) << QVector3D(0, -1, 0);
+    QTest::newRow("-Z") << 5 << QVector3D(0, 0, -1) << QVector3D(-1, 0, 0) << QVector3D(0, -1, 0);
+}
+
+void tst_SkyMaterial::radianceCubeLevels()
+{
+    QFETCH(int, face);
+    QFETCH(QVector3D, axis);
+    QFETCH(QVector3D, sAxis);
+    QFETCH(QVector3D, tAxis);
+    QVERIFY(m_fixture->waitFrames(2));
+    const skyref::Sky sky;
+
+    // Level 0: the sky itself, texel by texel, in the cube's orientation.
+    const compat::TexelImage level0 = compat::testing::readTexels(m_fixture->window(), m_sky, face, 0);
+    QCOMPARE(level0.width, 128);
+    for (int y = 5; y < 128; y += 30) {
+        for (int x = 9; x < 128; x += 30) {
+            const float s = 2.0f * (x + 0.5f) / 128 - 1.0f;
+            const float t = 2.0f * (y + 0.5f) / 128 - 1.0f;
+            const QVector3D expected = skyref::radiance(sky, axis + s * sAxis + t * tAxis);
+            const QVector3D got = level0.at(x, y).toVector3D();
+            QVERIFY2(maxDiff(got, expected) <= 2e-3f, ("texel " + QByteArray::number(x) + "," + QByteArray::number(y) + " "
+                                                        + text(got) + " expected " + text(expected)).constData());
+        }
+    }
+
+    // Last level: irradiance / pi. For radiance a + b d the cosine-weighted mean over the
+    // hemisphere around n is a + b (2/3) n.
+    const int last = 7;   // 128 -> 8 levels
+    const compat::TexelImage irradiance = compat::testing::readTexels(m_fixture->window(), m_sky, face, last);
+    QCOMPARE(irradiance.width, 1);
+    const QVector3D expected = QVector3D(0.5f, 0.5f, 0.5f) + 0.5f * (2.0f / 3.0f) * axis;
+    QVERIFY2(maxDiff(irradiance.at(0, 0).toVector3D(), expected) <= 0.03f,
+             (text(irradiance.at(0, 0).toVector3D()) + " expected " + text(expected)).constData());
+
+    // GGX levels blur towards the mean: the face centre's colour moves from the sky's
+    // value along the axis towards grey with each level.
+    float previous = 1e9f;
+    for (int level = 1; level <= 5; ++level) {
+        const compat::TexelImage t = compat::testing::readTexels(m_fixture->window(), m_sky, face, level);
+        const int c = t.width / 2;
+        const QVector3D v = (t.at(c, c) + t.at(c - 1, c - 1)).toVector3D() * 0.5f;
+        const float fromGrey = (v - QVector3D(0.5f, 0.5f, 0.5f)).length();
+        QVERIFY2(fromGrey < previous + 1e-3f, ("level " + QByteArray::number(level) + " " + text(v)).constData());
+        QVERIFY(fromGrey > 0.1f);   // still the axis' colour (0.5 from grey at level 0)
+        previous = fromGrey;
+    }
+}
+
+void tst_SkyMaterial::mirrorSphereReflectsMirroredDirection()
+{
+    const QImage img = m_fixture->grab();
+    const skyref::Sky sky;
+    const QList<QPointF> points = spherePoints(0, 0.75f);
+    QVERIFY(points.size() > 50);
+    int checked = 0;
+    for (const QPointF &p : points) {
+        QVector3D origin;
+        const QVector3D dir = rayDirection(p, &origin);
+        const auto n = skyref::sphereNormal(origin, dir, sphereCentre(0), SphereRadius);
+        QVERIFY(n);
+        const QVector3D mirrored = skyref::reflect(dir, *n);
+        const QVector3D expected = skyref::tonemap(skyref::probeLight(skyref::radiance(sky, mirrored)), 1);
+        const QVector3D got = pixel(img, p);
+        // A white metal at roughness 0.05: the reflection is the sky of the mirrored
+        // direction, up to the slight blur of level 0.25 (which lifts black to ~0.04).
+        QVERIFY2(maxDiff(got, expected) <= 0.05f, ("at " + QByteArray::number(p.x()) + "," + QByteArray::number(p.y())
+                                                    + ": " + text(got) + " expected " + text(expected)).constData());
+        ++checked;
+    }
+    QVERIFY(checked > 50);
+}
+
+void tst_SkyMaterial::roughSpheresAreBlurred()
+{
+    const QImage img = m_fixture->grab();
+    // Spread of the colour over the middle of each sphere: falls with roughness.
+    QList<double> spreads;
+    for (int sphere = 0; sphere < 4; ++sphere) {
+        const QList<QPointF> points = spherePoints(sphere, 0.7f);
+        QVector3D mean;
+        for (const QPointF &p : points)
+            mean += pixel(img, p);
+        mean /= float(points.size());
+        double var = 0;
+        for (const QPointF &p : points)
+            var += (pixel(img, p) - mean).lengthSquared();
+        spreads.append(std::sqrt(var / points.size()));
+    }
+    for (int i = 1; i < 4; ++i)
+        QVERIFY2(spreads[i] < spreads[i - 1] * 0.95, (QByteArray::number(spreads[i - 1]) + " then " + QByteArray::number(spreads[i])).constData());
+    QVERIFY(spreads[0] > 0.1);
+    // Smooth: neighbouring pixels of the roughest sphere differ by little.
+    const QPointF c = sphereCentreOnScreen(3);
+    float worst = 0;
+    for (int dy = -30; dy <= 30; ++dy)
+        for (int dx = -30; dx < 30; ++dx)
+            worst = std::max(worst, maxDiff(pixel(img, c + QPointF(dx, dy)), pixel(img, c + QPointF(dx + 1, dy))));
+    QVERIFY2(worst <= 4.0f / 255.0f, QByteArray::number(worst * 255).constData());
+}
+
+void tst_SkyMaterial::iblOffLeavesSpheresUnlit()
+{
+    m_sky->setProperty("enableIBL", false);
+    QVERIFY(m_fixture->waitFrames(3));
+    QVERIFY(!m_env->property("lightProbe").value<QObject *>());
+    QImage img = m_fixture->grab();
+    for (int sphere = 0; sphere < 4; ++sphere) {
+        const QVector3D v = pixel(img, sphereCentreOnScreen(sphere));
+        QVERIFY2(maxDiff(v, QVector3D()) <= 1.0f / 255.0f, text(v).constData());
+    }
+    // The background is still the sky.
+    const QPointF p(20, 20);
+    QVERIFY(maxDiff(pixel(img, p), skyref::tonemap(skyref::radiance({}, rayDirection(p)), 1)) <= PixelTolerance);
+
+    m_sky->setProperty("enableIBL", true);
+    QVERIFY(m_fixture->waitFrames(6));
+    img = m_fixture->grab();
+    QVERIFY(pixel(img, sphereCentreOnScreen(0)).length() > 0.3f);
+}
+
+void tst_SkyMaterial::reflectionsFollowUniformChange_data()
+{
+    QTest::addColumn<int>("renderFrames");
+    QTest::newRow("all at once") << 0;
+    QTest::newRow("1 frame") << 1;
+    QTest::newRow("3 frames") << 3;
+    QTest::newRow("6 frames") << 6;
+}
+
+void tst_SkyMaterial::reflectionsFollowUniformChange()
+{
+    QFETCH(int, renderFrames);
+    m_sky->setProperty("iblRenderFrames", renderFrames);
+    QVERIFY(m_fixture->waitFrames(renderFrames + 4));
+    const QPointF mirrorCentre = sphereCentreOnScreen(0);
+    const QVector3D before = pixel(m_fixture->grab(), mirrorCentre);
+
+    // The expected mirror colour after the change, from the reflected direction.
+    QVector3D origin;
+    const QVector3D dir = rayDirection(mirrorCentre, &origin);
+    const QVector3D reflected = skyref::reflect(dir, *skyref::sphereNormal(origin, dir, sphereCentre(0), SphereRadius));
+    skyref::Sky darker;
+    darker.brightness = 0.3f;
+    const QVector3D after = skyref::tonemap(skyref::probeLight(skyref::radiance(darker, reflected)), 1);
+    QVERIFY(maxDiff(before, after) > 0.2f);
+
+    m_sky->setProperty("brightness", 0.3);
+    int arrivedAt = -1;
+    for (int frame = 1; frame <= renderFrames + 4 && arrivedAt < 0; ++frame) {
+        // One frame each: deliver the queued sync requests, then render and grab.
+        QCoreApplication::processEvents();
+        const QVector3D now = pixel(m_fixture->grab(), mirrorCentre);
+        // Never a half-updated cube: the old reflection or the new one, nothing between.
+        QVERIFY2(maxDiff(now, before) <= 0.02f || maxDiff(now, after) <= 0.04f,
+                 ("frame " + QByteArray::number(frame) + ": " + text(now)).constData());
+        if (maxDiff(now, after) <= 0.04f)
+            arrivedAt = frame;
+    }
+    QVERIFY2(arrivedAt >= 1 && arrivedAt <= renderFrames + 1, QByteArray::number(arrivedAt).constData());
+}
+
+void tst_SkyMaterial::noWorkWhileStatic()
+{
+    QVERIFY(m_fixture->waitFrames(4));
+    const qint64 renders = compat::testing::renderCount(m_sky);
+    QVERIFY(m_fixture->waitFrames(8));
+    QCOMPARE(compat::testing::renderCount(m_sky), renders);
+    m_sky->setProperty("brightness", 0.9);
+    QVERIFY(m_fixture->waitFrames(4));
+    QCOMPARE(compat::testing::renderCount(m_sky), renders + 1);
+}
+
+void tst_SkyMaterial::compileErrorReported()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("broken.frag"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("void MAIN()\n{\n    FRAGCOLOR = vec4(notDeclared, 1.0);\n}\n");
+    f.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken\\.frag:3: error: 'notDeclared'.*"));
+    m_sky->setProperty("fragmentShader", QUrl::fromLocalFile(file));
+    QVERIFY(m_fixture->waitFrames(4));
+    // The program runs on; sky and reflections are gone (black), not stale.
+    const QImage img = m_fixture->grab();
+    QVERIFY(maxDiff(pixel(img, QPointF(20, 20)), QVector3D()) <= 1.0f / 255.0f);
+    QVERIFY(m_fixture->waitFrames(2));
 }
 
 QTEST_MAIN(tst_SkyMaterial)

@@ -72,6 +72,10 @@ public:
 
     void markDirty() { m_dirty = true; }
     bool isDirty() const { return m_dirty; }
+    // True while work spread over frames is unfinished (read during sync): the QML side
+    // then keeps asking for frames, since the engine renders a view only when something in
+    // it changed.
+    virtual bool hasPendingWork() const { return false; }
 
     // Thread-safe: queue a read-back of the output, served after the next ensureUpToDate().
     void requestReadBack(ReadBackRequest request);

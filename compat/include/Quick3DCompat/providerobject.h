@@ -47,7 +47,8 @@ protected:
     bool takeChanged();
     PropertySnapshot snapshot() const { return m_declared->snapshot(); }
     // Hands pending read-backs to `node`, records it for renderCount(), and queues another
-    // sync while an input Texture has no render node yet (its first sync comes later).
+    // sync while an input Texture has no render node yet (its first sync comes later) or
+    // while the node has work pending.
     void syncNode(ProviderNode *node, const PropertySnapshot &snapshot);
 
 private:
