@@ -10,18 +10,14 @@ import QtQuick3D.Helpers
 import Quick3DCompat
 import Example
 
-QtObject {
+CompatSkyMaterial {
     id: root
 
     // The node whose orientation gives the sun's direction (its forward is the sunlight's).
     required property Node skyLight
 
-    // Stand-ins for the sky material's own settings until it arrives.
-    property int skyboxMode: 0
-    property bool enableIBL: true
-    property int iblRenderFrames: 0
-    property int iblSampleCount: 128
-    property int radianceMapSize: 256
+    fragmentShader: "advancedsky.frag"
+    iblSampleCount: 128
 
     property int lutSize: 128          // sky-view table width and height, texels
     property int lutSizeTransmit: 128  // transmittance table width and height, texels

@@ -8,6 +8,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick3D
+import Quick3DCompat
 
 Page {
     id: root
@@ -174,10 +175,10 @@ Page {
                         textRole: "text"
                         valueRole: "value"
                         model: [
-                            { text: qsTr("Cubemap (IBL size)"), value: 0 },
-                            { text: qsTr("Screen space — Full"), value: 1 },
-                            { text: qsTr("Screen space — Half"), value: 2 },
-                            { text: qsTr("Screen space — Quarter"), value: 3 }
+                            { text: qsTr("Cubemap (IBL size)"), value: CompatSkyMaterial.Cubemap },
+                            { text: qsTr("Screen space — Full"), value: CompatSkyMaterial.ScreenSpaceFull },
+                            { text: qsTr("Screen space — Half"), value: CompatSkyMaterial.ScreenSpaceHalf },
+                            { text: qsTr("Screen space — Quarter"), value: CompatSkyMaterial.ScreenSpaceQuarter }
                         ]
                         // Entry i stands for the mode whose value is i.
                         currentIndex: root.advancedSky.skyboxMode

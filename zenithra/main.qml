@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick3D
 import QtQuick3D.Helpers
+import Quick3DCompat
 
 ApplicationWindow {
     id: windowRoot
@@ -26,9 +27,9 @@ ApplicationWindow {
         width: windowRoot.width - x
         height: windowRoot.height
         camera: cam
-        environment: SceneEnvironment {
-            backgroundMode: SceneEnvironment.Color
-            clearColor: "#6f8fbf"
+        // Background and image-based lighting both come from the sky material.
+        environment: SkyEnvironment {
+            skyMaterial: advancedSky
             probeExposure: 0.25
             tonemapMode: SceneEnvironment.TonemapModeAces
         }

@@ -19,3 +19,6 @@ project_add_test(NAME zenithra_window SOURCES tests/tst_window.cpp QML_MODULE ze
 project_add_test(NAME zenithra_icon SOURCES tests/tst_icon.cpp LIBRARIES Qt6::Svg
     QML_MODULE zenithra_qml_module)
 target_compile_definitions(zenithra_icon PRIVATE SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+
+project_add_test(NAME zenithra_skyrendering SOURCES tests/tst_skyrendering.cpp
+    LIBRARIES Quick3DCompatTesting QML_MODULE zenithra_qml_module)

@@ -1,0 +1,194 @@
+// The sky viewer rendering through its sky material: the two tables render again exactly when
+// one of their inputs changes (the sun re-renders the sky-view table only, the medium both,
+// the sun disk and the clouds neither), the background is the sky, and the spheres are lit
+// by it, reflecting it more sharply the smoother they are.
+#include "pixels.h"
+#include "quickfixture.h"
+#include "texelreadback.h"
+
+#include <QDeadlineTimer>
+#include <QQuickItem>
+#include <QVector3D>
+#include <QVector4D>
+#include <QtTest>
+
+namespace {
+
+QObject *providerOf(QObject *object, const char *textureProperty)
+{
+    auto *texture = object ? object->property(textureProperty).value<QObject *>() : nullptr;
+    return texture ? texture->property("textureProvider").value<QObject *>() : nullptr;
+}
+
+double luminance(const QVector4D &c)
+{
+    return 0.2126 * c.x() + 0.7152 * c.y() + 0.0722 * c.z();
+}
+
+// Mean and standard deviation of the luminance over a disk of `image`.
+QPair<double, double> diskStatistics(const QImage &image, QPointF centre, double radius)
+{
+    double sum = 0, sumSquares = 0;
+    int n = 0;
+    for (int y = int(centre.y() - radius); y <= int(centre.y() + radius); ++y) {
+        for (int x = int(centre.x() - radius); x <= int(centre.x() + radius); ++x) {
+            if (QLineF(centre, QPointF(x, y)).length() > radius || !image.rect().contains(x, y))
+                continue;
+            const double l = luminance(pixels::at(image, QPoint(x, y)));
+            sum += l;
+            sumSquares += l * l;
+            ++n;
+        }
+    }
+    const double mean = n ? sum / n : 0;
+    return {mean, n ? std::sqrt(qMax(0.0, sumSquares / n - mean * mean)) : 0};
+}
+
+class SkyWindow
+{
+public:
+    enum Sun { SunStill, SunSweeps };
+
+    explicit SkyWindow(Sun sunMode = SunStill)
+    {
+        if (!fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))))
+            return;
+        sky = fixture.byId("advancedSky");
+        sun = fixture.byId("sun");
+        view = fixture.byId<QQuickItem>("view3D");
+        skyView = providerOf(sky, "skytextureBuffer");
+        transmittance = providerOf(skyView, "transmittanceBuffer");
+        // A still sun, so that nothing changes between frames unless a test changes it.
+        if (QObject *pane = fixture.byId("settingsPane"); pane && sunMode == SunStill)
+            pane->setProperty("animateSun", false);
+        ok = sky && sun && view && skyView && transmittance;
+    }
+
+    QuickFixture fixture;
+    bool ok = false;
+    QObject *sky = nullptr;
+    QObject *sun = nullptr;
+    QQuickItem *view = nullptr;
+    QObject *skyView = nullptr;
+    QObject *transmittance = nullptr;
+};
+
+} // namespace
+
+class SkyRenderingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tablesRenderAgainOnlyWhenTheirInputsChange_data()
+    {
+        QTest::addColumn<QString>("target"); // "sun" or "sky"
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("skyViewAgain");
+        QTest::addColumn<bool>("transmittanceAgain");
+        QTest::newRow("sun moves") << "sun" << "eulerRotation" << QVariant(QVector3D(-60, 0, 0)) << true << false;
+        QTest::newRow("eye altitude") << "sky" << "eyeAltitude" << QVariant(1.5) << true << false;
+        QTest::newRow("ground albedo") << "sky" << "groundAlbedo" << QVariant(QVector4D(0.1f, 0.1f, 0.1f, 0.1f)) << true << false;
+        QTest::newRow("turbidity (medium)") << "sky" << "aerosolTurbidity" << QVariant(2.0) << true << true;
+        QTest::newRow("background density (medium, through the ratio)")
+            << "sky" << "aerosolBackgroundDensity" << QVariant(4e6) << true << true;
+        QTest::newRow("ozone (medium)") << "sky" << "ozoneMeanMonthlyDobson" << QVariant(300.0) << true << true;
+        QTest::newRow("cloud coverage") << "sky" << "cloudCoverage" << QVariant(0.8) << false << false;
+        QTest::newRow("clouds on") << "sky" << "cloudsEnabled" << QVariant(true) << false << false;
+        QTest::newRow("sun energy") << "sky" << "sunEnergy" << QVariant(2.0) << false << false;
+        QTest::newRow("sun disk") << "sky" << "sunDiskInnerAngle" << QVariant(3.0) << false << false;
+    }
+    void tablesRenderAgainOnlyWhenTheirInputsChange()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, property);
+        QFETCH(QVariant, value);
+        QFETCH(bool, skyViewAgain);
+        QFETCH(bool, transmittanceAgain);
+        SkyWindow w;
+        QVERIFY(w.ok);
+        QVERIFY(w.fixture.waitFrames(5));
+        const qint64 skyView = compat::testing::renderCount(w.skyView);
+        const qint64 transmittance = compat::testing::renderCount(w.transmittance);
+        QVERIFY(skyView >= 1);
+        QVERIFY(transmittance >= 1);
+        // Idle frames render neither table.
+        QVERIFY(w.fixture.waitFrames(3));
+        QCOMPARE(compat::testing::renderCount(w.skyView), skyView);
+        QCOMPARE(compat::testing::renderCount(w.transmittance), transmittance);
+
+        QObject *object = target == QLatin1String("sun") ? w.sun : w.sky;
+        QVERIFY(object->setProperty(property.toLatin1().constData(), value));
+        QVERIFY(w.fixture.waitFrames(4));
+        QCOMPARE(compat::testing::renderCount(w.skyView) > skyView, skyViewAgain);
+        QCOMPARE(compat::testing::renderCount(w.transmittance) > transmittance, transmittanceAgain);
+    }
+
+    void backgroundAndSpheresComeFromTheSky()
+    {
+        // The sun keeps sweeping here, as in the program.
+        SkyWindow w(SkyWindow::SunSweeps);
+        QVERIFY(w.ok);
+        const qreal dpr = w.fixture.window()->devicePixelRatio();
+        const QPointF viewOrigin = w.view->mapToScene(QPointF(0, 0));
+
+        // The spheres' centres and inner disks on screen, left to right in the scene
+        // (roughness 0.05 to 0.8); the camera looks along +z, so they appear right to left.
+        const double xs[] = {-50, 250, 550, 850};
+        QList<QPair<QPointF, double>> disks;
+        for (double x : xs) {
+            QVector3D centre, edge;
+            QVERIFY(QMetaObject::invokeMethod(w.view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, centre),
+                                              Q_ARG(QVector3D, QVector3D(float(x), 325, 0))));
+            QVERIFY(QMetaObject::invokeMethod(w.view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, edge),
+                                              Q_ARG(QVector3D, QVector3D(float(x), 325 + 125, 0))));
+            disks << qMakePair((viewOrigin + centre.toPointF()) * dpr, 0.6 * qAbs(edge.y() - centre.y()) * dpr);
+        }
+
+        // The lighting is built over a few frames; wait until every sphere receives some.
+        QImage frame;
+        QList<QPair<double, double>> statistics;
+        QDeadlineTimer deadline(30000);
+        do {
+            QVERIFY(w.fixture.waitFrames(2));
+            frame = w.fixture.grab();
+            statistics.clear();
+            for (const auto &disk : std::as_const(disks))
+                statistics << diskStatistics(frame, disk.first, disk.second);
+        } while (std::any_of(statistics.cbegin(), statistics.cend(), [](auto s) { return s.first < 0.03; })
+                 && !deadline.hasExpired());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(statistics.at(i).first >= 0.03,
+                     qPrintable(QStringLiteral("sphere at x %1 stays dark: %2").arg(xs[i]).arg(statistics.at(i).first)));
+        QVERIFY2(statistics.first().second > 1.5 * statistics.last().second,
+                 qPrintable(QStringLiteral("detail %1 (smooth) vs %2 (rough)")
+                                .arg(statistics.first().second).arg(statistics.last().second)));
+
+        // A clear noon sky above the spheres: blue over red, not black.
+        const QRect skyPatch = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr,
+                                      QSizeF(40, 40) * dpr).toRect();
+        const QVector4D skyColour = pixels::mean(frame, skyPatch);
+        QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
+    }
+
+    // Without image-based lighting the sky gives the spheres no light.
+    void spheresGoDarkWithoutImageBasedLighting()
+    {
+        SkyWindow w;
+        QVERIFY(w.ok);
+        QVERIFY(w.fixture.waitFrames(5));
+        w.sky->setProperty("enableIBL", false);
+        QVERIFY(w.fixture.waitFrames(5));
+        const QImage frame = w.fixture.grab();
+        const qreal dpr = w.fixture.window()->devicePixelRatio();
+        QVector3D centre;
+        QVERIFY(QMetaObject::invokeMethod(w.view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, centre),
+                                          Q_ARG(QVector3D, QVector3D(550, 325, 0))));
+        const QPointF c = (w.view->mapToScene(QPointF(0, 0)) + centre.toPointF()) * dpr;
+        QVERIFY(diskStatistics(frame, c, 20 * dpr).first < 0.02);
+    }
+};
+
+QTEST_MAIN(SkyRenderingTest)
+#include "tst_skyrendering.moc"
