@@ -71,6 +71,7 @@ void SkyViewTable::init()
 {
     m_scene.set(m_tables, "eyeAltitude", 0.05);
     m_scene.set(m_tables, "sunDirection", toQt(sunAt(30)));
+    m_scene.set(m_tables, "groundAlbedo", QVector4D(0.3f, 0.3f, 0.3f, 0.3f));
 }
 
 void SkyViewTable::zenithAndNadirRowsAreUniform()
@@ -167,14 +168,17 @@ void SkyViewTable::everyTexelMatchesReference_data()
     QTest::addColumn<double>("elevationDeg");
     QTest::addColumn<double>("azimuthDeg");
     QTest::addColumn<double>("eyeAltitudeKm");
-    QTest::newRow("zenith sun") << 90.0 << 0.0 << 0.05;
-    QTest::newRow("sun at 30 deg") << 30.0 << 90.0 << 0.05;
-    QTest::newRow("sun at 4 deg, off the y-z plane") << 4.0 << 40.0 << 0.05;
-    QTest::newRow("sun 4 deg below the horizon") << -4.0 << 90.0 << 0.05;
-    QTest::newRow("observer at 30 km") << 20.0 << 90.0 << 30.0;
+    QTest::addColumn<double>("albedo");
+    QTest::newRow("zenith sun") << 90.0 << 0.0 << 0.05 << 0.3;
+    QTest::newRow("sun at 30 deg") << 30.0 << 90.0 << 0.05 << 0.3;
+    QTest::newRow("sun at 4 deg, off the y-z plane") << 4.0 << 40.0 << 0.05 << 0.3;
+    QTest::newRow("sun 4 deg below the horizon") << -4.0 << 90.0 << 0.05 << 0.3;
+    QTest::newRow("sun 15 deg below the horizon: near black") << -15.0 << 90.0 << 0.05 << 0.3;
+    QTest::newRow("black ground: no ground bounce") << 30.0 << 90.0 << 0.05 << 0.0;
+    QTest::newRow("observer at 30 km") << 20.0 << 90.0 << 30.0 << 0.3;
     // Rays entering from space once came out black wherever single precision could not place
     // the march's start inside the outer sphere.
-    QTest::newRow("observer above the atmosphere: entering rays lit") << 20.0 << 90.0 << 150.0;
+    QTest::newRow("observer above the atmosphere: entering rays lit") << 20.0 << 90.0 << 150.0 << 0.3;
 }
 
 // The tolerance: 2 % of the texel's brightest channel. Half-float storage of the two tables
@@ -185,11 +189,14 @@ void SkyViewTable::everyTexelMatchesReference()
     QFETCH(double, elevationDeg);
     QFETCH(double, azimuthDeg);
     QFETCH(double, eyeAltitudeKm);
+    QFETCH(double, albedo);
     SkyView sky;
     sky.sunDirection = sunAt(elevationDeg, azimuthDeg);
     sky.eyeAltitudeKm = eyeAltitudeKm;
+    sky.medium.groundAlbedo = { albedo, albedo, albedo, albedo };
     m_scene.set(m_tables, "sunDirection", toQt(sky.sunDirection));
     m_scene.set(m_tables, "eyeAltitude", eyeAltitudeKm);
+    m_scene.set(m_tables, "groundAlbedo", QVector4D(albedo, albedo, albedo, albedo));
     const Table lut = transmittance();
     const Texels t = skyView();
 
@@ -226,13 +233,17 @@ void SkyViewTable::accuracyAgainstFineMarch()
         m_scene.set(m_tables, "sunDirection", toQt(sky.sunDirection));
         const Table lut = transmittance();
         const Texels t = skyView();
-        double worst = 0, sum = 0;
+        double worst = 0, worstAwayFromSun = 0, awayElevationDeg = 0, sum = 0;
         int count = 0, worstX = 0, worstY = 0;
         for (int y = tableSize / 2; y < tableSize; ++y)
             for (int x = 0; x < tableSize; x += 4) {
-                const Rgb fine = skyViewRadianceFineMarch(sky, lut,
-                        skyViewDirection((x + 0.5) / tableSize, (y + 0.5) / tableSize), 256);
+                const Vec3 dir = skyViewDirection((x + 0.5) / tableSize, (y + 0.5) / tableSize);
+                const Rgb fine = skyViewRadianceFineMarch(sky, lut, dir, 256);
                 const double error = relativeDifference(t.at(x, y), fine);
+                if (std::acos(dot(dir, sky.sunDirection)) > 10 * pi / 180 && error > worstAwayFromSun) {
+                    worstAwayFromSun = error;
+                    awayElevationDeg = std::asin(dir.z) * 180 / pi;
+                }
                 sum += error;
                 ++count;
                 if (error > worst) {
@@ -243,9 +254,10 @@ void SkyViewTable::accuracyAgainstFineMarch()
             }
         const Vec3 at = skyViewDirection((worstX + 0.5) / tableSize, (worstY + 0.5) / tableSize);
         qInfo("sun at %.0f deg: largest relative error of the sky radiance over the upper hemisphere "
-              "%.1f %% (at %.1f deg from the sun, %.1f deg elevation), mean %.1f %%",
+              "%.1f %% (at %.1f deg from the sun, %.1f deg elevation); beyond 10 deg from the sun %.1f %% "
+              "(at %.1f deg elevation); mean %.1f %%",
               elevationDeg, 100 * worst, std::acos(dot(at, sky.sunDirection)) * 180 / pi,
-              std::asin(at.z) * 180 / pi, 100 * sum / count);
+              std::asin(at.z) * 180 / pi, 100 * worstAwayFromSun, awayElevationDeg, 100 * sum / count);
         QVERIFY(worst < 0.8);
     }
 }
