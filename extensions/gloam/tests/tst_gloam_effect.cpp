@@ -14,6 +14,7 @@ namespace {
 
 constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // 60 degree vertical field of view
 constexpr double PHASE_G = 0.3;
+constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
 
 double phase(double cosTheta)
 {
@@ -63,7 +64,7 @@ private:
         const QVector3D ray = pixelRay(p.x(), p.y(), image.width(), image.height());
         const QVector3D sunTravel(-1, 0, 0); // the sun's forward with eulerRotation.y 90
         const double cosTheta = QVector3D::dotProduct(sunTravel, -ray.normalized());
-        const double opacity = 1.0 - std::exp(-density / 1000.0 * (depth - 1.0) * ray.length());
+        const double opacity = 1.0 - std::exp(-density / DENSITY_LENGTH * (depth - 1.0) * ray.length());
         return albedo * float(10.0 * phase(cosTheta) * opacity);
     }
 
@@ -108,14 +109,14 @@ void TestFogEffect::denseFogShowsTheLitFogColour()
 {
     set("blocker", "visible", false);
     set("marker", "visible", false);
-    set("volume", "density", 60.0); // optical depth 60 to the far plane: opaque
+    set("volume", "density", 120.0); // optical depth 60 to the far plane: opaque
     const QColor fogColor("#c08040");
     set("volume", "color", fogColor);
     const QImage image = frame();
     const QVector3D albedo(float(linearFromSrgb(fogColor.redF())), float(linearFromSrgb(fogColor.greenF())),
                            float(linearFromSrgb(fogColor.blueF())));
     for (const QPoint p : { QPoint(160, 120), QPoint(20, 30), QPoint(300, 200), QPoint(250, 60) }) {
-        const QVector3D want = expected(p, image, 1000.0, 60.0, albedo);
+        const QVector3D want = expected(p, image, 1000.0, 120.0, albedo);
         const QVector4D got = pixels::at(image, p);
         QVERIFY2(pixels::maxRgbDiff(got, QVector4D(want, 1.0f)) < 0.02f,
                  qPrintable(QStringLiteral("(%1, %2): %3, expected %4").arg(p.x()).arg(p.y())
@@ -127,7 +128,7 @@ void TestFogEffect::denseFogShowsTheLitFogColour()
 
 void TestFogEffect::geometryHidesTheFogBehindIt()
 {
-    const double density = 2.0;
+    const double density = 4.0;
     set("marker", "visible", false);
     set("volume", "density", density);
     const QImage image = frame();
@@ -157,7 +158,7 @@ void TestFogEffect::jitter()
 {
     QFETCH(double, jitter);
     QFETCH(bool, identical);
-    set("volume", "density", 2.0);
+    set("volume", "density", 4.0);
     set("fogEffect", "frameBaseJitter", jitter);
     set("fogEffect", "jitterIntensity", 0.1);
     const QImage first = frame();

@@ -30,6 +30,7 @@ constexpr double NEAR = 1.0, FAR = 1000.0;
 constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // default 60 degree vertical field of view
 constexpr double ASPECT = 320.0 / 240.0;
 constexpr double PHASE_G = 0.3;
+constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
 
 double depthAt(double slice) { return NEAR * std::pow(FAR / NEAR, slice / D); }
 
@@ -203,7 +204,7 @@ void TestFroxels::noFogOutsideVolumes()
     set("volume", "type", type);
     set("volume", "position", centre);
     set("volume", "extents", QVector3D(half, half, half));
-    set("volume", "density", 4.0);
+    set("volume", "density", 8.0);
     set("directionalLight", "visible", true);
     const Grid grid = read();
     QVERIFY(!grid.isNull());
@@ -219,7 +220,7 @@ void TestFroxels::noFogOutsideVolumes()
                     QVERIFY2(f.sigma == 0.0 && f.source.isNull(), qPrintable(QStringLiteral("fog at (%1, %2, %3)").arg(x).arg(y).arg(s)));
                 } else if (r < 0.85f) {
                     ++inside;
-                    QVERIFY2(std::abs(f.sigma - 4.0 / 1000.0) < 2e-4,
+                    QVERIFY2(std::abs(f.sigma - 8.0 / DENSITY_LENGTH) < 2e-4,
                              qPrintable(QStringLiteral("sigma %1 at (%2, %3, %4)").arg(f.sigma).arg(x).arg(y).arg(s)));
                 }
             }
@@ -231,11 +232,11 @@ void TestFroxels::noFogOutsideVolumes()
 void TestFroxels::extinctionFollowsDensity_data()
 {
     QTest::addColumn<double>("density");
-    for (double d : { 0.0, 0.25, 1.0, 3.0 })
+    for (double d : { 0.0, 0.5, 2.0, 6.0 })
         QTest::newRow(qPrintable(QString::number(d))) << d;
 }
 
-// Uniform fog: the transmittance up to each slice's far edge is exp(-density / 1000 * path).
+// Uniform fog: the transmittance up to each slice's far edge is exp(-density / DENSITY_LENGTH * path).
 void TestFroxels::extinctionFollowsDensity()
 {
     QFETCH(double, density);
@@ -245,7 +246,7 @@ void TestFroxels::extinctionFollowsDensity()
     for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11), QPoint(3, 9) }) {
         for (int s = 0; s < D; ++s) {
             const double path = (depthAt(s + 1) - NEAR) * columnRay(column.x(), column.y()).length();
-            const double expected = std::exp(-density / 1000.0 * path);
+            const double expected = std::exp(-density / DENSITY_LENGTH * path);
             const double got = grid.texel(column.x(), column.y(), s).w();
             QVERIFY2(std::abs(got - expected) < 2e-3 + 2e-3 * expected,
                      qPrintable(QStringLiteral("column (%1, %2) slice %3: T %4, expected %5")
@@ -271,7 +272,7 @@ void TestFroxels::heightFalloff()
     QFETCH(double, mostY);
     QFETCH(double, leastY);
     QFETCH(double, curve);
-    const double density = 3.0;
+    const double density = 6.0;
     set("volume", "density", density);
     set("volume", "heightEnabled", true);
     set("volume", "mostIntenseY", mostY);
@@ -284,7 +285,7 @@ void TestFroxels::heightFalloff()
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x) {
                 const Froxel f = grid.froxel(x, y, s);
-                const double sigmaMax = density / 1000.0;
+                const double sigmaMax = density / DENSITY_LENGTH;
                 if (sigmaMax * pathLength(x, y, s) < 0.03 || f.transmittance < 0.05)
                     continue;
                 const double py = froxelCentre(x, y, s).y();
@@ -304,7 +305,7 @@ void TestFroxels::pointLightFallsOffWithDistance()
 {
     const QVector3D light(0, 0, -300);
     set("pointLight", "visible", true);
-    set("volume", "density", 1.0);
+    set("volume", "density", 2.0);
     set("volume", "color", QColor(255, 255, 255));
     const Grid grid = read();
     QVERIFY(!grid.isNull());
@@ -327,7 +328,7 @@ void TestFroxels::pointLightFallsOffWithDistance()
 void TestFroxels::spotLightOnlyInsideItsCone()
 {
     set("spotLight", "visible", true);
-    set("volume", "density", 1.0);
+    set("volume", "density", 2.0);
     const auto *spot = qobject_cast<QQuick3DNode *>(object("spotLight"));
     const QVector3D position = spot->scenePosition(), forward = spot->forward();
     QVERIFY(std::abs(forward.y() + 1.0f) < 1e-4);
@@ -369,7 +370,7 @@ void TestFroxels::iesProfileShapesTheLight()
     set("spotLight", "visible", true);
     set("spotLight", "coneAngle", 170.0);
     set("spotLight", "innerConeAngle", 160.0);
-    set("volume", "density", 1.0);
+    set("volume", "density", 2.0);
     set("profileIndex", "index", index);
     if (withAtlas)
         set("froxels", "iesTexture", QVariant::fromValue(qobject_cast<QQuick3DTexture *>(object("iesAtlas"))));
@@ -417,7 +418,7 @@ void TestFroxels::hiddenLightsAddNothing()
     QFETCH(QByteArray, id);
     QFETCH(QByteArray, property);
     QFETCH(QVariant, value);
-    set("volume", "density", 1.0);
+    set("volume", "density", 2.0);
     set("pointLight", "visible", true);
     set("pointLight", "brightness", 10.0);
     set(id.constData(), property.constData(), value);
@@ -437,7 +438,7 @@ void TestFroxels::hiddenLightsAddNothing()
 // noiseOffset.
 void TestFroxels::noiseModulatesAndDrifts()
 {
-    const double density = 3.0, sigmaMax = density / 1000.0;
+    const double density = 6.0, sigmaMax = density / DENSITY_LENGTH;
     set("volume", "density", density);
     set("volume", "noiseScale", 2.0);
     auto sigmas = [&] {

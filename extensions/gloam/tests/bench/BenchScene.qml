@@ -80,7 +80,7 @@ Window {
             type: Fog3DVolume.Box
             position: Qt.vector3d(0, 500, 0)
             extents: Qt.vector3d(2000, 700, 2000)
-            density: 1.0
+            density: 2.0
             noiseScale: 0.3
             noiseOffset: Qt.vector3d(window.mode === 1 ? window.frame * 4 : 0, 0, 0)
             color: "white"
