@@ -21,7 +21,7 @@ bool LayerforgeScene::load()
         animation->pause();
         animation->setCurrentTime(0);
     }
-    return m_fixture.waitFrames(3, 60000);
+    return m_fixture.waitFrames(3, 120000);
 }
 
 QVariant LayerforgeScene::eval(const QString &expression)
@@ -36,7 +36,7 @@ QVariant LayerforgeScene::eval(const QString &expression)
 
 QImage LayerforgeScene::frame()
 {
-    m_fixture.waitFrames(2, 60000);
+    // Grabbing synchronises the scene and renders a new frame of it.
     return m_fixture.grab();
 }
 

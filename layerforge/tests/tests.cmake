@@ -8,9 +8,12 @@ find_package(Qt6 REQUIRED COMPONENTS QuickPrivate)
 # Main loaded in-process with its animations pinned, plus the test-only documents and
 # shaders under qrc:/fixtures/.
 function(layerforge_scene_test name)
-    project_add_test(NAME ${name} SOURCES ${ARGN}
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.h
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.cpp
+    cmake_parse_arguments(arg "" "" "SOURCES;LABELS" ${ARGN})
+    project_add_test(NAME ${name}
+        SOURCES ${arg_SOURCES}
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.cpp
+        LABELS ${arg_LABELS}
         LIBRARIES Qt6::QuickPrivate
         QML_MODULE layerforge_qml_module)
     qt_add_resources(${name} layerforge_fixtures
@@ -23,5 +26,8 @@ function(layerforge_scene_test name)
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/BenchLights.qml)
 endfunction()
 
-layerforge_scene_test(layerforge_gbuffer ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_gbuffer.cpp)
-layerforge_scene_test(layerforge_passes ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_passes.cpp)
+layerforge_scene_test(layerforge_gbuffer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_gbuffer.cpp)
+layerforge_scene_test(layerforge_passes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_passes.cpp)
+# Deferred against forward frame time with 1, 8 and 32 point lights: ./dev bench layerforge
+layerforge_scene_test(layerforge_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_layerforge.cpp
+    LABELS bench)

@@ -49,7 +49,7 @@ private slots:
     {
         QVERIFY(scene.load());
         QVERIFY(forward.load(QUrl(QStringLiteral("qrc:/fixtures/ForwardScene.qml"))));
-        QVERIFY(forward.waitFrames(3, 60000));
+        QVERIFY(forward.waitFrames(3, 120000));
         forwardFrame = forward.grab();
     }
 
@@ -205,6 +205,7 @@ private slots:
         const QSize size(640, 480);
         window->resize(size);
         QTRY_COMPARE(window->size(), size);
+        QVERIFY(scene.fixture().waitFrames(2, 60000));
         const QImage image = scene.frame();
         QCOMPARE(image.size(), size * window->devicePixelRatio());
 

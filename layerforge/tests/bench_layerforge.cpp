@@ -1,0 +1,79 @@
+// Frame time of the deferred pass graph (the real Main) against the same scene drawn by
+// the engine's forward passes (fixtures/ForwardScene.qml), with 1, 8 and 32 point lights
+// added to each (fixtures/BenchLights.qml), measured in one run, one light count at a
+// time for both paths so that both see the same machine state. Prints a table. The
+// engine evaluates at most 16 lights per shader, in either path.
+#include "quickfixture.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QtTest>
+
+namespace {
+
+constexpr int warmUpFrames = 5;
+constexpr int measuredFrames = 20;
+constexpr int rounds = 3;
+
+// Mean wall-clock time per presented frame over `measuredFrames`, in milliseconds. Both
+// scenes animate, so every frame is rendered anew.
+double msPerFrame(QuickFixture &fixture)
+{
+    if (!fixture.waitFrames(warmUpFrames, 120000))
+        return -1.0;
+    QElapsedTimer timer;
+    timer.start();
+    if (!fixture.waitFrames(measuredFrames, 120000))
+        return -1.0;
+    return double(timer.nsecsElapsed()) / 1e6 / measuredFrames;
+}
+
+} // namespace
+
+class DeferredBench : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deferredAgainstForward()
+    {
+        QuickFixture deferred;
+        QVERIFY(deferred.loadFromModule("Example", "Main"));
+        QObject *view = deferred.byId(QStringLiteral("view3D"));
+        QVERIFY(view);
+        QQmlComponent lightsComponent(&deferred.engine(), QUrl(QStringLiteral("qrc:/fixtures/BenchLights.qml")));
+        QObject *deferredLights = lightsComponent.create();
+        QVERIFY2(deferredLights, qPrintable(lightsComponent.errorString()));
+        deferredLights->setParent(view);
+        QVERIFY(deferredLights->setProperty("parent", view->property("scene")));
+
+        QuickFixture forward;
+        QVERIFY(forward.load(QUrl(QStringLiteral("qrc:/fixtures/ForwardScene.qml"))));
+        forward.root()->setProperty("animated", true);
+
+        std::printf("\n| point lights | deferred ms/frame | forward ms/frame | deferred / forward |\n");
+        std::printf("|---:|---:|---:|---:|\n");
+        for (int count : {1, 8, 32}) {
+            deferredLights->setProperty("count", count);
+            forward.root()->setProperty("pointLightCount", count);
+            // Only the measured window is shown, so the other one does not render
+            // meanwhile. The two paths take turns; the best round of each counts, as
+            // other work on the machine only ever makes a round slower.
+            double deferredMs = 1e9, forwardMs = 1e9;
+            for (int round = 0; round < rounds; ++round) {
+                forward.window()->hide();
+                deferred.window()->show();
+                deferredMs = qMin(deferredMs, msPerFrame(deferred));
+                deferred.window()->hide();
+                forward.window()->show();
+                forwardMs = qMin(forwardMs, msPerFrame(forward));
+            }
+            QVERIFY(deferredMs > 0.0 && forwardMs > 0.0);
+            std::printf("| %d | %.1f | %.1f | %.2f |\n", count, deferredMs, forwardMs, deferredMs / forwardMs);
+            std::fflush(stdout);
+        }
+    }
+};
+
+QTEST_MAIN(DeferredBench)
+#include "bench_layerforge.moc"
