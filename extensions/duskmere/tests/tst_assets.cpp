@@ -1,0 +1,228 @@
+// The fog scene's shipped assets, read back from the program's resources: the six IES
+// profiles through the fog library's own parser, and the tree mesh through the engine's mesh
+// reader and byte by byte, compared with a fresh run of its generator.
+#include "iesprofile.h"
+#include "treemesh.h"
+
+#include <QtQuick3DUtils/private/qssgmesh_p.h>
+
+#include <QFile>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<double> steps(double from, double to, double step)
+{
+    QList<double> angles;
+    for (int i = 0; from + i * step <= to + 1e-9; ++i)
+        angles.append(from + i * step);
+    return angles;
+}
+
+quint32 u32At(const QByteArray &data, qsizetype offset)
+{
+    return qFromLittleEndian<quint32>(data.constData() + offset);
+}
+
+} // namespace
+
+class AssetsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iesProfiles_data();
+    void iesProfiles();
+    void treeMeshFile();
+    void treeMeshContents();
+    void treeMeshRegenerates();
+};
+
+void AssetsTest::iesProfiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<QList<double>>("vertical");
+    QTest::addColumn<QList<double>>("horizontal");
+    QTest::addColumn<double>("lumens");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<double>("watts");
+    QTest::addColumn<double>("peak");
+
+    using E = IesProfile::Edition;
+    QTest::newRow("l0 wall washer, 90 to 270") << "l0.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
+        << steps(0, 90, 2.5) << steps(90, 270, 5) << -1.0 << 2 << 51.0 << 4843.8;
+    QTest::newRow("l1 downlight, 1995") << "l1.ies" << QByteArray("IESNA:LM-63-1995") << int(E::Lm63_1995)
+        << steps(0, 90, 2.5) << QList<double>{ 0 } << -1.0 << 2 << 14.0 << 2244.1;
+    QTest::newRow("l2 flood, half plane") << "l2.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
+        << steps(0, 180, 2.5) << steps(0, 180, 5) << -1.0 << 2 << 83.0 << 3659.3;
+    QTest::newRow("l3 globe, irregular grid") << "l3.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
+        << steps(0, 60, 5) + steps(62.5, 90, 2.5) + QList<double>{ 95 } + steps(105, 175, 10) + QList<double>{ 180 }
+        << QList<double>{ 0 } << 9000.0 << 1 << 100.0 << 1425.0;
+    QTest::newRow("l4 roadway, irregular both") << "l4.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
+        << steps(0, 60, 5) + steps(62.5, 90, 2.5)
+        << QList<double>{ 0, 5 } + steps(15, 85, 10) + QList<double>{ 90, 95 } + steps(105, 175, 10) + QList<double>{ 180 }
+        << 22000.0 << 1 << 250.0 << 10333.0;
+    QTest::newRow("l5 narrow spot, 1991") << "l5.ies" << QByteArray("IESNA91") << int(E::Lm63_1991)
+        << steps(0, 90, 1) << QList<double>{ 0 } << -1.0 << 2 << 140.0 << 322186.9;
+}
+
+void AssetsTest::iesProfiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, firstLine);
+    QFETCH(int, edition);
+    QFETCH(QList<double>, vertical);
+    QFETCH(QList<double>, horizontal);
+    QFETCH(double, lumens);
+    QFETCH(int, units);
+    QFETCH(double, watts);
+    QFETCH(double, peak);
+
+    const QByteArray text = resource(QStringLiteral(":/assets/") + file);
+    QVERIFY2(!text.isEmpty(), qPrintable(file));
+    QCOMPARE(text.left(text.indexOf('\n')), firstLine);
+    QVERIFY(text.contains("\nTILT=NONE\n"));
+
+    const IesParseResult parsed = parseIesProfile(text, file);
+    QVERIFY2(parsed.profile.has_value(), qPrintable(parsed.error));
+    const IesProfile &profile = *parsed.profile;
+    QCOMPARE(int(profile.edition), edition);
+    QCOMPARE(profile.lampCount, 1);
+    QCOMPARE(profile.candelaMultiplier, 1.0);
+    QCOMPARE(profile.ballastFactor, 1.0);
+    QCOMPARE(profile.lumensPerLamp, lumens);
+    QCOMPARE(int(profile.units), units);
+    QCOMPARE(profile.inputWatts, watts);
+    QCOMPARE(profile.verticalAnglesDeg, vertical);
+    QCOMPARE(profile.horizontalAnglesDeg, horizontal);
+    QCOMPARE(profile.candelaTable.size(), vertical.size() * horizontal.size());
+    QCOMPARE(profile.peakCandela(), peak);
+
+    // Plausible photometry: no negative candela, one value at the nadir whatever the
+    // horizontal plane, and smooth: no neighbouring pair along a plane jumps by more than
+    // half the peak.
+    for (int h = 0; h < horizontal.size(); ++h) {
+        QCOMPARE(profile.candela(h, 0), profile.candela(0, 0));
+        for (int v = 0; v < vertical.size(); ++v) {
+            QVERIFY(profile.candela(h, v) >= 0.0);
+            if (v > 0)
+                QVERIFY2(std::abs(profile.candela(h, v) - profile.candela(h, v - 1)) < 0.5 * peak,
+                         qPrintable(QStringLiteral("jump at h %1, v %2").arg(horizontal[h]).arg(vertical[v])));
+        }
+    }
+}
+
+void AssetsTest::treeMeshFile()
+{
+    const QByteArray file = resource(QStringLiteral(":/assets/tree.mesh"));
+    QCOMPARE(file.size(), 221300);
+    // Mesh header at offset 0: file id, version 7 and flags 0 (16 bits each), data size.
+    QCOMPARE(u32At(file, 0), 3365961549u);
+    QCOMPARE(qFromLittleEndian<quint16>(file.constData() + 4), quint16(7));
+    QCOMPARE(qFromLittleEndian<quint16>(file.constData() + 6), quint16(0));
+    QCOMPARE(u32At(file, 8), 221256u);
+    // The 16-byte multi-mesh trailer: file id, version 1, entry table offset, entry count.
+    const qsizetype trailer = file.size() - 16;
+    QCOMPARE(u32At(file, trailer), 555777497u);
+    QCOMPARE(u32At(file, trailer + 4), 1u);
+    QCOMPARE(u32At(file, trailer + 12), 1u);
+    // The one entry, right after the mesh: offset 0 (64 bits), then mesh id 1.
+    const quint32 table = u32At(file, trailer + 8);
+    QCOMPARE(table, 12u + 221256u);
+    QCOMPARE(qFromLittleEndian<quint64>(file.constData() + table), quint64(0));
+    QCOMPARE(u32At(file, table + 8), 1u);
+}
+
+void AssetsTest::treeMeshContents()
+{
+    QFile file(QStringLiteral(":/assets/tree.mesh"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QSSGMesh::Mesh mesh = QSSGMesh::Mesh::loadMesh(&file, 1);
+    QVERIFY(mesh.isValid());
+    QCOMPARE(mesh.drawMode(), QSSGMesh::Mesh::DrawMode::Triangles);
+    QCOMPARE(mesh.winding(), QSSGMesh::Mesh::Winding::CounterClockwise);
+
+    const QSSGMesh::Mesh::VertexBuffer vertices = mesh.vertexBuffer();
+    QCOMPARE(vertices.stride, 64u);
+    struct Entry { const char *name; quint32 components; quint32 offset; };
+    const Entry expected[] = { { "attr_pos", 3, 0 }, { "attr_norm", 3, 12 }, { "attr_uv0", 2, 24 },
+                               { "attr_uv1", 2, 32 }, { "attr_textan", 3, 40 }, { "attr_binormal", 3, 52 } };
+    QCOMPARE(vertices.entries.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < vertices.entries.size(); ++i) {
+        QCOMPARE(vertices.entries[i].name, QByteArray(expected[i].name));
+        QCOMPARE(vertices.entries[i].componentType, QSSGMesh::Mesh::ComponentType::Float32);
+        QCOMPARE(vertices.entries[i].componentCount, expected[i].components);
+        QCOMPARE(vertices.entries[i].offset, expected[i].offset);
+    }
+    const int vertexCount = int(vertices.data.size() / 64);
+    QCOMPARE(vertexCount, 3042);
+    QCOMPARE(vertices.data.size(), qsizetype(3042 * 64));
+
+    const QSSGMesh::Mesh::IndexBuffer indices = mesh.indexBuffer();
+    QCOMPARE(indices.componentType, QSSGMesh::Mesh::ComponentType::UnsignedInt32);
+    QCOMPARE(indices.data.size(), qsizetype(6552 * 4));
+    const auto *index = reinterpret_cast<const quint32 *>(indices.data.constData());
+    for (int i = 0; i < 6552; ++i)
+        QVERIFY2(index[i] < 3042u, qPrintable(QString::number(i)));
+
+    QCOMPARE(mesh.targetBuffer().numTargets, 0u);
+    const QList<QSSGMesh::Mesh::Subset> subsets = mesh.subsets();
+    QCOMPARE(subsets.size(), 1);
+    QCOMPARE(subsets[0].name, QStringLiteral("Material.002"));
+    QCOMPARE(subsets[0].offset, 0u);
+    QCOMPARE(subsets[0].count, 6552u);
+    QCOMPARE(subsets[0].lods.size(), 0);
+    const QVector3D boundsMin(-3.2677f, -3.7860f, 0.0f);
+    const QVector3D boundsMax(3.3512f, 3.4372f, 7.1098f);
+    QCOMPARE(subsets[0].bounds.min, boundsMin);
+    QCOMPARE(subsets[0].bounds.max, boundsMax);
+
+    // The stated bounds are those of the vertices; normals, tangents and binormals are unit
+    // and mutually perpendicular; the foot stands on z 0 near the axis.
+    QVector3D lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    int footVertices = 0;
+    for (int v = 0; v < vertexCount; ++v) {
+        const auto *f = reinterpret_cast<const float *>(vertices.data.constData() + v * 64);
+        const QVector3D p(f[0], f[1], f[2]), n(f[3], f[4], f[5]), t(f[10], f[11], f[12]), b(f[13], f[14], f[15]);
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], p[axis]);
+            hi[axis] = std::max(hi[axis], p[axis]);
+        }
+        for (const QVector3D &unit : { n, t, b })
+            QVERIFY2(std::abs(unit.length() - 1.0f) < 1e-4f, qPrintable(QString::number(v)));
+        QVERIFY(std::abs(QVector3D::dotProduct(n, t)) < 1e-4f);
+        QVERIFY(std::abs(QVector3D::dotProduct(n, b)) < 1e-4f);
+        for (int uv = 6; uv < 10; ++uv)
+            QVERIFY(f[uv] >= 0.0f && f[uv] <= 1.0f);
+        if (p.z() == 0.0f) {
+            ++footVertices;
+            QVERIFY(QVector2D(p.x(), p.y()).length() < 1.0f);
+        }
+    }
+    QCOMPARE(lo, boundsMin);
+    QCOMPARE(hi, boundsMax);
+    QVERIFY(footVertices > 0);
+}
+
+void AssetsTest::treeMeshRegenerates()
+{
+    QString error;
+    const QByteArray generated = treemesh::meshFile(&error);
+    QVERIFY2(!generated.isEmpty(), qPrintable(error));
+    QVERIFY2(generated == resource(QStringLiteral(":/assets/tree.mesh")),
+             "assets/tree.mesh differs from what tools/tree generates; run make_tree again");
+}
+
+QTEST_MAIN(AssetsTest)
+#include "tst_assets.moc"
