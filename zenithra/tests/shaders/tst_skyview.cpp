@@ -4,6 +4,7 @@
 // 256-step march of the same model.
 #include "skyscene.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
 #include <cmath>
 
@@ -233,25 +234,35 @@ void SkyViewTable::accuracyAgainstFineMarch()
         m_scene.set(m_tables, "sunDirection", toQt(sky.sunDirection));
         const Table lut = transmittance();
         const Texels t = skyView();
-        double worst = 0, worstAwayFromSun = 0, awayElevationDeg = 0, sum = 0;
-        int count = 0, worstX = 0, worstY = 0;
+        // The fine march is the slow part: texels of every fourth column, on the global pool.
+        struct Sample {
+            int x, y;
+            double error = 0;
+        };
+        std::vector<Sample> samples;
         for (int y = tableSize / 2; y < tableSize; ++y)
-            for (int x = 0; x < tableSize; x += 4) {
-                const Vec3 dir = skyViewDirection((x + 0.5) / tableSize, (y + 0.5) / tableSize);
-                const Rgb fine = skyViewRadianceFineMarch(sky, lut, dir, 256);
-                const double error = relativeDifference(t.at(x, y), fine);
-                if (std::acos(dot(dir, sky.sunDirection)) > 10 * pi / 180 && error > worstAwayFromSun) {
-                    worstAwayFromSun = error;
-                    awayElevationDeg = std::asin(dir.z) * 180 / pi;
-                }
-                sum += error;
-                ++count;
-                if (error > worst) {
-                    worst = error;
-                    worstX = x;
-                    worstY = y;
-                }
+            for (int x = 0; x < tableSize; x += 4)
+                samples.push_back({ x, y });
+        QtConcurrent::blockingMap(samples, [&](Sample &s) {
+            const Vec3 dir = skyViewDirection((s.x + 0.5) / tableSize, (s.y + 0.5) / tableSize);
+            s.error = relativeDifference(t.at(s.x, s.y), skyViewRadianceFineMarch(sky, lut, dir, 256));
+        });
+        double worst = 0, worstAwayFromSun = 0, awayElevationDeg = 0, sum = 0;
+        int worstX = 0, worstY = 0;
+        for (const Sample &s : samples) {
+            const Vec3 dir = skyViewDirection((s.x + 0.5) / tableSize, (s.y + 0.5) / tableSize);
+            if (std::acos(dot(dir, sky.sunDirection)) > 10 * pi / 180 && s.error > worstAwayFromSun) {
+                worstAwayFromSun = s.error;
+                awayElevationDeg = std::asin(dir.z) * 180 / pi;
             }
+            sum += s.error;
+            if (s.error > worst) {
+                worst = s.error;
+                worstX = s.x;
+                worstY = s.y;
+            }
+        }
+        const double count = double(samples.size());
         const Vec3 at = skyViewDirection((worstX + 0.5) / tableSize, (worstY + 0.5) / tableSize);
         qInfo("sun at %.0f deg: largest relative error of the sky radiance over the upper hemisphere "
               "%.1f %% (at %.1f deg from the sun, %.1f deg elevation); beyond 10 deg from the sun %.1f %% "
