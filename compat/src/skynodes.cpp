@@ -286,7 +286,9 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
     m_prefilterUbos.resize(size_t(levels) * 6);
     m_prefilterSrbs.resize(size_t(levels) * 6);
     if (!m_cubeSampler) {
-        m_cubeSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Linear,
+        // Nearest mip: each sample reads the one level matching its solid angle (half the
+        // fetches of trilinear filtering; the many samples smooth the level steps).
+        m_cubeSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
                                             QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
         m_cubeSampler->create();
     }
@@ -320,16 +322,27 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
 
 void SkyCubeNode::startJob()
 {
+    // Costs in texel-samples, so that each frame of a spread update gets an even share:
+    // the sky costs about as much per texel as a few dozen prefilter samples.
+    constexpr double SkyTexelCost = 24.0;
+    const double faceTexels = double(m_cubeSize) * m_cubeSize;
     m_steps.clear();
-    m_steps.append({ StepKind::Sky, 0, 0 });
+    m_steps.append({ StepKind::Sky, 0, 0, 6 * faceTexels * SkyTexelCost });
     m_jobIbl = m_settings.ibl;
     if (m_jobIbl) {
-        for (int level : prefilterLevels())
+        for (int level : prefilterLevels()) {
+            const double px = qMax(1, m_cubeSize >> level);
+            const double samples = qBound(1, m_settings.sampleCount, 256);
             for (int f = 0; f < 6; ++f)
-                m_steps.append({ StepKind::Prefilter, level, f });
+                m_steps.append({ StepKind::Prefilter, level, f, px * px * samples });
+        }
     }
-    m_steps.append({ StepKind::Publish, 0, 0 });
+    m_steps.append({ StepKind::Publish, 0, 0, 0.0 });
+    m_jobCost = 0;
+    for (const Step &s : std::as_const(m_steps))
+        m_jobCost += s.cost;
     m_nextStep = 0;
+    m_jobFrame = 0;
     m_jobActive = true;
     m_jobPending = false;
 }
@@ -340,11 +353,19 @@ bool SkyCubeNode::runBudget(QRhiCommandBuffer *cb, QRhi *rhi)
         return false;
     const qsizetype total = m_steps.size();
     const int frames = m_jobIbl ? qMax(0, m_settings.renderFrames) : 0;
-    const qsizetype budget = frames == 0 ? total : (total + frames - 1) / frames;
+    ++m_jobFrame;
+    // By the end of frame k of n, k/n of the job's cost is done (all of it in frame n).
+    const double target = frames == 0 || m_jobFrame >= frames ? m_jobCost * 2 : m_jobCost * m_jobFrame / frames;
+    double done = 0;
+    for (qsizetype i = 0; i < m_nextStep; ++i)
+        done += m_steps.at(i).cost;
     bool published = false;
-    for (qsizetype n = 0; n < budget && m_nextStep < total; ++n) {
+    bool ranOne = false;
+    while (m_nextStep < total && (!ranOne || done + m_steps.at(m_nextStep).cost * 0.5 <= target)) {
         const Step step = m_steps.at(m_nextStep++);
         runStep(step, cb, rhi);
+        done += step.cost;
+        ranOne = true;
         published = published || step.kind == StepKind::Publish;
     }
     if (m_nextStep >= total)

@@ -31,9 +31,9 @@ struct SkySettings
 {
     bool cubeNeeded = true;     // IBL on, or the Cubemap background
     bool ibl = true;
-    int renderFrames = 3;
+    int renderFrames = 4;
     int sampleCount = 64;
-    int size = 256;
+    int size = 128;
 };
 
 class SkyCubeNode : public ProviderNode
@@ -64,7 +64,7 @@ protected:
 
 private:
     enum class StepKind { Sky, Prefilter, Publish };
-    struct Step { StepKind kind; int level; int face; };
+    struct Step { StepKind kind; int level; int face; double cost; };
 
     bool ensureProgram(QRhi *rhi);
     bool ensureCubes(QRhi *rhi);
@@ -112,6 +112,8 @@ private:
     // Job state.
     QList<Step> m_steps;
     qsizetype m_nextStep = 0;
+    int m_jobFrame = 0;          // frames of the current job so far
+    double m_jobCost = 0;        // estimated cost of all its steps
     bool m_jobActive = false;
     bool m_jobPending = false;
     bool m_jobIbl = true;

@@ -46,6 +46,7 @@ private slots:
     void iblOffLeavesSpheresUnlit();
     void reflectionsFollowUniformChange_data();
     void reflectionsFollowUniformChange();
+    void inputTableSeenSameFrame();
     void noWorkWhileStatic();
     void compileErrorReported();
 
@@ -426,6 +427,29 @@ void tst_SkyMaterial::reflectionsFollowUniformChange()
             arrivedAt = frame;
     }
     QVERIFY2(arrivedAt >= 1 && arrivedAt <= renderFrames + 1, QByteArray::number(arrivedAt).constData());
+}
+
+void tst_SkyMaterial::inputTableSeenSameFrame()
+{
+    // The sky reads a QuadTextureProvider's table: a change of the table shows in the
+    // background and, with iblRenderFrames 0, in the reflections of the same frame.
+    QObject *table = m_fixture->root()->findChild<QObject *>("table");
+    QVERIFY(table);
+    const QPointF p(20, 20);
+    const QPointF mirrorCentre = sphereCentreOnScreen(0);
+    QVector3D origin;
+    const QVector3D dir = rayDirection(mirrorCentre, &origin);
+    const QVector3D reflected = skyref::reflect(dir, *skyref::sphereNormal(origin, dir, sphereCentre(0), SphereRadius));
+    for (float level : { 0.25f, 0.1f }) {
+        table->setProperty("level", level);
+        QCoreApplication::processEvents();
+        const QImage img = m_fixture->grab();
+        const QVector3D lift(level, level, level);
+        const QVector3D background = skyref::tonemap(skyref::radiance({}, rayDirection(p)) + lift, 1);
+        QVERIFY2(maxDiff(pixel(img, p), background) <= PixelTolerance, text(pixel(img, p)).constData());
+        const QVector3D mirror = skyref::tonemap(skyref::probeLight(skyref::radiance({}, reflected) + lift), 1);
+        QVERIFY2(maxDiff(pixel(img, mirrorCentre), mirror) <= 0.05f, (text(pixel(img, mirrorCentre)) + " expected " + text(mirror)).constData());
+    }
 }
 
 void tst_SkyMaterial::noWorkWhileStatic()

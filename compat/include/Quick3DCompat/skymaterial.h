@@ -81,13 +81,13 @@ public:
     bool enableIBL() const { return m_enableIBL; }
     void setEnableIBL(bool enable);
     // Frames over which one update of the lighting is spread; 0 = all in one frame.
-    // Default 3; 0..60.
+    // Default 4; 0..60.
     int iblRenderFrames() const { return m_iblRenderFrames; }
     void setIblRenderFrames(int frames);
     // GGX samples per texel of the prefiltered levels, 1..256; default 64.
     int iblSampleCount() const { return m_iblSampleCount; }
     void setIblSampleCount(int count);
-    // Edge of the radiance cube's faces, texels, 16..1024; default 256.
+    // Edge of the radiance cube's faces, texels, 16..1024; default 128.
     int radianceMapSize() const { return m_radianceMapSize; }
     void setRadianceMapSize(int size);
 
@@ -110,9 +110,9 @@ private:
     QUrl m_fragmentShader;
     SkyboxMode m_skyboxMode = ScreenSpaceFull;
     bool m_enableIBL = true;
-    int m_iblRenderFrames = 3;
+    int m_iblRenderFrames = 4;
     int m_iblSampleCount = 64;
-    int m_radianceMapSize = 256;
+    int m_radianceMapSize = 128;
     bool m_shaderChanged = true;
     QQuick3DTexture *m_lightProbe;
     SkyBackground *m_background;

@@ -36,6 +36,17 @@ Window {
             property real sunRadiusDeg: 5.0
             property real sunIntensity: 0.0
             property vector4d overrideRadiance: Qt.vector4d(0, 0, 0, 0)
+            // An input table from a provider (adds its texel to the sky; 0 by default).
+            property Texture table: Texture {
+                textureProvider: QuadTextureProvider {
+                    objectName: "table"
+                    fragmentShader: "table.frag"
+                    width: 4
+                    height: 4
+                    format: Buffer.RGBA16F
+                    property real level: 0.0
+                }
+            }
         }
 
         PerspectiveCamera {
