@@ -5,6 +5,8 @@
 
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
+const float TRANSMITTANCE_OPAQUE = 1e-4;
+
 layout(std140, binding = 0) uniform Params {
     vec4 cameraPosition;   // scene units
     vec4 rayCenter;        // ray through NDC (0, 0), scaled to unit depth along forward
@@ -52,7 +54,9 @@ void main()
         float pathLength = (depth1 - depth0) * pathPerDepth;
 
         vec3 scattering;
-        float extinction = fogMedium(positionScene, scattering);
+        // Behind an opaque stretch nothing more reaches the camera: the slices only repeat
+        // the result (the threshold is below what 8-bit output can show).
+        float extinction = transmittance > TRANSMITTANCE_OPAQUE ? fogMedium(positionScene, scattering) : 0.0;
         if (extinction > 0.0) {
             vec3 source = scattering * inScatteredLight(positionScene, towardCamera);
             float sliceTransmittance = exp(-extinction * pathLength);

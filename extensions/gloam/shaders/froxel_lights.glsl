@@ -24,7 +24,8 @@ const int IES_ATLAS_ROWS_PER_PROFILE = 72;
 float phaseHenyeyGreenstein(float cosTheta)
 {
     float g2 = PHASE_G * PHASE_G;
-    return (1.0 - g2) / (4.0 * PI * pow(max(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1e-4), 1.5));
+    float denominator = max(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1e-4);
+    return (1.0 - g2) / (4.0 * PI * denominator * sqrt(denominator));
 }
 
 float iesTexel(int profile, int row, int column)
