@@ -85,6 +85,16 @@ private slots:
         scene.frame();
     }
 
+    // The depth texture is the one input the pass cannot do without.
+    void passWithoutDepthTextureIsAnError()
+    {
+        QQmlComponent component(&scene.fixture().engine());
+        component.setData("import Example\nGBufferPass { layerMask: 1 }\n", QUrl(QStringLiteral("qrc:/fixtures/nodepth.qml")));
+        std::unique_ptr<QObject> pass(component.create());
+        QVERIFY(!pass);
+        QVERIFY2(component.errorString().contains(QLatin1String("depthTexture")), qPrintable(component.errorString()));
+    }
+
     void texelsAtKnownPixels_data()
     {
         QTest::addColumn<QPoint>("pixel");
