@@ -33,8 +33,8 @@ QVector3D linearColor(const QColor &color)
     return { linearFromSrgb(color.redF()), linearFromSrgb(color.greenF()), linearFromSrgb(color.blueF()) };
 }
 
-// Lights and volumes below a hidden node are hidden too, so the walk skips hidden subtrees.
-void collectNodes(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights)
+// A light below a hidden node is hidden too, so the walk skips hidden subtrees.
+void collectLights(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights)
 {
     if (auto *node = qobject_cast<QQuick3DNode *>(object); node && !node->visible())
         return;
@@ -42,7 +42,7 @@ void collectNodes(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights
         lights->append(light);
     const QList<QQuick3DObject *> children = object->childItems();
     for (QQuick3DObject *child : children)
-        collectNodes(child, lights);
+        collectLights(child, lights);
 }
 
 bool effectivelyVisible(const QQuick3DObject *object)
@@ -86,7 +86,7 @@ DuskmereExtension::DuskmereExtension(QQuick3DObject *parent)
 {
     m_froxelTexture = new QQuick3DTexture(this);
     m_froxelTexture->setTextureProvider(this);
-    // The atlas is read with exact texel addresses and its own interpolation.
+    // The effect filters bilinearly inside one tile, half a texel away from its edges.
     m_froxelTexture->setMinFilter(QQuick3DTexture::Linear);
     m_froxelTexture->setMagFilter(QQuick3DTexture::Linear);
     m_froxelTexture->setMipFilter(QQuick3DTexture::None);
@@ -323,9 +323,9 @@ FogFrameData DuskmereExtension::collect()
     if (!m_view)
         m_view = findView();
     if (m_view) {
-        collectNodes(m_view->scene(), &lights);
+        collectLights(m_view->scene(), &lights);
         if (QQuick3DNode *imported = m_view->importScene())
-            collectNodes(imported, &lights);
+            collectLights(imported, &lights);
     }
     for (QQuick3DAbstractLight *light : std::as_const(lights)) {
         if (light->brightness() <= 0.0f)
