@@ -1,3 +1,4 @@
+// Loading, pinning, evaluation and projection helpers of the layerforge tests; see layerforgescene.h.
 #include "layerforgescene.h"
 
 #include <QQmlContext>
