@@ -181,8 +181,8 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         return IesParseResult { std::nullopt, QStringLiteral("%1:%2: %3").arg(sourceName).arg(line).arg(message) };
     };
 
-    // Header lines up to and including TILT=.
-    qsizetype pos = 0;
+    // Header lines up to and including TILT=; a UTF-8 byte order mark before them is skipped.
+    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     int line = 0;
     bool sawTilt = false;
     while (pos < text.size() && !sawTilt) {

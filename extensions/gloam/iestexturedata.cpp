@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSize>
+#include <QtQml/qqmlcontext.h>
 #include <QtQml/qqmlfile.h>
 #include <optional>
 
@@ -29,7 +30,10 @@ void IESTextureData::rebuild()
 {
     QList<std::optional<IesProfile>> profiles;
     QStringList errors;
-    for (const QUrl &url : std::as_const(m_sources)) {
+    const QQmlContext *context = qmlContext(this);
+    for (const QUrl &source : std::as_const(m_sources)) {
+        // Relative names count from the document that set them, like any url in QML.
+        const QUrl url = source.isRelative() && context ? context->resolvedUrl(source) : source;
         const QString path = QQmlFile::urlToLocalFileOrQrc(url);
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {

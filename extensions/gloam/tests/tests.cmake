@@ -14,6 +14,9 @@ function(gloam_test name)
 endfunction()
 
 gloam_test(tst_gloam_ies)
+# One fixture as a resource, read through a qrc: url like the fog scene's profiles.
+qt_add_resources(tst_gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_TESTS}/fixtures
+    FILES ${GLOAM_TESTS}/fixtures/lm63_1991_quadrant.ies)
 
 # libFuzzer target for the IES reader, built with clang and the address and undefined-behaviour
 # sanitizers outside the main toolchain; its bounded run is a test, its corpus the fixtures

@@ -225,6 +225,7 @@ void TestIes::malformed_data()
     QTest::newRow("angle above 360") << head + counts + "0 45 400\n0\n1 1 1\n" << "t:6: expected a vertical angle in 0 to 360 degrees, found 400";
     QTest::newRow("horizontal 0 to 270") << head + "1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 270\n1 1 1 1 1 1\n" << "t:7: expected horizontal angles 0, 0 to 90, 0 to 180, 90 to 270 or 0 to 360 degrees, found 0 to 270";
     QTest::newRow("single horizontal not 0") << head + counts + "0 45 90\n45\n1 1 1\n" << "found 45 to 45";
+    QTest::newRow("byte order mark, then no TILT") << QByteArray("\xEF\xBB\xBFIESNA:LM-63-2002\n[TEST] x\n") << "t:2: expected a 'TILT=' line";
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\x01\nTILT=NONE\n\x80\x81", 16) << "t:3: expected the number of lamps, found";
 }
 
@@ -264,7 +265,7 @@ void TestIes::atlas()
     broken.write("IESNA:LM-63-2002\n[TEST] x\nTILT=NONE\nx\n");
     broken.close();
     data.setSources({ QUrl::fromLocalFile(sceneProfile("l0.ies")), QUrl::fromLocalFile(dir.filePath("missing.ies")),
-                      QUrl::fromLocalFile(broken.fileName()), QUrl::fromLocalFile(fixture("lm63_1991_quadrant.ies")) });
+                      QUrl::fromLocalFile(broken.fileName()), QUrl(QStringLiteral("qrc:/fixtures/lm63_1991_quadrant.ies")) });
 
     QCOMPARE(data.errors().size(), 2);
     QVERIFY(data.errors()[0].contains("missing.ies"));
