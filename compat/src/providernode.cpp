@@ -60,6 +60,8 @@ QRhiTexture *ProviderNode::ensureUpToDate(QSSGFrameData &data)
     const quint64 frame = ctx->renderer()->frameCount();
     const bool firstCallThisFrame = frame != m_lastFrame;
     m_lastFrame = frame;
+    if (firstCallThisFrame)
+        ++m_framesRun;
 
     m_busy = true;
     const bool inputs = inputsChanged(data);

@@ -76,10 +76,18 @@ void ProviderObject::requestTexels(std::function<void(const TexelImage &)> done,
 void ProviderObject::syncNode(ProviderNode *node, const PropertySnapshot &snapshot)
 {
     m_node = node;
-    // Work about to start (dirty) or still spread over the coming frames: keep frames
-    // coming, one sync at a time.
-    if (node->isDirty() || node->hasPendingWork())
+    // Work spread over the coming frames: keep frames coming, one sync at a time. If the
+    // node was not run since the last sync (nothing in the scene shows it), ask once more
+    // and then stop, rather than render frames for nothing.
+    const quint64 framesRun = node->framesRun();
+    const bool running = framesRun != m_framesRunAtSync;
+    m_framesRunAtSync = framesRun;
+    if (node->hasPendingWork() && (running || !m_askedWithoutRun)) {
+        m_askedWithoutRun = !running;
         queueSync();
+    } else if (!node->hasPendingWork()) {
+        m_askedWithoutRun = false;
+    }
     node->setRenderCounter(m_renderCount);
     for (ReadBackRequest &r : m_pendingReadBacks)
         node->requestReadBack(std::move(r));

@@ -55,7 +55,10 @@ public:
     QRhiTexture *publishedCube() const { return m_published ? m_front.get() : nullptr; }
     // Completed lighting updates (tests and benchmarks).
     quint64 publishCount() const { return m_publishCount; }
-    bool hasPendingWork() const override { return m_jobActive || m_jobPending; }
+    bool hasPendingWork() const override
+    {
+        return m_jobActive || m_jobPending || (isDirty() && m_settings.cubeNeeded);
+    }
 
 protected:
     bool inputsChanged(QSSGFrameData &data) override;

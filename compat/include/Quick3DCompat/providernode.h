@@ -67,6 +67,8 @@ public:
     quint64 generation() const { return m_generation; }
     // Number of renders since creation (tests and benchmarks).
     quint64 renderCount() const { return m_renderCount; }
+    // Frames in which the node was run (by the engine or by a reader).
+    quint64 framesRun() const { return m_framesRun; }
     // Also counts renders into `counter` (read by the QML side on the GUI thread).
     void setRenderCounter(std::shared_ptr<std::atomic<quint64>> counter) { m_counter = std::move(counter); }
 
@@ -105,6 +107,7 @@ private:
     bool m_busy = false;
     quint64 m_generation = 0;
     quint64 m_renderCount = 0;
+    quint64 m_framesRun = 0;
     quint64 m_lastFrame = ~quint64(0);
     std::shared_ptr<std::atomic<quint64>> m_counter;
     QMutex m_readBackMutex;

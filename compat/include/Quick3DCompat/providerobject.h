@@ -58,6 +58,8 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_renderCount;
     QList<ReadBackRequest> m_pendingReadBacks;
     ProviderNode *m_node = nullptr;
+    quint64 m_framesRunAtSync = 0;
+    bool m_askedWithoutRun = false;
 };
 
 } // namespace compat
