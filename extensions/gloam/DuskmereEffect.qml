@@ -14,8 +14,8 @@ Effect {
     property vector3d cameraPosition
     property vector3d cameraForward: Qt.vector3d(0, 0, -1)
     property matrix4x4 invViewMatrix
-    // Steps through the grid's depth: the number of depth slices of froxelTexture (the
-    // extension's froxelDepth).
+    // Steps through the grid's depth: how many of the grid's depth slices the effect reads,
+    // from the near plane on (the extension's froxelDepth: all of them).
     property int marchSteps: 96
     // The grid's depth range, scene units (the extension's nearPlane and farPlane).
     property real nearPlane: 1.0

@@ -138,8 +138,9 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
 bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates)
 {
     bool bindingsStale = !m_bindings;
+    // The tiles, and one row above them for the layout header (froxel_grid.glsl).
     const QSize froxelSize(m_frame.froxelWidth * tileColumns(m_frame.froxelDepth),
-                           m_frame.froxelHeight * tileRows(m_frame.froxelDepth));
+                           m_frame.froxelHeight * tileRows(m_frame.froxelDepth) + 1);
     if (!m_froxelAtlas || m_froxelAtlas->pixelSize() != froxelSize) {
         delete m_froxelAtlas;
         m_froxelAtlas = rhi->newTexture(QRhiTexture::RGBA32F, froxelSize, 1, QRhiTexture::UsedWithLoadStore);

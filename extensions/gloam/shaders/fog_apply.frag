@@ -2,9 +2,13 @@
 // each pixel's scene depth: out = colour * transmittance + in-scattered light.
 //
 // Restates the grid mapping of froxel_grid.glsl (the engine compiles effect shaders without
-// includes): depth slice edges at z(s) = nearPlane * (farPlane / nearPlane)^(s / marchSteps),
-// slice s in atlas tile (s % columns, s / columns), columns = ceil(sqrt(marchSteps)); a tile
-// texel holds (light, transmittance) integrated up to the far edge of its slice.
+// includes): depth slice edges at z(s) = nearPlane * (farPlane / nearPlane)^(s / D), slice s
+// in atlas tile (s % columns, s / columns), columns = ceil(sqrt(D)); a tile texel holds
+// (light, transmittance) integrated up to the far edge of its slice; the texel above the tiles
+// holds (W, H, D, FROXEL_ATLAS_MAGIC). The effect reads marchSteps of the D slices (all of
+// them when marchSteps is D); beyond the last one read the fog stays as there.
+
+const float FROXEL_ATLAS_MAGIC = 2718.25;
 
 float hash12(vec2 p)
 {
@@ -29,14 +33,15 @@ void MAIN()
 {
     vec4 color = texture(INPUT, INPUT_UV);
     ivec2 atlasSize = textureSize(froxelAtlas, 0);
-    int slices = max(marchSteps, 1);
-    int columns = int(ceil(sqrt(float(slices))));
-    int rows = (slices + columns - 1) / columns;
-    ivec2 tile = atlasSize / ivec2(columns, rows);
-    if (tile.x < 1 || tile.y < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
-        FRAGCOLOR = color;  // no fog result (yet)
+    vec4 header = texelFetch(froxelAtlas, ivec2(0, atlasSize.y - 1), 0);
+    if (header.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
+        FRAGCOLOR = color;  // no fog result (yet), or nothing to read
         return;
     }
+    ivec2 tile = ivec2(header.xy);
+    int depthSlices = int(header.z);
+    int columns = int(ceil(sqrt(float(depthSlices))));
+    int slices = min(marchSteps, depthSlices);
 
     // Depth along the camera's forward axis: the depth buffer gives the view-space distance;
     // the camera's transform takes the point to the scene, where the depth is measured.
@@ -57,11 +62,11 @@ void MAIN()
     vec2 pixel = gl_FragCoord.xy;
     vec3 jitter = vec3(hash12(pixel + float(frameIndex) * 17.0), hash12(pixel.yx + float(frameIndex) * 29.0),
                        hash12(pixel + float(frameIndex) * 41.0 + 7.0)) - 0.5;
-    jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(slices));
+    jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(depthSlices));
 
     vec2 ndcUp = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
     vec2 cell = ndcUp * vec2(tile) + jitter.xy;
-    float edge = float(slices) * log(max(depth, 1e-6) / nearPlane) / log(farPlane / nearPlane);
+    float edge = float(depthSlices) * log(max(depth, 1e-6) / nearPlane) / log(farPlane / nearPlane);
     edge = clamp(edge + jitter.z, 0.0, float(slices));
     int edge0 = int(floor(edge));
     vec4 fog = mix(fogAtEdge(edge0, cell, tile, columns, vec2(atlasSize)),

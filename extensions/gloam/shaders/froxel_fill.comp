@@ -39,6 +39,10 @@ void main()
     ivec2 column = ivec2(gl_GlobalInvocationID.xy);
     if (column.x >= grid.x || column.y >= grid.y)
         return;
+    if (column == ivec2(0)) {
+        int tileRows = (grid.z + tileColumns - 1) / tileColumns;
+        imageStore(froxelAtlas, ivec2(0, tileRows * grid.y), vec4(vec3(grid), FROXEL_ATLAS_MAGIC));
+    }
     vec2 ndc = (vec2(column) + 0.5) / vec2(grid.xy) * 2.0 - 1.0;
     vec3 ray = rayCenter.xyz + ndc.x * rayPerNdcX.xyz + ndc.y * rayPerNdcY.xyz;
     float pathPerDepth = length(ray);     // scene units of path per unit of depth

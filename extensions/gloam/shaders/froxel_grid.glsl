@@ -10,7 +10,11 @@
 // Atlas: slice s is the tile (s % TILE_COLUMNS, s / TILE_COLUMNS), TILE_COLUMNS = ceil(sqrt(D)),
 // each tile W x H texels. A texel holds, for the ray through that cell, the light scattered
 // toward the camera (rgb, linear HDR) and the transmittance (a), integrated from the near
-// plane to the FAR edge of slice s.
+// plane to the FAR edge of slice s. One more row above the tiles holds, in its first texel,
+// (W, H, D, FROXEL_ATLAS_MAGIC): the effect reads the layout from it, and a texture without it
+// (the engine's stand-in before the first result) is no fog result.
+
+const float FROXEL_ATLAS_MAGIC = 2718.25;
 
 float depthFromSlice(float slice, float nearPlane, float logFarOverNear, float depthSlices)
 {

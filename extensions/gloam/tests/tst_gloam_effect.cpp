@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QVector3D>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,7 @@ class TestFogEffect : public QObject
 private slots:
     void initTestCase();
     void init();
+    void noFogLeavesThePictureUnchanged_data();
     void noFogLeavesThePictureUnchanged();
     void denseFogShowsTheLitFogColour();
     void geometryHidesTheFogBehindIt();
@@ -89,12 +91,26 @@ void TestFogEffect::init()
     set("fogEffect", "jitterIntensity", 0.015);
 }
 
+void TestFogEffect::noFogLeavesThePictureUnchanged_data()
+{
+    QTest::addColumn<bool>("withTexture");
+    QTest::newRow("density 0") << true;
+    QTest::newRow("no froxel texture (yet)") << false;
+}
+
 void TestFogEffect::noFogLeavesThePictureUnchanged()
 {
+    QFETCH(bool, withTexture);
     set("window", "fogOn", false);
     const QImage plain = frame();
     set("window", "fogOn", true);
+    QObject *froxelTexture = object("froxels")->property("froxelTexture").value<QObject *>();
+    if (!withTexture) {
+        set("volume", "density", 4.0); // would show, if the effect had a result to read
+        set("fogEffect", "froxelTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
+    }
     const QImage fogged = frame();
+    set("fogEffect", "froxelTexture", QVariant::fromValue(qobject_cast<QQuick3DTexture *>(froxelTexture)));
     QCOMPARE(fogged.size(), plain.size());
     // The marker is in the picture, so the comparison sees more than the background.
     QVERIFY(pixels::spread(plain) > 0.01);

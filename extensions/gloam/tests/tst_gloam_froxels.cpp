@@ -134,7 +134,12 @@ void TestFroxels::initTestCase()
     m_fixture->engine().rootContext()->setContextProperty("profileDir", QStringLiteral(DUSKMERE_ASSETS));
     QVERIFY(m_fixture->load(QUrl::fromLocalFile(QStringLiteral(GLOAM_TESTS_DIR "/FroxelScene.qml"))));
     QVERIFY(m_fixture->waitFrames(3));
-    QVERIFY2(!read().isNull(), "no froxel result");
+    const Grid grid = read();
+    QVERIFY2(!grid.isNull(), "no froxel result");
+    // Tiles of W x H for D slices in rows of ceil(sqrt(D)), and the header row above them.
+    QCOMPARE(grid.image.width, W * 6);
+    QCOMPARE(grid.image.height, H * 6 + 1);
+    QCOMPARE(grid.image.at(0, H * 6), QVector4D(W, H, D, 2718.25f));
 }
 
 void TestFroxels::init()
@@ -506,9 +511,14 @@ void TestFroxels::badSettingsAreRepairedWithAWarning()
     QVERIFY(target->setProperty(property.constData(), value));
     const Grid grid = read();
     QVERIFY(!grid.isNull());
-    // Whatever the repair, the grid holds finite light and a transmittance in 0..1.
-    for (const QVector4D &texel : grid.image.texels)
-        QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+    // Whatever the repair, the tiles hold finite light and a transmittance in 0..1 (the
+    // top row is the layout header).
+    for (int y = 0; y + 1 < grid.image.height; ++y) {
+        for (int x = 0; x < grid.image.width; ++x) {
+            const QVector4D texel = grid.image.at(x, y);
+            QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+        }
+    }
     if (property == "iesTexture")
         delete value.value<QQuick3DTexture *>();
     target->setProperty(property.constData(), before);
