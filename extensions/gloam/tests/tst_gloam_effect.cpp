@@ -45,6 +45,7 @@ private slots:
     void noFogLeavesThePictureUnchanged();
     void denseFogShowsTheLitFogColour();
     void geometryHidesTheFogBehindIt();
+    void marchStepsEndTheFogEarly();
     void jitter_data();
     void jitter();
 
@@ -160,6 +161,23 @@ void TestFogEffect::geometryHidesTheFogBehindIt()
     QVERIFY2(pixels::maxRgbDiff(behind, QVector4D(wantBehind, 1)) < 0.02f,
              qPrintable(toText(behind) + " vs " + toText(QVector4D(wantBehind, 1))));
     QVERIFY(behind.x() > 2.0f * front.x());
+}
+
+// Reading half of the 64 slices ends the fog at the middle slice edge, sqrt(near * far) away.
+void TestFogEffect::marchStepsEndTheFogEarly()
+{
+    const double density = 8.0;
+    set("marker", "visible", false);
+    set("blocker", "visible", false);
+    set("volume", "density", density);
+    set("fogEffect", "marchSteps", 32);
+    const QImage image = frame();
+    set("fogEffect", "marchSteps", 64);
+    const QPoint p(200, 100);
+    const QVector3D want = expected(p, image, std::sqrt(1000.0), density, QVector3D(1, 1, 1));
+    const QVector4D got = pixels::at(image, p);
+    QVERIFY2(want.x() > 0.05f && pixels::maxRgbDiff(got, QVector4D(want, 1)) < 0.01f,
+             qPrintable(toText(got) + " vs " + toText(QVector4D(want, 1))));
 }
 
 void TestFogEffect::jitter_data()
