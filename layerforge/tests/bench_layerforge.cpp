@@ -6,14 +6,16 @@
 #include "quickfixture.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QSurfaceFormat>
 #include <QtTest>
 
 namespace {
 
 constexpr int warmUpFrames = 5;
 constexpr int measuredFrames = 20;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 // Mean wall-clock time per presented frame over `measuredFrames`, in milliseconds. Both
 // scenes animate, so every frame is rendered anew.
@@ -75,5 +77,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeferredBench)
+// Frames are presented without waiting for the display's refresh, so that a frame's time
+// is its rendering cost and not a multiple of the refresh interval.
+int main(int argc, char *argv[])
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QGuiApplication app(argc, argv);
+    DeferredBench bench;
+    return QTest::qExec(&bench, argc, argv);
+}
 #include "bench_layerforge.moc"
