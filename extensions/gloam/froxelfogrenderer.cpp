@@ -86,10 +86,10 @@ bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
 
 bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
 {
-    if (m_pipeline && m_rhi == rhi)
-        return true;
     if (m_failed)
         return false;
+    if (m_params && m_rhi == rhi)
+        return true;
     if (m_rhi != rhi)
         releaseResources();
     m_rhi = rhi;
@@ -126,7 +126,6 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     m_scene = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES);
     m_iesSampler = rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
                                    QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
-    m_pipeline = rhi->newComputePipeline();
     if (!m_params->create() || !m_scene->create() || !m_iesSampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
         m_failed = true;

@@ -41,6 +41,8 @@ protected:
     QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
 
 private:
+    // The shader and the buffers (once), then the textures with the bindings and the pipeline
+    // (again when a texture changes size).
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
     QByteArray paramsBlock() const;
