@@ -58,9 +58,12 @@ public:
         view = fixture.byId<QQuickItem>("view3D");
         skyView = providerOf(sky, "skytextureBuffer");
         transmittance = providerOf(skyView, "transmittanceBuffer");
-        // A still sun, so that nothing changes between frames unless a test changes it.
-        if (QObject *pane = fixture.byId("settingsPane"); pane && sunMode == SunStill)
+        // A still sun, so that nothing changes between frames unless a test changes it, and
+        // each lighting update done within its frame rather than spread over three.
+        if (QObject *pane = fixture.byId("settingsPane"); pane && sunMode == SunStill) {
             pane->setProperty("animateSun", false);
+            sky->setProperty("iblRenderFrames", 0);
+        }
         ok = sky && sun && view && skyView && transmittance;
     }
 
@@ -166,6 +169,32 @@ private slots:
                                 .arg(statistics.first().second).arg(statistics.last().second)));
 
         // A clear noon sky above the spheres: blue over red, not black.
+        const QRect skyPatch = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr,
+                                      QSizeF(40, 40) * dpr).toRect();
+        const QVector4D skyColour = pixels::mean(frame, skyPatch);
+        QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
+    }
+
+    // Every skybox mode the pane offers draws the sky as the background.
+    void everySkyboxModeDrawsTheSky_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("cube map") << 0;
+        QTest::newRow("screen space, full") << 1;
+        QTest::newRow("screen space, half") << 2;
+        QTest::newRow("screen space, quarter") << 3;
+    }
+    void everySkyboxModeDrawsTheSky()
+    {
+        QFETCH(int, mode);
+        SkyWindow w;
+        QVERIFY(w.ok);
+        QVERIFY(w.fixture.waitFrames(3));
+        QVERIFY(w.sky->setProperty("skyboxMode", mode));
+        QVERIFY(w.fixture.waitFrames(6));
+        const QImage frame = w.fixture.grab();
+        const qreal dpr = w.fixture.window()->devicePixelRatio();
+        const QPointF viewOrigin = w.view->mapToScene(QPointF(0, 0));
         const QRect skyPatch = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr,
                                       QSizeF(40, 40) * dpr).toRect();
         const QVector4D skyColour = pixels::mean(frame, skyPatch);

@@ -71,7 +71,13 @@ QQuickItem *labelAbove(QObject *control)
 class Window
 {
 public:
-    Window()
+    // Cheap draws the sky at a quarter of the view's resolution, marches the clouds in a few
+    // steps and updates the lighting within one frame: these tests read controls and
+    // properties, not pixels, and software rendering of the full sky would dominate their
+    // run time.
+    enum Rendering { Cheap, AsStarted };
+
+    explicit Window(Rendering rendering = Cheap)
     {
         ok = fixture.load(QUrl(QStringLiteral("qrc:/main.qml")));
         if (!ok)
@@ -83,6 +89,12 @@ public:
         view = fixture.byId<QQuickItem>("view3D");
         toggle = fixture.byId<QQuickItem>("settingsToggle");
         ok = sun && animator && sky && pane && view && toggle;
+        if (ok && rendering == Cheap) {
+            sky->setProperty("skyboxMode", 3); // ScreenSpaceQuarter
+            sky->setProperty("cloudPrimarySteps", 8);
+            sky->setProperty("cloudLightSteps", 1);
+            sky->setProperty("iblRenderFrames", 0);
+        }
     }
 
     QObject *control(const char *id) const { return byIdInDocumentOf(pane, id); }
@@ -314,7 +326,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QVariant, expected);
-        Window w;
+        Window w(Window::AsStarted);
         QVERIFY(w.ok);
         const QVariant actual = w.sky->property(name.toLatin1().constData());
         QVERIFY2(actual.isValid(), "no such property");
@@ -338,7 +350,7 @@ private slots:
 
     void paneStartState()
     {
-        Window w;
+        Window w(Window::AsStarted);
         QVERIFY(w.ok);
         // Before the first frame: the sweep has not moved the sun yet.
         struct Row { const char *id; double value; const char *text; bool enabled; };
