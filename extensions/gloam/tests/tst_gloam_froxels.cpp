@@ -13,6 +13,7 @@
 #include "texelreadback.h"
 
 #include <QFile>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QQuickWindow>
@@ -20,6 +21,7 @@
 #include <QVector3D>
 #include <QtQuick3D/private/qquick3dnode_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
+#include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <cmath>
 #include <functional>
 
@@ -105,6 +107,7 @@ private slots:
     void iesProfileShapesTheLight();
     void hiddenLightsAddNothing_data();
     void hiddenLightsAddNothing();
+    void lightsAddedOrMovedLaterAreGathered();
     void noiseModulatesAndDrifts();
     void badSettingsAreRepairedWithAWarning_data();
     void badSettingsAreRepairedWithAWarning();
@@ -437,6 +440,31 @@ void TestFroxels::hiddenLightsAddNothing()
                 QVERIFY2(grid.texel(x, y, s).toVector3D().isNull(), qPrintable(QStringLiteral("light at (%1, %2, %3)").arg(x).arg(y).arg(s)));
     QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
     set("pointLight", "brightness", 10.0);
+}
+
+// A light created after loading lights the fog from the next frame on, and moving it moves
+// its light.
+void TestFroxels::lightsAddedOrMovedLaterAreGathered()
+{
+    set("volume", "density", 2.0);
+    QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
+    QQmlComponent component(&m_fixture->engine());
+    component.setData("import QtQuick3D\nPointLight { position: Qt.vector3d(0, 0, -300); brightness: 10 }", QUrl());
+    auto *view = qobject_cast<QQuick3DViewport *>(object("view"));
+    std::unique_ptr<QObject> light(component.create());
+    QVERIFY2(light, qPrintable(component.errorString()));
+    qobject_cast<QQuick3DObject *>(light.get())->setParentItem(view->scene());
+    const Grid lit = read();
+    QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 1);
+    const int s = int(std::floor(D * std::log(300.0) / std::log(FAR)));
+    const float before = lit.froxel(7, 5, s).source.x();
+    QVERIFY(before > 0.1f);
+    light->setProperty("position", QVector3D(0, 0, -900));
+    const float after = read().froxel(7, 5, s).source.x();
+    QVERIFY2(after < 0.2f * before, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+    light.reset();
+    read();
+    QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
 }
 
 // Noise scales the density between none and full, varies over the grid and moves with
