@@ -86,6 +86,16 @@ class InspectorTest : public QObject
         return colorOf(entry(item(list), index)->property("contentItem").value<QObject *>());
     }
 
+    // Whether materials[material] still has the base colour of the file.
+    bool hasFileColour(int material)
+    {
+        for (std::size_t s = 0; s < std::size(shapes); ++s) {
+            if (materialOf[s] == material)
+                return (linearOf(materials[material]->property("baseColor").value<QColor>()) - shapes[s].baseColor).length() < 0.002f;
+        }
+        return false;
+    }
+
 private slots:
     void init()
     {
@@ -118,15 +128,6 @@ private slots:
             QVERIFY2(modelOf[s], shapes[s].name);
             materialOf[s] = int(materials.indexOf(QQmlListReference(modelOf[s], "materials").at(0)));
         }
-    }
-    // Whether materials[i] still has the base colour of the file.
-    bool hasFileColour(int material)
-    {
-        for (std::size_t s = 0; s < std::size(shapes); ++s) {
-            if (materialOf[s] == material)
-                return (linearOf(materials[material]->property("baseColor").value<QColor>()) - shapes[s].baseColor).length() < 0.002f;
-        }
-        return false;
     }
     void cleanup()
     {
