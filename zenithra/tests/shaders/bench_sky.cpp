@@ -1,9 +1,10 @@
 // Benchmark of the sky shaders in the sky viewer's real window (1280 x 720, main.qml) on the
 // test display's renderer: the cost of the two tables (sun still, sun moving, medium
 // changing) and of a frame with the clouds off and on in each skybox mode at the default
-// settings; and the two tables alone in a small test window. Prints milliseconds per frame,
-// the best of three runs.
-#include "skyscene.h"
+// settings. Prints milliseconds per frame, the best of three runs. (The tables alone are
+// measured by bench_skytables.cpp, in a process and window of their own.)
+#include "benchframes.h"
+#include "quickfixture.h"
 
 #include <texelreadback.h>
 
@@ -13,26 +14,6 @@
 #include <functional>
 
 namespace {
-
-// Milliseconds per frame, each frame preceded by change(i): the best of three runs of
-// `frames` frames.
-double msPerFrame(QuickFixture &fixture, int frames, const std::function<void(int)> &change)
-{
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        change(-1);
-        fixture.waitFrames(2);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < frames; ++i) {
-            change(i);
-            if (!fixture.waitFrames(1))
-                return -1;
-        }
-        best = std::min(best, timer.nsecsElapsed() / 1e6 / frames);
-    }
-    return best;
-}
 
 QObject *providerOf(QObject *texture)
 {
@@ -46,7 +27,6 @@ class SkyBenchmark : public QObject
     Q_OBJECT
 
 private slots:
-    void tablesAlone();
     void tables();
     void cloudsPerSkyboxMode();
 
@@ -57,30 +37,6 @@ private:
     QObject *m_sunAnimator = nullptr;
 };
 
-// The tables in a 64 x 64 window that shows nothing else: a sun direction set on the
-// sky-view provider re-renders only that table; a medium parameter set on the transmittance
-// provider re-renders it and then the sky-view table that reads it.
-void SkyBenchmark::tablesAlone()
-{
-    SkyScene scene;
-    QVERIFY(scene.load("TablesScene.qml"));
-    QObject *tables = scene.object(QStringLiteral("tables"));
-    QObject *skyView = tables->property("skyView").value<QObject *>();
-    QObject *transmittance = tables->property("transmittance").value<QObject *>();
-    const int frames = 30;
-    const double still = msPerFrame(scene.fixture(), frames, [](int) {});
-    const double sun = msPerFrame(scene.fixture(), frames, [&](int i) {
-        skyView->setProperty("sunDirection", QVector3D(0, 0.8f, 0.6f + 1e-4f * (i & 1)).normalized());
-    });
-    const double medium = msPerFrame(scene.fixture(), frames, [&](int i) {
-        transmittance->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
-    });
-    qInfo("tables alone: frame %.2f ms; sky-view table %.2f ms; transmittance table %.2f ms",
-          still, sun - still, medium - sun);
-}
-
-// The sky viewer's window, loaded after the small scene is gone so that its continuous
-// frames do not disturb that measurement.
 void SkyBenchmark::tables()
 {
     QVERIFY(m_fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))));

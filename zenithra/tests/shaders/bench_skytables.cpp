@@ -1,0 +1,44 @@
+// Benchmark of the two sky tables alone, in a 64 x 64 test window that shows nothing else:
+// a sun direction set on the sky-view provider re-renders only that table; a medium
+// parameter set on the transmittance provider re-renders it and then the sky-view table that
+// reads it. Prints milliseconds per render, the best of three runs of 30 frames.
+#include "benchframes.h"
+#include "skyscene.h"
+
+#include <texelreadback.h>
+
+#include <QtTest>
+
+class SkyTablesBenchmark : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tablesAlone();
+};
+
+void SkyTablesBenchmark::tablesAlone()
+{
+    SkyScene scene;
+    QVERIFY(scene.load("TablesScene.qml"));
+    QObject *tables = scene.object(QStringLiteral("tables"));
+    QObject *skyView = tables->property("skyView").value<QObject *>();
+    QObject *transmittance = tables->property("transmittance").value<QObject *>();
+    const int frames = 30;
+    const double still = msPerFrame(scene.fixture(), frames, [](int) {});
+    const qint64 skyViewRenders = compat::testing::renderCount(skyView);
+    const double sun = msPerFrame(scene.fixture(), frames, [&](int i) {
+        skyView->setProperty("sunDirection", QVector3D(0, 0.8f, 0.6f + 1e-4f * (i & 1)).normalized());
+    });
+    const qint64 skyViewRendersForSun = compat::testing::renderCount(skyView) - skyViewRenders;
+    const qint64 transmittanceRenders = compat::testing::renderCount(transmittance);
+    const double medium = msPerFrame(scene.fixture(), frames, [&](int i) {
+        transmittance->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
+    });
+    const qint64 transmittanceRendersForMedium = compat::testing::renderCount(transmittance) - transmittanceRenders;
+    qInfo("frame %.2f ms; sky-view table %.2f ms (%lld renders); transmittance table %.2f ms (%lld renders)",
+          still, sun - still, skyViewRendersForSun, medium - sun, transmittanceRendersForMedium);
+}
+
+QTEST_MAIN(SkyTablesBenchmark)
+#include "bench_skytables.moc"
