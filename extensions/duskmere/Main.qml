@@ -58,6 +58,23 @@ ApplicationWindow {
             temporalAAEnabled: true
             temporalAAMode: SceneEnvironment.TAAMotionVector
             tonemapMode: SceneEnvironment.TonemapModeAces
+            effects: [
+                DuskmereEffect {
+                    id: fogEffect
+                    froxelTexture: froxelExtension.froxelTexture
+                    cameraPosition: camera.scenePosition
+                    cameraForward: camera.forward
+                    invViewMatrix: camera.sceneTransform
+                    marchSteps: froxelExtension.froxelDepth
+                    nearPlane: froxelExtension.nearPlane
+                    farPlane: froxelExtension.farPlane
+                    // Jitter only where temporal antialiasing resolves it: motion-vector mode
+                    // without multisampling.
+                    frameBaseJitter: se.temporalAAEnabled && se.temporalAAMode === SceneEnvironment.TAAMotionVector
+                                     && se.antialiasingMode !== SceneEnvironment.MSAA ? 1.0 : 0.0
+                    jitterIntensity: settings.jitterIntensity
+                }
+            ]
         }
 
         // The six profiles in one atlas; iesLightIndex counts in this order.

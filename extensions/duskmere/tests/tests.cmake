@@ -9,6 +9,9 @@ project_add_test(NAME duskmere_scene SOURCES tests/tst_scene.cpp tests/paneacces
 # The room as Main creates it.
 project_add_test(NAME duskmere_room SOURCES tests/tst_room.cpp tests/paneaccess.h
     QML_MODULE duskmere_qml_module)
+# The fog as drawn: visible at the defaults, gone at density 0, the IES profiles under pinkSpot.
+project_add_test(NAME duskmere_rendering SOURCES tests/tst_rendering.cpp tests/paneaccess.h
+    QML_MODULE duskmere_qml_module)
 
 find_package(Qt6 REQUIRED COMPONENTS Quick3DUtilsPrivate)
 # The shipped assets read back (the IES files through the fog library's parser) and the tree

@@ -269,18 +269,24 @@ void SceneTest::iesSwitch()
 void SceneTest::antialiasingSwitch()
 {
     QObject *environment = byId("se");
+    QObject *effect = byId("fogEffect");
+    QVERIFY(effect);
     QCOMPARE(environment->property("antialiasingMode").toInt(), 0); // NoAA
+    QCOMPARE(effect->property("frameBaseJitter").toDouble(), 1.0);
+    QCOMPARE(effect->property("jitterIntensity").toDouble(), 0.015);
 
     checkBox(settings(), QStringLiteral("Motion Vector TAA"))->setProperty("checked", false);
     QCOMPARE(environment->property("antialiasingMode").toInt(), 2); // MSAA
     QCOMPARE(environment->property("antialiasingQuality").toInt(), 4); // High (4 samples)
     QCOMPARE(environment->property("temporalAAEnabled").toBool(), true);
     makeFramesCheap();
+    QCOMPARE(effect->property("frameBaseJitter").toDouble(), 0.0);
     // The multisampled pipeline renders.
     QVERIFY(m_fixture->waitFrames(1));
 
     checkBox(settings(), QStringLiteral("Motion Vector TAA"))->setProperty("checked", true);
     QCOMPARE(environment->property("antialiasingMode").toInt(), 0);
+    QCOMPARE(effect->property("frameBaseJitter").toDouble(), 1.0);
 }
 
 void SceneTest::drawerOpensAndCloses()

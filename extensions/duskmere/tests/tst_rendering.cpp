@@ -1,0 +1,199 @@
+// The fog scene as drawn, read back from the window: the fog shows at the defaults and takes
+// the colour the settings give it, density 0 clears it, and switching the IES lights on lights
+// the fog under pinkSpot in the shape of the selected profile.
+#include "paneaccess.h"
+#include "pixels.h"
+#include "quickfixture.h"
+
+#include <QQuickItem>
+#include <QVector3D>
+#include <QtTest>
+
+#include <memory>
+
+using namespace paneaccess;
+
+namespace {
+
+// Above the room, beside the tree: only fog (or the black background) is seen there.
+const QRect kBackground(40, 90, 240, 180);
+// What one 8-bit step is worth, in 0..1.
+constexpr float kStep = 1.0f / 255.0f;
+
+} // namespace
+
+class RenderingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fogColourAndDensity_data();
+    void fogColourAndDensity();
+    void blackFogHidesTheRoom();
+    void iesLightShapesTheFog();
+
+private:
+    QObject *pane() const { return m_fixture->byId(QStringLiteral("settings")); }
+    void setSlider(const char *label, double value)
+    {
+        QVERIFY2(sliderRow(pane(), QString::fromLatin1(label))->setProperty("value", value), label);
+    }
+    void setBox(const char *text, bool checked)
+    {
+        QVERIFY2(checkBox(pane(), QString::fromLatin1(text))->setProperty("checked", checked), text);
+    }
+    // The mean colour of the settled frame over a square of `half` pixels around the screen
+    // position of the scene point `scene`.
+    QVector4D meanAround(const QImage &frame, const QVector3D &scene, int half = 12) const;
+    QImage settledFrame();
+
+    std::unique_ptr<QuickFixture> m_fixture;
+};
+
+// One scene for all the tests: each sets every setting its picture depends on, in an order
+// where the earlier ones change only those the later ones set again.
+void RenderingTest::initTestCase()
+{
+    m_fixture = std::make_unique<QuickFixture>();
+    QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/Main.qml"))));
+    // A still scene, so that frames can be compared: the animation stopped at its start.
+    QVERIFY(m_fixture->byId(QStringLiteral("frameAnimation"))->setProperty("running", false));
+}
+
+QImage RenderingTest::settledFrame()
+{
+    // Temporal antialiasing blends the jittered frames: let it settle.
+    if (!m_fixture->waitFrames(5))
+        return {};
+    return m_fixture->grab();
+}
+
+QVector4D RenderingTest::meanAround(const QImage &frame, const QVector3D &scene, int half) const
+{
+    auto *view = qobject_cast<QQuickItem *>(m_fixture->byId(QStringLiteral("view")));
+    QVector3D onView;
+    QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, onView), Q_ARG(QVector3D, scene));
+    const QPointF onWindow = view->mapToScene(QPointF(onView.x(), onView.y()));
+    const qreal ratio = frame.devicePixelRatio();
+    const QPoint centre = (onWindow * ratio).toPoint();
+    return pixels::mean(frame, QRect(centre - QPoint(half, half), QSize(2 * half + 1, 2 * half + 1)));
+}
+
+void RenderingTest::fogColourAndDensity_data()
+{
+    QTest::addColumn<double>("density");
+    QTest::addColumn<QVector3D>("colour");
+
+    QTest::newRow("defaults: white haze") << 0.5 << QVector3D(1, 1, 1);
+    QTest::newRow("density 0: no fog") << 0.0 << QVector3D(1, 1, 1);
+    QTest::newRow("red fog") << 0.5 << QVector3D(1, 0, 0);
+    QTest::newRow("dense teal fog") << 3.0 << QVector3D(0, 1, 1);
+}
+
+void RenderingTest::fogColourAndDensity()
+{
+    QFETCH(double, density);
+    QFETCH(QVector3D, colour);
+
+    setSlider("Density", density);
+    setSlider("R", colour.x());
+    setSlider("G", colour.y());
+    setSlider("B", colour.z());
+    const QImage frame = settledFrame();
+    QVERIFY(!frame.isNull());
+    const QVector4D seen = pixels::mean(frame, QRect(kBackground.topLeft() * frame.devicePixelRatio(),
+                                                     kBackground.size() * frame.devicePixelRatio()));
+    const QByteArray text = toText(seen);
+
+    if (density == 0.0) {
+        // Nothing but the black background behind the fog's place.
+        QVERIFY2(pixels::maxRgbDiff(seen, QVector4D(0, 0, 0, 1)) < kStep, text.constData());
+        return;
+    }
+    // The fog scatters the lights' colour times its own: a channel the colour leaves out stays
+    // far below those it keeps, and the kept ones are lit.
+    float keptMin = 1.0f, leftMax = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        if (colour[c] > 0.0f)
+            keptMin = std::min(keptMin, seen[c]);
+        else
+            leftMax = std::max(leftMax, seen[c]);
+    }
+    QVERIFY2(keptMin > 0.15f, text.constData());
+    QVERIFY2(leftMax < 0.25f * keptMin, text.constData());
+    if (colour == QVector3D(1, 1, 1)) {
+        // The lights together are nearly white: the white haze is grey.
+        QVERIFY2(pixels::maxRgbDiff(seen, QVector4D(seen.x(), seen.x(), seen.x(), 1)) < 0.06f, text.constData());
+    }
+}
+
+void RenderingTest::blackFogHidesTheRoom()
+{
+    // Fog that scatters nothing only absorbs: the background stays black and the room darkens.
+    setSlider("Density", 0.0);
+    const QImage clear = settledFrame();
+    for (const char *channel : { "R", "G", "B" })
+        setSlider(channel, 0.0);
+    setSlider("Density", 3.0);
+    const QImage black = settledFrame();
+    QVERIFY(!clear.isNull() && !black.isNull());
+
+    const QVector4D background = pixels::mean(black, kBackground);
+    QVERIFY2(pixels::maxRgbDiff(background, QVector4D(0, 0, 0, 1)) < kStep, toText(background).constData());
+    // The disc under the tree, about 1900 units from the camera through the densest fog (its
+    // noise thins it in places).
+    const QVector4D discClear = meanAround(clear, QVector3D(0, -40, 200));
+    const QVector4D discBlack = meanAround(black, QVector3D(0, -40, 200));
+    const float clearLuma = (discClear.x() + discClear.y() + discClear.z()) / 3.0f;
+    const float blackLuma = (discBlack.x() + discBlack.y() + discBlack.z()) / 3.0f;
+    QVERIFY2(clearLuma > 0.3f, toText(discClear).constData());
+    QVERIFY2(blackLuma < 0.8f * clearLuma, toText(discBlack).constData());
+}
+
+void RenderingTest::iesLightShapesTheFog()
+{
+    // Only the fog and the lights: the room hidden, the other lights off. pinkSpot is far
+    // above the scene and its profile intensity is 0.5, so its light in the fog is faint: the
+    // densest fog makes it measurable.
+    setBox("Scene", false);
+    setBox("Spot Light", false);
+    setBox("Directional Light", false);
+    setBox("Point Light", false);
+    setSlider("Density", 3.0);
+    const QImage dark = settledFrame();
+    QVERIFY(!dark.isNull());
+    const QRect below(0, 80, 1200, 640);
+    const QVector4D unlit = pixels::mean(dark, below);
+    QVERIFY2(pixels::maxRgbDiff(unlit, QVector4D(0, 0, 0, 1)) < kStep, toText(unlit).constData());
+
+    // The fog along pinkSpot's axis, 900 units below the light.
+    QObject *spot = m_fixture->byId(QStringLiteral("pinkSpot"));
+    const QVector3D position = spot->property("scenePosition").value<QVector3D>();
+    const QVector3D forward = spot->property("forward").value<QVector3D>().normalized();
+    const QVector3D onAxis = position + forward * 900;
+    auto luma = [](const QVector4D &c) { return (c.x() + c.y() + c.z()) / 3.0f; };
+    QObject *spin = firstOfClass(pane(), "QQuickSpinBox");
+
+    setBox("IES Lights", true);
+    QCOMPARE(spot->property("visible").toBool(), true);
+    // l3, a globe lighting nearly everything below it, against l5, a narrow spot of about
+    // 8 degrees that lights only a thin column of the fog.
+    QVERIFY(spin->setProperty("value", 3));
+    const QImage broadFrame = settledFrame();
+    QVERIFY(spin->setProperty("value", 5));
+    const QImage narrowFrame = settledFrame();
+    QVERIFY(!broadFrame.isNull() && !narrowFrame.isNull());
+    const float broadAxis = luma(meanAround(broadFrame, onAxis, 40));
+    const float narrowAxis = luma(meanAround(narrowFrame, onAxis, 40));
+    const float broadAll = luma(pixels::mean(broadFrame, below));
+    const float narrowAll = luma(pixels::mean(narrowFrame, below));
+    qDebug() << "around the axis: globe" << broadAxis << "narrow spot" << narrowAxis
+             << "whole view: globe" << broadAll << "narrow spot" << narrowAll;
+    QVERIFY2(broadAxis > 3 * kStep, "switching the IES light on leaves the fog under it dark");
+    QVERIFY2(broadAxis > 3.0f * narrowAxis + kStep, "the profile does not shape the fog's light");
+    QVERIFY2(broadAll > 3.0f * narrowAll, "the profile does not shape the fog's light");
+}
+
+QTEST_MAIN(RenderingTest)
+#include "tst_rendering.moc"
