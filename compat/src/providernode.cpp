@@ -13,7 +13,12 @@
 
 namespace compat {
 
-ProviderNode::ProviderNode() = default;
+ProviderNode::ProviderNode()
+{
+    // It owns RHI resources: the engine must delete it on the render thread while the
+    // RHI still exists.
+    flags |= FlagT(Flags::HasGraphicsResources);
+}
 ProviderNode::~ProviderNode() = default;
 
 bool ProviderNode::prepareData(QSSGFrameData &)

@@ -49,6 +49,7 @@ private slots:
     void inputTableSeenSameFrame();
     void noWorkWhileStatic();
     void compileErrorReported();
+    void windowClosedDuringSpreadUpdate();
 
 private:
     bool load();
@@ -478,6 +479,20 @@ void tst_SkyMaterial::compileErrorReported()
     const QImage img = m_fixture->grab();
     QVERIFY(maxDiff(pixel(img, QPointF(20, 20)), QVector3D()) <= 1.0f / 255.0f);
     QVERIFY(m_fixture->waitFrames(2));
+}
+
+void tst_SkyMaterial::windowClosedDuringSpreadUpdate()
+{
+    // Closing the window while a lighting update is half done releases everything on the
+    // render thread, before the RHI goes (a crash at the second window, once).
+    for (int round = 0; round < 3; ++round) {
+        m_sky->setProperty("iblRenderFrames", 6);
+        m_sky->setProperty("brightness", 0.5 + 0.1 * round);
+        QCoreApplication::processEvents();
+        m_fixture->grab();
+        m_fixture = std::make_unique<QuickFixture>();
+        QVERIFY(load());
+    }
 }
 
 QTEST_MAIN(tst_SkyMaterial)
