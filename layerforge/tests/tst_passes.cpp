@@ -198,6 +198,36 @@ private slots:
                  toText(moved) + " where, without the model, " + toText(behind) + " shows");
     }
 
+    // The lighting quad ignores the camera, so from any view it lights every pixel: no
+    // pixel keeps the main colour pass's black clear colour.
+    void lightingCoversEveryPixelFromAnyView_data()
+    {
+        QTest::addColumn<QVector3D>("pivotRotationDeg");
+        QTest::newRow("start") << QVector3D();
+        QTest::newRow("orbited 90 degrees") << QVector3D(0, 90, 0);
+        QTest::newRow("looking down 40 degrees, orbited 200") << QVector3D(-40, 200, 0);
+    }
+
+    void lightingCoversEveryPixelFromAnyView()
+    {
+        QFETCH(QVector3D, pivotRotationDeg);
+        QObject *pivot = scene.byId(QStringLiteral("originNode"));
+        pivot->setProperty("eulerRotation", pivotRotationDeg);
+        const QImage image = scene.frame();
+        pivot->setProperty("eulerRotation", QVector3D());
+        int black = 0;
+        QPoint firstBlack;
+        for (int y = 4; y < image.height(); y += 16) {
+            for (int x = 4; x < image.width(); x += 16) {
+                const QVector4D c = pixels::at(image, QPoint(x, y));
+                if (c.x() + c.y() + c.z() < 0.02f && black++ == 0)
+                    firstBlack = QPoint(x, y);
+            }
+        }
+        QVERIFY2(black == 0, qPrintable(QStringLiteral("%1 sampled pixels black, the first at %2,%3")
+                                                .arg(black).arg(firstBlack.x()).arg(firstBlack.y())));
+    }
+
     // Last, as it leaves the window at 640 x 480.
     void otherWindowSize()
     {
