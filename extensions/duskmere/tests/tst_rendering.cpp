@@ -161,6 +161,8 @@ void RenderingTest::iesLightShapesTheFog()
     setBox("Directional Light", false);
     setBox("Point Light", false);
     setSlider("Density", 3.0);
+    for (const char *channel : { "R", "G", "B" })
+        setSlider(channel, 1.0);
     const QImage dark = settledFrame();
     QVERIFY(!dark.isNull());
     const QRect below(0, 80, 1200, 640);
