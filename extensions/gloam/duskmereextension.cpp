@@ -9,8 +9,6 @@
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
 #include <QtQuick3D/private/qquick3dabstractlight_p.h>
-#include <QtQuick3D/private/qquick3ddirectionallight_p.h>
-#include <QtQuick3D/private/qquick3dobject_p.h>
 #include <QtQuick3D/private/qquick3dpointlight_p.h>
 #include <QtQuick3D/private/qquick3dscenemanager_p.h>
 #include <QtQuick3D/private/qquick3dspotlight_p.h>

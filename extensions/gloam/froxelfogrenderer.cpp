@@ -1,6 +1,5 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
-#include "iesatlas.h"
 
 #include <Quick3DCompat/shadercache.h>
 #include <Quick3DCompat/shadersource.h>
@@ -10,9 +9,8 @@
 #include <QtQuick3DRuntimeRender/ssg/qssgrenderhelpers.h>
 #include <rhi/qrhi.h>
 #include <cmath>
-#include <cstring>
 
-Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel")
+Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel.render")
 
 namespace {
 
