@@ -74,8 +74,10 @@ vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera)
             amount = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
             if (type == 2) {
                 float cosAngle = dot(travel, forwardOuter.xyz);
+                // Smooth in the cosine from the outer to the inner cone, as the engine lights
+                // surfaces.
                 float width = rightInner.w - forwardOuter.w;
-                amount *= width > 1e-5 ? clamp((cosAngle - forwardOuter.w) / width, 0.0, 1.0)
+                amount *= width > 1e-5 ? smoothstep(forwardOuter.w, rightInner.w, cosAngle)
                                        : step(forwardOuter.w, cosAngle);
             }
             int profile = int(upIes.w);

@@ -46,6 +46,13 @@ QVector3D columnRay(int x, int y)
 QVector3D froxelCentre(int x, int y, int s) { return columnRay(x, y) * float(depthAt(s + 0.5)); }
 double pathLength(int x, int y, int s) { return (depthAt(s + 1) - depthAt(s)) * columnRay(x, y).length(); }
 
+// The spot cone: smooth in the cosine between the outer and the inner half angle.
+double coneFactor(double cosAngle, double cosOuter, double cosInner)
+{
+    const double t = std::clamp((cosAngle - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 double phase(double cosTheta)
 {
     const double g2 = PHASE_G * PHASE_G;
@@ -344,7 +351,7 @@ void TestFroxels::spotLightOnlyInsideItsCone()
     int lit = 0, dark = 0;
     auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
         const QVector3D travel = (p - position).normalized();
-        const double cone = std::clamp((QVector3D::dotProduct(travel, forward) - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
+        const double cone = coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner);
         (cone > 0.0 ? lit : dark)++;
         const double d = (p - position).length() / 100.0;
         const double value = 10.0 / (1.0 + d * d) * cone * phase(QVector3D::dotProduct(travel, towardCamera));
@@ -394,7 +401,7 @@ void TestFroxels::iesProfileShapesTheLight()
     const double cosOuter = std::cos(qDegreesToRadians(85.0)), cosInner = std::cos(qDegreesToRadians(80.0));
     auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
         const QVector3D travel = (p - position).normalized();
-        double value = std::clamp((QVector3D::dotProduct(travel, forward) - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
+        double value = coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner);
         if (profile) {
             const double vertical = qRadiansToDegrees(std::acos(std::clamp(double(QVector3D::dotProduct(travel, forward)), -1.0, 1.0)));
             double horizontal = qRadiansToDegrees(std::atan2(QVector3D::dotProduct(travel, up), QVector3D::dotProduct(travel, right)));
