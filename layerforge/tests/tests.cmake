@@ -22,12 +22,14 @@ function(layerforge_scene_test name)
         FILES
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/GBufferProbe.qml
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/gbuffer_probe.frag
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/ForwardView.qml
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/ForwardScene.qml
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/BenchLights.qml)
 endfunction()
 
 layerforge_scene_test(layerforge_gbuffer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_gbuffer.cpp)
 layerforge_scene_test(layerforge_passes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_passes.cpp)
+layerforge_scene_test(layerforge_forward SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_forward.cpp)
 # Deferred against forward frame time with 1, 8 and 32 point lights: ./dev bench layerforge
 layerforge_scene_test(layerforge_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_layerforge.cpp
     LABELS bench)

@@ -1,8 +1,8 @@
 // What the declared pass graph puts on screen, at known pixels of a frame with the
-// animations pinned: sky where no opaque model is (compared with the same scene drawn by
-// the engine's forward passes), the lit donut and ground, the cone blended half and half
-// over what lies behind it and hidden behind opaque geometry, models on other layers
-// drawn by no pass, and the same picture at another window size.
+// animations pinned: the cone blended half and half over what lies behind it and hidden
+// behind opaque geometry, models on other layers drawn by no pass, every pixel lit from
+// any view, changes shown in the next frame, and the picture at another window size.
+// (The sky and the lit models against the forward rendering: tst_forward.cpp.)
 #include "layerforgescene.h"
 #include "pixels.h"
 
@@ -26,8 +26,6 @@ class PassGraphTest : public QObject
 
 private:
     LayerforgeScene scene;
-    QuickFixture forward;
-    QImage forwardFrame;
 
     QVector4D at(const QImage &image, QPoint pixel)
     {
@@ -48,9 +46,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scene.load());
-        QVERIFY(forward.load(QUrl(QStringLiteral("qrc:/fixtures/ForwardScene.qml"))));
-        QVERIFY(forward.waitFrames(3, 120000));
-        forwardFrame = forward.grab();
+
     }
 
     // The lighting reads the G-buffer of the frame it lights: the first frame after an
@@ -72,54 +68,6 @@ private slots:
         QVERIFY2(pixels::maxRgbDiff(before, later) > 0.2f, "moving the donut away changes nothing here");
         QVERIFY2(pixels::maxRgbDiff(first, later) <= 1.0f / 255.0f,
                  toText(first) + " in the first frame, " + toText(later) + " later");
-    }
-
-    void skyWhereNoOpaqueGeometry_data()
-    {
-        QTest::addColumn<QPoint>("pixel");
-        QTest::newRow("top centre") << QPoint(640, 36);
-        QTest::newRow("top left") << QPoint(60, 120);
-        QTest::newRow("above the horizon, right") << QPoint(1200, 300);
-        QTest::newRow("beside the cone tip") << QPoint(560, 330);
-    }
-
-    void skyWhereNoOpaqueGeometry()
-    {
-        QFETCH(QPoint, pixel);
-        const QVector4D deferred = at(scene.frame(), pixel);
-        const QVector4D reference = at(forwardFrame, pixel);
-        QVERIFY2(pixels::maxRgbDiff(deferred, reference) <= 3.0f / 255.0f,
-                 toText(deferred) + " where the forward passes show the sky as " + toText(reference));
-        QVERIFY2(deferred.z() > deferred.x(), "not sky-blue: " + toText(deferred));
-    }
-
-    void litOpaqueGeometry_data()
-    {
-        QTest::addColumn<QPoint>("pixel");
-        QTest::addColumn<QColor>("baseColor");
-        const QSize window(1280, 720);
-        QTest::newRow("donut, outer front") << LayerforgeScene::project(donutFront, window).toPoint() << QColor("#ffcc00");
-        QTest::newRow("donut, left top") << LayerforgeScene::project(QVector3D(-104, 130, 4), window).toPoint()
-                                         << QColor("#ffcc00");
-        QTest::newRow("ground, near left") << QPoint(20, 700) << QColor("brown");
-        QTest::newRow("ground, near right") << QPoint(1260, 700) << QColor("brown");
-    }
-
-    void litOpaqueGeometry()
-    {
-        QFETCH(QPoint, pixel);
-        QFETCH(QColor, baseColor);
-        const QVector4D deferred = at(scene.frame(), pixel);
-        const QVector4D reference = at(forwardFrame, pixel);
-        // The two paths share the engine's lighting functions but not every term
-        // (forward shading adds its own Fresnel weighting and shadows), so they agree
-        // only roughly; a wrong normal, position or light shows far beyond this.
-        QVERIFY2(pixels::maxRgbDiff(deferred, reference) <= 0.12f,
-                 toText(deferred) + " where the forward passes show " + toText(reference));
-        // Lit, and red the strongest, as in both base colours.
-        QVERIFY2(deferred.x() > 0.3f, "unlit: " + toText(deferred));
-        QVERIFY2(deferred.x() >= deferred.y() && deferred.x() > deferred.z() + 0.05f,
-                 "wrong hue for " + baseColor.name().toLatin1() + ": " + toText(deferred));
     }
 
     // In front of the donut's far side the cone adds half its colour to half of what
