@@ -59,6 +59,10 @@ void RenderingTest::initTestCase()
     QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/Main.qml"))));
     // A still scene, so that frames can be compared: the animation stopped at its start.
     QVERIFY(m_fixture->byId(QStringLiteral("frameAnimation"))->setProperty("running", false));
+    // No shadow maps: the fog is lit without shadows anyway, and every picture here is
+    // compared only with another one of the same lights, so they would only cost time.
+    for (const char *light : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
+        QVERIFY(shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", false));
 }
 
 QImage RenderingTest::settledFrame()
