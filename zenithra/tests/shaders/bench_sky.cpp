@@ -27,8 +27,9 @@ class SkyBenchmark : public QObject
     Q_OBJECT
 
 private slots:
-    void tables();
+    void initTestCase();
     void cloudsPerSkyboxMode();
+    void tables();
 
 private:
     QuickFixture m_fixture;
@@ -37,7 +38,7 @@ private:
     QObject *m_sunAnimator = nullptr;
 };
 
-void SkyBenchmark::tables()
+void SkyBenchmark::initTestCase()
 {
     QVERIFY(m_fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))));
     QVERIFY(m_fixture.waitFrames(5));
@@ -45,7 +46,11 @@ void SkyBenchmark::tables()
     m_sun = m_fixture.byId(QStringLiteral("sun"));
     m_sunAnimator = m_fixture.byId(QStringLiteral("sunAnimator"));
     QVERIFY(m_sky && m_sun && m_sunAnimator);
+}
 
+// The sun paused, then turned by hand every frame, then the medium changed every frame.
+void SkyBenchmark::tables()
+{
     QObject *skyView = providerOf(m_sky->property("skytextureBuffer").value<QObject *>());
     QObject *transmittance = skyView ? providerOf(skyView->property("transmittanceBuffer").value<QObject *>()) : nullptr;
     QVERIFY(skyView && transmittance);
