@@ -3,6 +3,7 @@
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qpointer.h>
+#include <QtCore/qthread.h>
 #include <QtQuick3D/private/qquick3dobject_p.h>
 
 namespace compat {
@@ -35,6 +36,11 @@ void ProviderObject::itemChange(ItemChange change, const ItemChangeData &value)
 void ProviderObject::markChanged()
 {
     m_changed = true;
+    // Ask now as well: an input that goes away must be dropped in the very sync that
+    // deletes its render node. (Inside updateSpatialNode this update() is lost; the queued
+    // one covers that case.)
+    if (QThread::currentThread() == thread())
+        update();
     queueSync();
 }
 

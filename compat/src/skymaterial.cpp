@@ -50,18 +50,9 @@ QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *n
     if (!skyNode)
         markChanged();   // the sky's own node comes with its first sync
     n->setMode(int(m_sky->skyboxMode()));
-    // Without post effects the engine tone-maps in the material shaders and the main
-    // target holds display values: do the same. With effects the target is linear HDR
-    // and the last effect tone-maps.
-    int tonemap = 0;
-    if (m_environment) {
-        auto *env = m_environment.data();
-        QQmlListProperty<QQuick3DEffect> effects = env->effects();
-        const bool hasEffects = effects.count && effects.count(&effects) > 0;
-        if (!hasEffects)
-            tonemap = int(env->tonemapMode());
-    }
-    n->setTonemap(tonemap);
+    // The environment's tone mapping; the pass applies it only when the main target holds
+    // display values (see SkyBackgroundNode::prepareRender).
+    n->setTonemap(m_environment ? int(m_environment->tonemapMode()) : 0);
     return n;
 }
 

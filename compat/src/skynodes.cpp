@@ -83,6 +83,22 @@ QVector3D cameraPositionFrom(const QMatrix4x4 &worldFromClip)
     return nearCentre - (farCentre - nearCentre).normalized() * 1e6f;
 }
 
+bool targetIsFloat(QRhiRenderTarget *rt)
+{
+    if (!rt || rt->resourceType() != QRhiResource::TextureRenderTarget)
+        return false;   // a swap chain: display values
+    const QRhiTextureRenderTargetDescription desc = static_cast<QRhiTextureRenderTarget *>(rt)->description();
+    if (desc.colorAttachmentCount() == 0)
+        return false;
+    const QRhiColorAttachment *att = desc.cbeginColorAttachments();
+    QRhiTexture::Format format = QRhiTexture::RGBA8;
+    if (att->texture())
+        format = att->texture()->format();
+    else if (att->renderBuffer())
+        format = att->renderBuffer()->backingFormat();
+    return format == QRhiTexture::RGBA16F || format == QRhiTexture::RGBA32F;
+}
+
 QShader bakeLibraryShader(const char *file)
 {
     const QUrl url(QStringLiteral("qrc:/qt/qml/Quick3DCompat/shaders/") + QLatin1String(file));
@@ -603,7 +619,10 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
     b.cameraPosition[1] = cameraPosition.y();
     b.cameraPosition[2] = cameraPosition.z();
     b.cameraPosition[3] = 1;
-    b.tonemapMode = m_tonemapMode;
+    // Without post effects the engine tone-maps in the material shaders and the main target
+    // is 8-bit, holding display values: tone-map like them. With effects the target is
+    // floating point, linear HDR, and the engine tone-maps after the last effect.
+    b.tonemapMode = targetIsFloat(rhiCtx->renderTarget()) ? 0 : m_tonemapMode;
     b.sourceIsCube = cube ? 1 : 0;
     rub->updateDynamicBuffer(m_ubo.get(), 0, sizeof(b), &b);
     rhiCtx->commandBuffer()->resourceUpdate(rub);

@@ -7,6 +7,7 @@
 #include "texelreadback.h"
 
 #include <Quick3DCompat/skymaterial.h>
+#include <QtQuick3D/private/qquick3deffect_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <QtTest>
 
@@ -53,6 +54,7 @@ private slots:
 
 private:
     bool load();
+    void addPostEffect();
     QVector3D rayDirection(QPointF logicalPixel, QVector3D *origin = nullptr) const;
     QVector3D pixel(const QImage &img, QPointF logical) const;
     QList<QPointF> skyPoints() const;
@@ -93,6 +95,14 @@ bool tst_SkyMaterial::load()
     m_sky = root->findChild<QObject *>("sky");
     m_env = root->findChild<QObject *>("env");
     return m_view && m_sky && m_env && compat::testing::renderCount(m_sky) >= 0 && m_fixture->waitFrames(4);
+}
+
+void tst_SkyMaterial::addPostEffect()
+{
+    auto *effect = m_fixture->root()->findChild<QQuick3DEffect *>("passthrough");
+    QVERIFY(effect);
+    QQmlListProperty<QQuick3DEffect> effects = qvariant_cast<QQmlListProperty<QQuick3DEffect>>(m_env->property("effects"));
+    effects.append(&effects, effect);
 }
 
 QVector3D tst_SkyMaterial::rayDirection(QPointF p, QVector3D *origin) const
@@ -153,18 +163,26 @@ void tst_SkyMaterial::backgroundIsShaderAfterToneMapping_data()
 {
     QTest::addColumn<int>("tonemapMode");
     QTest::addColumn<double>("brightness");
-    QTest::newRow("linear") << 1 << 1.0;
-    QTest::newRow("ACES") << 2 << 1.0;
-    QTest::newRow("ACES, HDR") << 2 << 4.0;
-    QTest::newRow("none") << 0 << 0.8;
-    QTest::newRow("Hejl-Dawson") << 3 << 1.0;
-    QTest::newRow("filmic") << 4 << 2.0;
+    QTest::addColumn<bool>("postEffect");
+    QTest::newRow("linear") << 1 << 1.0 << false;
+    QTest::newRow("ACES") << 2 << 1.0 << false;
+    QTest::newRow("ACES, HDR") << 2 << 4.0 << false;
+    QTest::newRow("none") << 0 << 0.8 << false;
+    QTest::newRow("Hejl-Dawson") << 3 << 1.0 << false;
+    QTest::newRow("filmic") << 4 << 2.0 << false;
+    // With an effect the background stays linear and the engine tone-maps after it.
+    QTest::newRow("ACES after a post effect") << 2 << 2.0 << true;
+    QTest::newRow("linear after a post effect") << 1 << 1.0 << true;
+    QTest::newRow("filmic after a post effect") << 4 << 2.0 << true;
 }
 
 void tst_SkyMaterial::backgroundIsShaderAfterToneMapping()
 {
     QFETCH(int, tonemapMode);
     QFETCH(double, brightness);
+    QFETCH(bool, postEffect);
+    if (postEffect)
+        addPostEffect();
     m_env->setProperty("tonemapMode", tonemapMode);
     m_sky->setProperty("brightness", brightness);
     m_sky->setProperty("skyboxMode", int(compat::CompatSkyMaterial::ScreenSpaceFull));
@@ -185,10 +203,13 @@ void tst_SkyMaterial::backgroundMatchesUnlitModel_data()
 {
     QTest::addColumn<int>("tonemapMode");
     QTest::addColumn<QVector3D>("linearColour");
-    QTest::newRow("linear") << 1 << QVector3D(0.8f, 0.3f, 0.05f);
-    QTest::newRow("ACES") << 2 << QVector3D(0.8f, 0.3f, 0.05f);
-    QTest::newRow("ACES, dark") << 2 << QVector3D(0.02f, 0.1f, 0.2f);
-    QTest::newRow("filmic") << 4 << QVector3D(0.6f, 0.6f, 0.9f);
+    QTest::addColumn<bool>("postEffect");
+    QTest::newRow("linear") << 1 << QVector3D(0.8f, 0.3f, 0.05f) << false;
+    QTest::newRow("ACES") << 2 << QVector3D(0.8f, 0.3f, 0.05f) << false;
+    QTest::newRow("ACES, dark") << 2 << QVector3D(0.02f, 0.1f, 0.2f) << false;
+    QTest::newRow("filmic") << 4 << QVector3D(0.6f, 0.6f, 0.9f) << false;
+    QTest::newRow("linear, post effect") << 1 << QVector3D(0.8f, 0.3f, 0.05f) << true;
+    QTest::newRow("ACES, post effect") << 2 << QVector3D(0.8f, 0.3f, 0.05f) << true;
 }
 
 void tst_SkyMaterial::backgroundMatchesUnlitModel()
@@ -197,13 +218,14 @@ void tst_SkyMaterial::backgroundMatchesUnlitModel()
     // model of linear colour c in front of a sky of constant radiance c disappears.
     QFETCH(int, tonemapMode);
     QFETCH(QVector3D, linearColour);
+    QFETCH(bool, postEffect);
+    if (postEffect)
+        addPostEffect();
     m_env->setProperty("tonemapMode", tonemapMode);
     m_sky->setProperty("overrideRadiance", QVector4D(linearColour, 1.0f));
     QObject *unlit = m_fixture->root()->findChild<QObject *>("unlit");
     QObject *material = m_fixture->root()->findChild<QObject *>("unlitMaterial");
     QVERIFY(unlit && material);
-    const QVector3D srgb = QSSGTonemapper::tonemapLinearToSrgb(QVector3D(0, 0, 0)); // keeps the header used
-    Q_UNUSED(srgb);
     auto encode = [](float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f; };
     material->setProperty("baseColor", QColor::fromRgbF(encode(linearColour.x()), encode(linearColour.y()), encode(linearColour.z())));
     unlit->setProperty("visible", true);

@@ -73,6 +73,18 @@ Window {
             }
         }
 
+        // Not in the environment's effects until a test adds it.
+        Effect {
+            id: passthrough
+            objectName: "passthrough"
+            passes: Pass {
+                shaders: Shader {
+                    stage: Shader.Fragment
+                    shader: "passthrough.frag"
+                }
+            }
+        }
+
         Model {
             id: unlit
             objectName: "unlit"
