@@ -284,6 +284,7 @@ Item {
                             color: root.clTextPrimary
                             verticalAlignment: Text.AlignVCenter
                             leftPadding: styledBox.indicator.width + 6
+                            elide: Text.ElideRight
                         }
                     }
 
@@ -293,6 +294,9 @@ Item {
                         property color accentColor: root.clBlue
 
                         text: qsTr("shadow")
+                        // The row's margin insets it; the style's padding would crowd the
+                        // IES row, which also holds the index box.
+                        horizontalPadding: 0
                         indicator: Rectangle {
                             x: shadowBox.leftPadding
                             y: (shadowBox.height - height) / 2
@@ -537,6 +541,7 @@ Item {
                                 Layout.leftMargin: 0
                                 Layout.topMargin: 0
                                 text: qsTr("IES Lights")
+                                rightPadding: 0
                                 checked: false
                                 accentColor: root.clOrange
                                 // The profiled spot light is meant to be seen alone: switching it on
@@ -566,6 +571,10 @@ Item {
                                 enabled: iesLightsBox.checked
                                 opacity: enabled ? 1.0 : 0.35
                                 Behavior on opacity { NumberAnimation { duration: 120 } }
+                                // The style's step buttons, narrower than its own 40 pixels, so that
+                                // the value keeps room between them in 84 pixels.
+                                up.indicator.implicitWidth: 24
+                                down.indicator.implicitWidth: 24
 
                                 background: Rectangle {
                                     radius: 4
