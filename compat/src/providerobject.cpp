@@ -81,7 +81,6 @@ void ProviderObject::requestTexels(std::function<void(const TexelImage &)> done,
 
 void ProviderObject::syncNode(ProviderNode *node, const PropertySnapshot &snapshot)
 {
-    m_node = node;
     // Work spread over the coming frames: keep frames coming, one sync at a time. If the
     // node was not run since the last sync (nothing in the scene shows it), ask once more
     // and then stop, rather than render frames for nothing.

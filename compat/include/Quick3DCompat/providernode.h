@@ -96,7 +96,7 @@ protected:
     // Called when a frame ends without a render, to keep working spread over frames.
     // Return true if the output content changed.
     virtual bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) { Q_UNUSED(data); Q_UNUSED(cb); return false; }
-    // Texture format of the output, for read-backs.
+    // Publishes `texture` as the output (a new texture counts as new content).
     void setOutput(QRhiTexture *texture);
 
 private:

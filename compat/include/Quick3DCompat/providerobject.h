@@ -46,7 +46,7 @@ protected:
     // True once per change; resets the flag.
     bool takeChanged();
     PropertySnapshot snapshot() const { return m_declared->snapshot(); }
-    // Hands pending read-backs to `node`, records it for renderCount(), and queues another
+    // Hands pending read-backs to `node`, shares the render counter with it, and queues another
     // sync while an input Texture has no render node yet (its first sync comes later) or
     // while the node has work pending.
     void syncNode(ProviderNode *node, const PropertySnapshot &snapshot);
@@ -57,7 +57,6 @@ private:
     bool m_updateQueued = false;
     std::shared_ptr<std::atomic<quint64>> m_renderCount;
     QList<ReadBackRequest> m_pendingReadBacks;
-    ProviderNode *m_node = nullptr;
     quint64 m_framesRunAtSync = 0;
     bool m_askedWithoutRun = false;
 };
