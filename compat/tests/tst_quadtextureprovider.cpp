@@ -68,6 +68,8 @@ private slots:
     void rendersOnlyOnChange();
     void compileErrorReported_data();
     void compileErrorReported();
+    void shaderFileErrorsReported_data();
+    void shaderFileErrorsReported();
     void invalidSizeReported();
 };
 
@@ -257,6 +259,36 @@ void tst_QuadTextureProvider::compileErrorReported()
     const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QVERIFY(!t.isNull());
     QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));
+}
+
+void tst_QuadTextureProvider::shaderFileErrorsReported_data()
+{
+    QTest::addColumn<QString>("shaderName");
+    QTest::addColumn<QByteArray>("included");
+    QTest::addColumn<QString>("expected");   // regular expression of the warning
+    QTest::newRow("missing shader file") << QStringLiteral("nothere.frag") << QByteArray()
+            << QStringLiteral("QuadTextureProvider: .*nothere\\.frag: cannot read shader file");
+    QTest::newRow("missing include") << QStringLiteral("p.frag") << QByteArray()
+            << QStringLiteral("QuadTextureProvider: .*p\\.frag:1: .*lib/common\\.glsl: cannot read shader file");
+    QTest::newRow("include cycle") << QStringLiteral("p.frag") << QByteArray("#include \"../p.frag\"\n")
+            << QStringLiteral("QuadTextureProvider: .*p\\.frag: include cycle");
+}
+
+void tst_QuadTextureProvider::shaderFileErrorsReported()
+{
+    QFETCH(QString, shaderName);
+    QFETCH(QByteArray, included);
+    QFETCH(QString, expected);
+    QMap<QString, QByteArray> files { { "p.frag", "#include \"lib/common.glsl\"\n" + quadShader("FRAGCOLOR = vec4(1.0);") } };
+    if (!included.isEmpty())
+        files.insert("lib/common.glsl", included);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(expected));
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"" + shaderName.toUtf8() + "\"; width: 4; height: 4 }\n", files, "p"));
+    QVERIFY(scene.fixture().waitFrames(3));
+    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    QVERIFY(!t.isNull());
+    QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));   // black, not garbage
 }
 
 void tst_QuadTextureProvider::invalidSizeReported()
