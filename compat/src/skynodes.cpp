@@ -522,6 +522,10 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
     ensureUpToDate(data);
     if (!m_programOk || size.isEmpty())
         return nullptr;
+    // Resolve the inputs on every frame that draws with them: the engine releases an image
+    // texture that no one asked for during a frame, which would leave the bindings pointing
+    // at a deleted texture once the sky stops changing.
+    updateInputs(data);
     QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
     QRhi *rhi = rhiCtx->rhi();
     QRhiCommandBuffer *cb = rhiCtx->commandBuffer();

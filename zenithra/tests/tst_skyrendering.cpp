@@ -175,6 +175,24 @@ private slots:
         QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
     }
 
+    // Pausing the sweep ("Animate sun" off) leaves the sky and the lighting as they were,
+    // with the lighting's default spreading of its updates over frames.
+    void pausedSweepKeepsTheLighting()
+    {
+        SkyWindow w(SkyWindow::SunSweeps);
+        QVERIFY(w.ok);
+        QVERIFY(w.fixture.waitFrames(10));
+        w.fixture.byId("settingsPane")->setProperty("animateSun", false);
+        QVERIFY(w.fixture.waitFrames(20));
+        const QImage frame = w.fixture.grab();
+        const qreal dpr = w.fixture.window()->devicePixelRatio();
+        QVector3D centre;
+        QVERIFY(QMetaObject::invokeMethod(w.view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, centre),
+                                          Q_ARG(QVector3D, QVector3D(550, 325, 0))));
+        const QPointF c = (w.view->mapToScene(QPointF(0, 0)) + centre.toPointF()) * dpr;
+        QVERIFY(diskStatistics(frame, c, 20 * dpr).first > 0.03);
+    }
+
     // Every skybox mode the pane offers draws the sky as the background.
     void everySkyboxModeDrawsTheSky_data()
     {
