@@ -1,9 +1,11 @@
 // QML-side base of shader-driven texture providers.
 #include "providerobject.h"
+#include "rhiutil.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qpointer.h>
 #include <QtCore/qthread.h>
+#include <QtQml/qqmlcontext.h>
 #include <QtQuick3D/private/qquick3dobject_p.h>
 
 namespace compat {
@@ -42,6 +44,16 @@ void ProviderObject::markChanged()
     if (QThread::currentThread() == thread())
         update();
     queueSync();
+}
+
+ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader, const char *typeName) const
+{
+    if (shader.isEmpty()) {
+        qWarning("%s: no fragmentShader set; its output stays black", typeName);
+        return {};
+    }
+    const QQmlContext *ctx = qmlContext(this);
+    return loadUserShader(ctx ? ctx->resolvedUrl(shader) : shader, typeName);
 }
 
 void ProviderObject::queueSync()

@@ -3,7 +3,6 @@
 #include "quadtextureprovider.h"
 #include "quadprovidernode.h"
 
-#include <QtQml/qqmlcontext.h>
 
 namespace compat {
 
@@ -77,11 +76,7 @@ QSSGRenderGraphObject *QuadTextureProvider::updateSpatialNode(QSSGRenderGraphObj
     if (takeChanged()) {
         if (m_shaderChanged) {
             m_shaderChanged = false;
-            const QQmlContext *ctx = qmlContext(this);
-            const QUrl url = ctx ? ctx->resolvedUrl(m_fragmentShader) : m_fragmentShader;
-            n->setSource(m_fragmentShader.isEmpty() ? ShaderSource() : loadUserShader(url, "QuadTextureProvider"));
-            if (m_fragmentShader.isEmpty())
-                qWarning("QuadTextureProvider: no fragmentShader set; the texture stays black");
+            n->setSource(loadFragmentShader(m_fragmentShader, "QuadTextureProvider"));
         }
         QRhiTexture::Format f = QRhiTexture::RGBA8;
         const bool formatValid = toRhiFormat(m_format, &f);

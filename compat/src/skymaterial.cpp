@@ -2,7 +2,6 @@
 #include "skymaterial.h"
 #include "skynodes.h"
 
-#include <QtQml/qqmlcontext.h>
 #include <QtQuick3D/private/qquick3dobject_p.h>
 #include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
@@ -148,11 +147,7 @@ QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObjec
     if (takeChanged()) {
         if (m_shaderChanged) {
             m_shaderChanged = false;
-            const QQmlContext *ctx = qmlContext(this);
-            const QUrl url = ctx ? ctx->resolvedUrl(m_fragmentShader) : m_fragmentShader;
-            n->setSource(m_fragmentShader.isEmpty() ? ShaderSource() : loadUserShader(url, "CompatSkyMaterial"));
-            if (m_fragmentShader.isEmpty())
-                qWarning("CompatSkyMaterial: no fragmentShader set; the sky stays black");
+            n->setSource(loadFragmentShader(m_fragmentShader, "CompatSkyMaterial"));
         }
         SkySettings s;
         s.ibl = m_enableIBL;

@@ -3,12 +3,12 @@
 project_add_root_window_test(NAME scenepick_root_window QML_MODULE scenepick_qml_module
     URL qrc:/main.qml TITLE Scenepick WIDTH 900 HEIGHT 600)
 
-qt_add_library(scenepick_testsupport STATIC tests/inspector.h tests/inspector.cpp)
+qt_add_library(scenepick_testsupport STATIC tests/paneltesting.h tests/paneltesting.cpp)
 target_link_libraries(scenepick_testsupport PUBLIC testharness Qt6::Test Qt6::Quick)
 target_include_directories(scenepick_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
 # The carried scene: load, panel, recolouring, cameras, lights.
-project_add_test(NAME scenepick_inspector SOURCES tests/tst_inspector.cpp
+project_add_test(NAME scenepick_inspector SOURCES tests/tst_scenepick.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
 
 # The same main.qml with a scene file that cannot be loaded: cut off after its JSON

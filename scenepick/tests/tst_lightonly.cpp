@@ -1,7 +1,7 @@
 // The inspector's main.qml with a scene that loads but holds only a light: the view has
 // no camera, no material is selected, the swatches stay hidden and the material list
 // shows its placeholder, while the light is listed.
-#include "inspector.h"
+#include "paneltesting.h"
 #include "quickfixture.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // with a truncated file, or with none, in place of "torus_and_cone.glb". The error label
 // shows the loader's message, the panel its empty state, the view only its background,
 // and the program keeps running.
-#include "inspector.h"
+#include "paneltesting.h"
 #include "pixels.h"
 #include "quickfixture.h"
 

@@ -10,6 +10,7 @@
 #include "compatglobal.h"
 #include "declaredproperties.h"
 #include "providernode.h"
+#include "shadersource.h"
 
 #include <QtQuick3D/QQuick3DTextureProviderExtension>
 #include <atomic>
@@ -46,6 +47,9 @@ protected:
     // True once per change; resets the flag.
     bool takeChanged();
     PropertySnapshot snapshot() const { return m_declared->snapshot(); }
+    // Loads the fragment shader `shader`, a URL relative to the document that declares this
+    // object; warns (as `typeName`) and returns an empty source when none is set.
+    ShaderSource loadFragmentShader(const QUrl &shader, const char *typeName) const;
     // Hands pending read-backs to `node`, shares the render counter with it, and queues another
     // sync while an input Texture has no render node yet (its first sync comes later) or
     // while the node has work pending.

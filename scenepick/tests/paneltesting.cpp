@@ -1,5 +1,5 @@
-// Helpers of the inspector's tests (see inspector.h).
-#include "inspector.h"
+// Helpers of the inspector's tests (see paneltesting.h).
+#include "paneltesting.h"
 
 #include <QJSValue>
 #include <QMetaObject>

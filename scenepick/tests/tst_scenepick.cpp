@@ -1,7 +1,7 @@
 // The inspector with its carried scene: what the load hands to the panel, and every
 // interaction through the panel's real delegates with mouse clicks on the window, checked
 // on the objects and in the rendered frame.
-#include "inspector.h"
+#include "paneltesting.h"
 #include "pixels.h"
 #include "quickfixture.h"
 
@@ -393,4 +393,4 @@ private slots:
 };
 
 QTEST_MAIN(InspectorTest)
-#include "tst_inspector.moc"
+#include "tst_scenepick.moc"
