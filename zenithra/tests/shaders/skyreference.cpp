@@ -17,10 +17,6 @@ static Spectrum operator+(const Spectrum &a, const Spectrum &b)
 {
     return { a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3] };
 }
-static Spectrum operator*(const Spectrum &a, const Spectrum &b)
-{
-    return { a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3] };
-}
 static Spectrum operator*(double s, const Spectrum &a)
 {
     return { s * a[0], s * a[1], s * a[2], s * a[3] };
