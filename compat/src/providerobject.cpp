@@ -58,13 +58,7 @@ ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader, const char *
 
 void ProviderObject::queueSync()
 {
-    if (m_updateQueued)
-        return;
-    m_updateQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_updateQueued = false;
-        update();
-    }, Qt::QueuedConnection);
+    m_queuedUpdate.request(this);
 }
 
 bool ProviderObject::takeChanged()

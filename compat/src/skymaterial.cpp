@@ -30,13 +30,7 @@ void SkyBackground::setEnvironment(QQuick3DSceneEnvironment *environment)
 
 void SkyBackground::markChanged()
 {
-    if (m_updateQueued)
-        return;
-    m_updateQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_updateQueued = false;
-        update();
-    }, Qt::QueuedConnection);
+    m_queuedUpdate.request(this);
 }
 
 QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *node)

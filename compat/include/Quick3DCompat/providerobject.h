@@ -8,6 +8,7 @@
 #pragma once
 
 #include "compatglobal.h"
+#include "queuedupdate.h"
 #include "declaredproperties.h"
 #include "providernode.h"
 #include "shadersource.h"
@@ -58,7 +59,7 @@ protected:
 private:
     DeclaredProperties *m_declared;
     bool m_changed = true;
-    bool m_updateQueued = false;
+    QueuedUpdate m_queuedUpdate;
     std::shared_ptr<std::atomic<quint64>> m_renderCount;
     QList<ReadBackRequest> m_pendingReadBacks;
     quint64 m_framesRunAtSync = 0;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "compatglobal.h"
+#include "queuedupdate.h"
 #include "providerobject.h"
 
 #include <QtCore/qpointer.h>
@@ -45,7 +46,7 @@ private:
     CompatSkyMaterial *m_sky;
     QPointer<QQuick3DSceneEnvironment> m_environment;
     QList<QMetaObject::Connection> m_environmentConnections;
-    bool m_updateQueued = false;
+    QueuedUpdate m_queuedUpdate;
 };
 
 class QUICK3DCOMPAT_EXPORT CompatSkyMaterial : public ProviderObject
