@@ -33,20 +33,7 @@ void QuadProviderNode::setTarget(QSize size, QRhiTexture::Format format, bool fo
 
 bool QuadProviderNode::inputsChanged(QSSGFrameData &data)
 {
-    bool changed = m_inputGenerations.size() != m_props.textures.size();
-    QList<quint64> now;
-    for (const TextureInput &t : std::as_const(m_props.textures)) {
-        quint64 id = 0;
-        if (ProviderNode *p = ProviderNode::fromImage(t.image)) {
-            p->ensureUpToDate(data);
-            id = p->generation() ^ (quintptr(p) << 20);
-        } else {
-            id = quintptr(t.image);
-        }
-        now.append(id);
-    }
-    changed = changed || now != m_inputGenerations;
-    return changed;
+    return inputIdentities(data, m_props.textures) != m_inputGenerations;
 }
 
 bool QuadProviderNode::ensureTarget(QRhi *rhi)
@@ -143,13 +130,9 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
 
     // Inputs first: a provider input renders now, before our pass begins.
     QList<BoundTexture> bound;
-    QList<quint64> generations;
-    for (const TextureInput &t : std::as_const(m_props.textures)) {
+    for (const TextureInput &t : std::as_const(m_props.textures))
         bound.append(resolveTexture(data, t));
-        ProviderNode *p = ProviderNode::fromImage(t.image);
-        generations.append(p ? (p->generation() ^ (quintptr(p) << 20)) : quintptr(t.image));
-    }
-    m_inputGenerations = generations;
+    m_inputGenerations = inputIdentities(data, m_props.textures);
 
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
     if (program) {

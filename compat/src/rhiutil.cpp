@@ -14,6 +14,21 @@
 
 namespace compat {
 
+QList<quint64> inputIdentities(QSSGFrameData &data, const QList<TextureInput> &inputs)
+{
+    QList<quint64> ids;
+    ids.reserve(inputs.size());
+    for (const TextureInput &t : inputs) {
+        if (ProviderNode *p = ProviderNode::fromImage(t.image)) {
+            p->ensureUpToDate(data);
+            ids.append(p->generation() ^ (quintptr(p) << 20));
+        } else {
+            ids.append(quintptr(t.image));
+        }
+    }
+    return ids;
+}
+
 BoundTexture resolveTexture(QSSGFrameData &data, const TextureInput &input)
 {
     QSSGRenderContextInterface *ctx = data.contextInterface();

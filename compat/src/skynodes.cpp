@@ -152,14 +152,7 @@ QList<int> SkyCubeNode::prefilterLevels() const
 
 bool SkyCubeNode::inputsChanged(QSSGFrameData &data)
 {
-    QList<quint64> now;
-    for (const TextureInput &t : std::as_const(m_props.textures)) {
-        ProviderNode *p = ProviderNode::fromImage(t.image);
-        if (p)
-            p->ensureUpToDate(data);
-        now.append(p ? (p->generation() ^ (quintptr(p) << 20)) : quintptr(t.image));
-    }
-    return now != m_inputGenerations;
+    return inputIdentities(data, m_props.textures) != m_inputGenerations;
 }
 
 bool SkyCubeNode::ensureProgram(QRhi *rhi)
@@ -227,13 +220,9 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
 void SkyCubeNode::updateInputs(QSSGFrameData &data)
 {
     QList<BoundTexture> bound;
-    QList<quint64> generations;
-    for (const TextureInput &t : std::as_const(m_props.textures)) {
+    for (const TextureInput &t : std::as_const(m_props.textures))
         bound.append(resolveTexture(data, t));
-        ProviderNode *p = ProviderNode::fromImage(t.image);
-        generations.append(p ? (p->generation() ^ (quintptr(p) << 20)) : quintptr(t.image));
-    }
-    m_inputGenerations = generations;
+    m_inputGenerations = inputIdentities(data, m_props.textures);
     bool same = bound.size() == m_bound.size() && m_skyPipeline;
     for (qsizetype i = 0; same && i < bound.size(); ++i)
         same = bound[i].texture == m_bound[i].texture && bound[i].sampler == m_bound[i].sampler;

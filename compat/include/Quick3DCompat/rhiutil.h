@@ -25,6 +25,9 @@ struct BoundTexture
 // input. A ProviderNode input is brought up to date first. An unset or not yet loaded
 // input gets a black dummy texture of the right kind, so the shader still runs.
 QUICK3DCOMPAT_EXPORT BoundTexture resolveTexture(QSSGFrameData &data, const TextureInput &input);
+// The identity of each input now: a provider's output generation (the provider brought up
+// to date first), else the image itself. Inputs changed when the list differs from before.
+QUICK3DCOMPAT_EXPORT QList<quint64> inputIdentities(QSSGFrameData &data, const QList<TextureInput> &inputs);
 
 // The vertex shader of a full-screen triangle (no vertex input): it passes
 // `layout(location = 0) out vec2 qt_inputUV` (0..1, uv = (clip.xy + 1) / 2, so a texel
