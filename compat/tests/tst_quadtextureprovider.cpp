@@ -6,6 +6,8 @@
 #include <Quick3DCompat/declaredproperties.h>
 #include <Quick3DCompat/shadercache.h>
 #include <QtQuick3D/QQuick3DTextureData>
+#include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtTest>
 #include <cmath>
 
@@ -34,6 +36,26 @@ public:
         setTextureData(data);
     }
 };
+
+// A Texture that counts the connections made to and removed from its signals.
+class CountingTexture : public QQuick3DTexture
+{
+    Q_OBJECT
+public:
+    int connects = 0;
+    int disconnects = 0;
+
+protected:
+    void connectNotify(const QMetaMethod &) override { ++connects; }
+    void disconnectNotify(const QMetaMethod &) override { ++disconnects; }
+};
+
+// The texture's references on its scene manager: the engine keeps its render node while
+// there is one.
+int sceneReferences(QObject *texture)
+{
+    return QQuick3DObjectPrivate::get(qobject_cast<QQuick3DObject *>(texture))->sceneRefCount;
+}
 
 QByteArray quadShader(const QByteArray &body)
 {
@@ -66,6 +88,7 @@ private slots:
     void chainedProviderSameFrame_data();
     void chainedProviderSameFrame();
     void rendersOnlyOnChange();
+    void textureReferencesBalanced();
     void compileErrorReported_data();
     void compileErrorReported();
     void shaderFileErrorsReported_data();
@@ -76,6 +99,7 @@ private slots:
 void tst_QuadTextureProvider::initTestCase()
 {
     qmlRegisterType<TestVolume>("CompatTest", 1, 0, "TestVolume");
+    qmlRegisterType<CountingTexture>("CompatTest", 1, 0, "CountingTexture");
 }
 
 void tst_QuadTextureProvider::texelCentres_data()
@@ -222,6 +246,67 @@ void tst_QuadTextureProvider::rendersOnlyOnChange()
     QVERIFY(f.waitFrames(4));
     QCOMPARE(compat::testing::renderCount(a), a0 + 1);
     QCOMPARE(compat::testing::renderCount(b), b0 + 2);
+}
+
+// A provider holds one scene reference per distinct input Texture and connects its signals
+// once, however often its properties change, and gives both back when it goes. (Every change
+// of any declared property used to take another reference and reconnect every signal: a
+// sun direction changing every frame leaked a reference per frame.)
+void tst_QuadTextureProvider::textureReferencesBalanced()
+{
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: source; fragmentShader: \"p.frag\"; width: 4; height: 4 }\n"
+                       "Texture { id: first; textureProvider: source }\n"
+                       "CountingTexture { id: second; textureProvider: source }\n"
+                       "Node { id: holder }\n"
+                       "Component { id: reader\n"
+                       "    QuadTextureProvider { fragmentShader: \"p.frag\"; width: 4; height: 4\n"
+                       "        property real level: 0; property Texture src: first; property Texture again: second } }\n",
+                       { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "source", "import CompatTest\n"));
+    QuickFixture &f = scene.fixture();
+    QObject *first = scene.byId("first");
+    auto *second = scene.fixture().byId<CountingTexture>("second");
+    QVERIFY(first && second);
+    const int firstBase = sceneReferences(first), secondBase = sceneReferences(second);
+    QVERIFY(firstBase >= 1);   // both are in the scene already
+
+    const int connectsBefore = second->connects;
+    QObject *reader = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(scene.byId("reader"), "createObject", Q_RETURN_ARG(QObject *, reader),
+                                      Q_ARG(QObject *, scene.byId("holder"))));
+    QVERIFY(reader);
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase + 1);
+    QCOMPARE(sceneReferences(second), secondBase + 1);
+    const int connects = second->connects, disconnects = second->disconnects;
+    QVERIFY(connects > connectsBefore);
+
+    for (int i = 1; i <= 500; ++i)
+        reader->setProperty("level", i / 500.0);
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase + 1);
+    QCOMPARE(sceneReferences(second), secondBase + 1);
+    QCOMPARE(second->connects, connects);
+    QCOMPARE(second->disconnects, disconnects);
+
+    // Both properties on one texture, then back: `first` leaves and returns each time.
+    for (int i = 0; i < 500; ++i) {
+        reader->setProperty("src", QVariant::fromValue<QObject *>(second));
+        QCOMPARE(sceneReferences(first), firstBase);
+        QCOMPARE(sceneReferences(second), secondBase + 1);
+        reader->setProperty("src", QVariant::fromValue<QObject *>(first));
+    }
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase + 1);
+    QCOMPARE(sceneReferences(second), secondBase + 1);
+    QCOMPARE(second->connects, connects);
+    QCOMPARE(second->disconnects, disconnects);
+
+    delete reader;
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase);
+    QCOMPARE(sceneReferences(second), secondBase);
+    QVERIFY(second->disconnects - disconnects >= connects - connectsBefore);   // nothing of the reader's stays
 }
 
 void tst_QuadTextureProvider::compileErrorReported_data()
