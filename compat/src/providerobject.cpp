@@ -46,14 +46,15 @@ void ProviderObject::markChanged()
     queueSync();
 }
 
-ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader, const char *typeName) const
+ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader, const char *typeName)
 {
+    m_diagnostics.setObjectName(Diagnostics::describeObject(this, typeName));
     if (shader.isEmpty()) {
-        qWarning("%s: no fragmentShader set; its output stays black", typeName);
+        m_diagnostics.report(Diagnostics::Cause::ShaderFile, QStringLiteral("no fragmentShader set; its output stays black"));
         return {};
     }
     const QQmlContext *ctx = qmlContext(this);
-    return loadUserShader(ctx ? ctx->resolvedUrl(shader) : shader, typeName);
+    return loadUserShader(ctx ? ctx->resolvedUrl(shader) : shader, m_diagnostics);
 }
 
 void ProviderObject::queueSync()
@@ -100,6 +101,7 @@ void ProviderObject::syncNode(ProviderNode *node, const PropertySnapshot &snapsh
         m_askedWithoutRun = false;
     }
     node->setRenderCounter(m_renderCount);
+    node->diagnostics().setObjectName(m_diagnostics.objectName());
     for (ReadBackRequest &r : m_pendingReadBacks)
         node->requestReadBack(std::move(r));
     m_pendingReadBacks.clear();

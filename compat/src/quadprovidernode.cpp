@@ -24,8 +24,6 @@ void QuadProviderNode::setProperties(const PropertySnapshot &props)
 
 void QuadProviderNode::setTarget(QSize size, QRhiTexture::Format format, bool formatValid)
 {
-    if (size != m_size || format != m_format || formatValid != m_formatValid)
-        m_targetReported = false;
     m_size = size;
     m_format = format;
     m_formatValid = formatValid;
@@ -42,40 +40,44 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
     if (!m_formatValid || m_size.width() < 1 || m_size.height() < 1
             || m_size.width() > maxSize || m_size.height() > maxSize
             || !rhi->isTextureFormatSupported(m_format)) {
-        if (!m_targetReported) {
-            m_targetReported = true;
-            qWarning("QuadTextureProvider: cannot render a %dx%d texture of format %d (sizes 1..%d, "
-                     "formats RGBA8, RGBA16F, RGBA32F, R8, R16, R16F, R32F)",
-                     m_size.width(), m_size.height(), int(m_format), maxSize);
-        }
-        m_rt.reset();
-        m_rp.reset();
-        m_texture.reset();
+        diagnostics().report(Diagnostics::Cause::GpuResource,
+                             QStringLiteral("cannot render a %1x%2 texture of format %3 (sizes 1..%4, formats RGBA8, "
+                                            "RGBA16F, RGBA32F, R8, R16, R16F, R32F)")
+                                     .arg(m_size.width()).arg(m_size.height())
+                                     .arg(m_formatValid ? textureFormatName(m_format) : QStringLiteral("(none)")).arg(maxSize));
+        releaseTarget();
         return false;
     }
     if (m_texture && m_texture->pixelSize() == m_size && m_texture->format() == m_format)
         return true;
-    const bool rpChanged = !m_texture || m_texture->format() != m_format;
-    m_rt.reset();
+    const bool rpChanged = !m_texture || !m_rp || m_texture->format() != m_format;
+    releaseTarget();
+    // The driver may refuse a size within the limits (memory, "framebuffer incomplete"):
+    // then nothing is published until the size or format changes.
+    const QString what = QStringLiteral("a %1x%2 %3 %4").arg(m_size.width()).arg(m_size.height()).arg(textureFormatName(m_format));
     m_texture.reset(rhi->newTexture(m_format, m_size, 1,
                                     QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
-    if (!m_texture->create()) {
-        qWarning("QuadTextureProvider: could not create a %dx%d texture", m_size.width(), m_size.height());
-        m_texture.reset();
+    if (!createOrReport(m_texture.get(), what.arg(QStringLiteral("texture")), &diagnostics())) {
+        releaseTarget();
         return false;
     }
     m_rt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_texture.get()) }));
-    std::unique_ptr<QRhiRenderPassDescriptor> rp(m_rt->newCompatibleRenderPassDescriptor());
-    m_rt->setRenderPassDescriptor(rp.get());
-    m_rt->create();
-    if (rpChanged || !m_rp) {
-        m_rp = std::move(rp);
+    if (rpChanged) {
+        m_rp.reset(m_rt->newCompatibleRenderPassDescriptor());
         m_programDirty = true;   // the pipeline depends on the render pass format
-    } else {
-        m_rt->setRenderPassDescriptor(m_rp.get());
-        m_rt->create();
+    }
+    m_rt->setRenderPassDescriptor(m_rp.get());
+    if (!createOrReport(m_rt.get(), what.arg(QStringLiteral("render target")), &diagnostics())) {
+        releaseTarget();
+        return false;
     }
     return true;
+}
+
+void QuadProviderNode::releaseTarget()
+{
+    m_rt.reset();
+    m_texture.reset();
 }
 
 void QuadProviderNode::releaseProgram()
@@ -111,12 +113,16 @@ bool QuadProviderNode::ensureProgram(QRhi *rhi)
                 "#define OUTPUT_SIZE qt_outputSize\n"
                 "#define FRAGCOLOR qt_fragOutput\n"
                 "void MAIN();\n";
-    m_fragment = bakeUserFragment(preamble, m_source, "void main() { MAIN(); }\n");
+    m_fragment = bakeUserFragment(preamble, m_source, "void main() { MAIN(); }\n", &diagnostics());
     if (!m_fragment.isValid())
         return false;
     m_layout = UniformLayout::fromShader(m_fragment, UniformBinding);
     m_ubuf.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, qMax(16, m_layout.size())));
-    m_ubuf->create();
+    if (!createOrReport(m_ubuf.get(), QStringLiteral("a %1-byte uniform buffer").arg(m_ubuf->size()), &diagnostics())) {
+        releaseProgram();
+        m_programDirty = true;   // try again at the next render
+        return false;
+    }
     return true;
 }
 
@@ -127,6 +133,8 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
     if (!ensureTarget(rhi))
         return nullptr;
     const bool program = ensureProgram(rhi);
+    if (!program && m_programDirty)
+        return nullptr;   // a GPU resource of the program failed (reported)
 
     // Inputs first: a provider input renders now, before our pass begins.
     QList<BoundTexture> bound;
@@ -154,13 +162,26 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
             // Inputs change rarely (a texture replaced or resized): rebuild both, so the
             // pipeline never refers to a released binding set.
             m_pipeline.reset();
+            m_bound.clear();
             m_srb.reset(rhi->newShaderResourceBindings());
             m_srb->setBindings(bindings.cbegin(), bindings.cend());
-            m_srb->create();
-            m_pipeline.reset(createFullscreenPipeline(rhi, m_fragment, m_srb.get(), m_rp.get()));
+            if (!createOrReport(m_srb.get(), QStringLiteral("a shader resource binding set of %1 bindings").arg(bindings.size()),
+                                &diagnostics())) {
+                m_srb.reset();
+                rub->release();
+                return nullptr;
+            }
+            m_pipeline.reset(createFullscreenPipeline(rhi, m_fragment, m_srb.get(), m_rp.get(), 1, &diagnostics()));
+            if (!m_pipeline) {
+                m_srb.reset();
+                rub->release();
+                return nullptr;
+            }
             m_bound = bound;
         }
     }
+    // Everything this render needs exists: a failure met before is over.
+    diagnostics().clear(Diagnostics::Cause::GpuResource);
 
     cb->beginPass(m_rt.get(), Qt::black, { 1.0f, 0 }, rub);
     if (program && m_pipeline) {

@@ -29,7 +29,10 @@ protected:
     QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
 
 private:
+    // The texture and render target of the current size and format; false (reported, nothing
+    // kept) when they cannot be made.
     bool ensureTarget(QRhi *rhi);
+    void releaseTarget();
     bool ensureProgram(QRhi *rhi);
     void releaseProgram();
 
@@ -39,7 +42,6 @@ private:
     QRhiTexture::Format m_format = QRhiTexture::RGBA8;
     bool m_formatValid = true;
     bool m_programDirty = true;
-    bool m_targetReported = false;
 
     std::unique_ptr<QRhiTexture> m_texture;
     std::unique_ptr<QRhiTextureRenderTarget> m_rt;

@@ -4,8 +4,7 @@
 
 #include <QtCore/qhash.h>
 #include <QtCore/qloggingcategory.h>
-#include <QtCore/qmutex.h>
-#include <QtCore/qset.h>
+#include <QtCore/qregularexpression.h>
 #include <QtQuick3DRuntimeRender/private/qssgrenderbuffermanager_p.h>
 #include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
 #include <QtQuick3DRuntimeRender/private/qssgrhicontext_p.h>
@@ -91,8 +90,45 @@ QShader fullscreenVertexShader()
     return shader;
 }
 
+QString textureFormatName(QRhiTexture::Format format)
+{
+    switch (format) {
+    case QRhiTexture::RGBA8: return QStringLiteral("RGBA8");
+    case QRhiTexture::RGBA16F: return QStringLiteral("RGBA16F");
+    case QRhiTexture::RGBA32F: return QStringLiteral("RGBA32F");
+    case QRhiTexture::R8: return QStringLiteral("R8");
+    case QRhiTexture::R16: return QStringLiteral("R16");
+    case QRhiTexture::R16F: return QStringLiteral("R16F");
+    case QRhiTexture::R32F: return QStringLiteral("R32F");
+    default: return QStringLiteral("format %1").arg(int(format));
+    }
+}
+
+bool createOrReport(QRhiResource *resource, const QString &what, Diagnostics *diagnostics)
+{
+    bool created = false;
+    switch (resource->resourceType()) {
+    case QRhiResource::Texture: created = static_cast<QRhiTexture *>(resource)->create(); break;
+    case QRhiResource::TextureRenderTarget: created = static_cast<QRhiTextureRenderTarget *>(resource)->create(); break;
+    case QRhiResource::Buffer: created = static_cast<QRhiBuffer *>(resource)->create(); break;
+    case QRhiResource::Sampler: created = static_cast<QRhiSampler *>(resource)->create(); break;
+    case QRhiResource::ShaderResourceBindings: created = static_cast<QRhiShaderResourceBindings *>(resource)->create(); break;
+    case QRhiResource::GraphicsPipeline: created = static_cast<QRhiGraphicsPipeline *>(resource)->create(); break;
+    case QRhiResource::RenderBuffer: created = static_cast<QRhiRenderBuffer *>(resource)->create(); break;
+    default: Q_UNREACHABLE_RETURN(false);
+    }
+    if (created)
+        return true;
+    const QString message = QStringLiteral("could not create %1; nothing is published").arg(what);
+    if (diagnostics)
+        diagnostics->report(Diagnostics::Cause::GpuResource, message);
+    else
+        qWarning("Quick3DCompat: %s", qPrintable(message));
+    return false;
+}
+
 QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs, QRhiShaderResourceBindings *srb,
-                                               QRhiRenderPassDescriptor *rp, int sampleCount)
+                                               QRhiRenderPassDescriptor *rp, int sampleCount, Diagnostics *diagnostics)
 {
     const QShader vs = fullscreenVertexShader();
     if (!vs.isValid() || !fs.isValid())
@@ -106,29 +142,15 @@ QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs, QRh
     ps->setDepthTest(false);
     ps->setDepthWrite(false);
     ps->setCullMode(QRhiGraphicsPipeline::None);
-    if (!ps->create()) {
-        qWarning("Quick3DCompat: could not create a full-screen pipeline");
+    if (!createOrReport(ps, QStringLiteral("a full-screen pipeline"), diagnostics)) {
         delete ps;
         return nullptr;
     }
     return ps;
 }
 
-namespace {
-// Messages already shown, so that a broken shader is reported once and not every frame.
-bool firstReport(const QString &message)
-{
-    static QMutex mutex;
-    static QSet<QString> shown;
-    QMutexLocker lock(&mutex);
-    if (shown.contains(message))
-        return false;
-    shown.insert(message);
-    return true;
-}
-} // namespace
-
-QShader bakeUserFragment(const QByteArray &preamble, const ShaderSource &source, const QByteArray &epilogue)
+QShader bakeUserFragment(const QByteArray &preamble, const ShaderSource &source, const QByteArray &epilogue,
+                         Diagnostics *diagnostics)
 {
     if (!source.isValid())
         return QShader();
@@ -139,22 +161,33 @@ QShader bakeUserFragment(const QByteArray &preamble, const ShaderSource &source,
     code += source.code();
     code += epilogue;
     const ShaderBakeResult r = ShaderCache::bake(code, QShader::FragmentStage);
-    if (!r.ok()) {
-        const QStringList lines = source.describeErrors(r.errorLog, firstLine);
-        const QString all = lines.join(QLatin1Char('\n'));
-        if (firstReport(all)) {
-            const QString file = source.files().isEmpty() ? QString() : source.files().first().toString();
-            qWarning("%s: shader failed to compile:\n%s", qPrintable(file), qPrintable(all));
-        }
+    const QString file = source.files().isEmpty() ? QString() : source.files().first().toString();
+    if (r.ok()) {
+        if (diagnostics)
+            diagnostics->clear(Diagnostics::Cause::ShaderCompile);
+        return r.shader;
     }
+    QStringList reasons = source.describeErrors(r.errorLog, firstLine);
+    // A shader without its entry point compiles and then fails to link, and glslang gives no
+    // message for a failed link: name the cause.
+    static const QRegularExpression mainDefinition(QStringLiteral("(^|\\n)\\s*void\\s+MAIN\\s*\\(\\s*(void)?\\s*\\)\\s*\\{"));
+    if (!mainDefinition.match(QString::fromUtf8(source.code())).hasMatch())
+        reasons.prepend(QStringLiteral("%1: error: no definition of void MAIN(), the function the shader must define").arg(file));
+    const QString message = QStringLiteral("%1: shader failed to compile:\n%2").arg(file, reasons.join(QLatin1Char('\n')));
+    if (diagnostics)
+        diagnostics->report(Diagnostics::Cause::ShaderCompile, message);
+    else
+        qWarning("%s", qPrintable(message));
     return r.shader;
 }
 
-ShaderSource loadUserShader(const QUrl &url, const char *what)
+ShaderSource loadUserShader(const QUrl &url, Diagnostics &diagnostics)
 {
     ShaderSource s = ShaderSource::load(url);
-    if (!s.isValid() && firstReport(s.errorString()))
-        qWarning("%s: %s", what, qPrintable(s.errorString()));
+    if (s.isValid())
+        diagnostics.clear(Diagnostics::Cause::ShaderFile);
+    else
+        diagnostics.report(Diagnostics::Cause::ShaderFile, s.errorString());
     return s;
 }
 

@@ -69,8 +69,13 @@ ShaderBakeResult ShaderCache::bake(const QByteArray &source, QShader::Stage stag
 
     ShaderBakeResult result;
     result.shader = baker.bake();
-    if (!result.shader.isValid())
+    if (!result.shader.isValid()) {
         result.errorLog = baker.errorMessage();
+        // A failed link (a function declared and called but never defined) comes without
+        // a message: a failure must still say something.
+        if (result.errorLog.trimmed().isEmpty())
+            result.errorLog = QStringLiteral("ERROR: linking failed; the shader compiler gave no details (a function declared and called but never defined fails this way)");
+    }
 
     QMutexLocker lock(&c.mutex);
     ++c.bakes;

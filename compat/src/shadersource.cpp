@@ -45,6 +45,11 @@ ShaderSource ShaderSource::load(const QUrl &url)
     QByteArray code;
     if (!readUrl(url, &code, &s.m_error))
         return s;
+    // Nothing to compile: say so, rather than let the compiler miss MAIN() in it.
+    if (code.trimmed().isEmpty()) {
+        s.m_error = QStringLiteral("%1: the shader file is empty").arg(url.toString());
+        return s;
+    }
     return fromCode(code, url);
 }
 

@@ -6,6 +6,8 @@
 #include <Quick3DCompat/declaredproperties.h>
 #include <Quick3DCompat/shadercache.h>
 #include <QtQuick3D/QQuick3DTextureData>
+#include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtTest>
 #include <cmath>
 
@@ -33,6 +35,50 @@ public:
                 }
         setTextureData(data);
     }
+};
+
+// A Texture that counts the connections made to and removed from its signals.
+class CountingTexture : public QQuick3DTexture
+{
+    Q_OBJECT
+public:
+    int connects = 0;
+    int disconnects = 0;
+
+protected:
+    void connectNotify(const QMetaMethod &) override { ++connects; }
+    void disconnectNotify(const QMetaMethod &) override { ++disconnects; }
+};
+
+// The texture's references on its scene manager: the engine keeps its render node while
+// there is one.
+int sceneReferences(QObject *texture)
+{
+    return QQuick3DObjectPrivate::get(qobject_cast<QQuick3DObject *>(texture))->sceneRefCount;
+}
+
+// Collects the warnings that QuadTextureProviders give about themselves while it lives (not
+// those of the engine or the driver, such as QSpirvCompiler's or "Framebuffer incomplete").
+class MessageLog
+{
+public:
+    MessageLog() { s_current = this; s_previous = qInstallMessageHandler(&MessageLog::handle); }
+    ~MessageLog() { qInstallMessageHandler(s_previous); s_current = nullptr; }
+    QStringList ours() const { QMutexLocker lock(&m_mutex); return m_warnings; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && s_current && message.startsWith(QLatin1String("QuadTextureProvider"))) {
+            QMutexLocker lock(&s_current->m_mutex);
+            s_current->m_warnings.append(message);
+        }
+        s_previous(type, context, message);
+    }
+    static inline MessageLog *s_current = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_warnings;
 };
 
 QByteArray quadShader(const QByteArray &body)
@@ -66,16 +112,22 @@ private slots:
     void chainedProviderSameFrame_data();
     void chainedProviderSameFrame();
     void rendersOnlyOnChange();
+    void textureReferencesBalanced();
     void compileErrorReported_data();
     void compileErrorReported();
     void shaderFileErrorsReported_data();
     void shaderFileErrorsReported();
     void invalidSizeReported();
+    void shaderDiagnostics_data();
+    void shaderDiagnostics();
+    void sameBrokenFileReportedByEachObject();
+    void gpuResourceFailureReported();
 };
 
 void tst_QuadTextureProvider::initTestCase()
 {
     qmlRegisterType<TestVolume>("CompatTest", 1, 0, "TestVolume");
+    qmlRegisterType<CountingTexture>("CompatTest", 1, 0, "CountingTexture");
 }
 
 void tst_QuadTextureProvider::texelCentres_data()
@@ -224,6 +276,67 @@ void tst_QuadTextureProvider::rendersOnlyOnChange()
     QCOMPARE(compat::testing::renderCount(b), b0 + 2);
 }
 
+// A provider holds one scene reference per distinct input Texture and connects its signals
+// once, however often its properties change, and gives both back when it goes. (Every change
+// of any declared property used to take another reference and reconnect every signal: a
+// sun direction changing every frame leaked a reference per frame.)
+void tst_QuadTextureProvider::textureReferencesBalanced()
+{
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: source; fragmentShader: \"p.frag\"; width: 4; height: 4 }\n"
+                       "Texture { id: first; textureProvider: source }\n"
+                       "CountingTexture { id: second; textureProvider: source }\n"
+                       "Node { id: holder }\n"
+                       "Component { id: reader\n"
+                       "    QuadTextureProvider { fragmentShader: \"p.frag\"; width: 4; height: 4\n"
+                       "        property real level: 0; property Texture src: first; property Texture again: second } }\n",
+                       { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "source", "import CompatTest\n"));
+    QuickFixture &f = scene.fixture();
+    QObject *first = scene.byId("first");
+    auto *second = scene.fixture().byId<CountingTexture>("second");
+    QVERIFY(first && second);
+    const int firstBase = sceneReferences(first), secondBase = sceneReferences(second);
+    QVERIFY(firstBase >= 1);   // both are in the scene already
+
+    const int connectsBefore = second->connects;
+    QObject *reader = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(scene.byId("reader"), "createObject", Q_RETURN_ARG(QObject *, reader),
+                                      Q_ARG(QObject *, scene.byId("holder"))));
+    QVERIFY(reader);
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase + 1);
+    QCOMPARE(sceneReferences(second), secondBase + 1);
+    const int connects = second->connects, disconnects = second->disconnects;
+    QVERIFY(connects > connectsBefore);
+
+    for (int i = 1; i <= 500; ++i)
+        reader->setProperty("level", i / 500.0);
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase + 1);
+    QCOMPARE(sceneReferences(second), secondBase + 1);
+    QCOMPARE(second->connects, connects);
+    QCOMPARE(second->disconnects, disconnects);
+
+    // Both properties on one texture, then back: `first` leaves and returns each time.
+    for (int i = 0; i < 500; ++i) {
+        reader->setProperty("src", QVariant::fromValue<QObject *>(second));
+        QCOMPARE(sceneReferences(first), firstBase);
+        QCOMPARE(sceneReferences(second), secondBase + 1);
+        reader->setProperty("src", QVariant::fromValue<QObject *>(first));
+    }
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase + 1);
+    QCOMPARE(sceneReferences(second), secondBase + 1);
+    QCOMPARE(second->connects, connects);
+    QCOMPARE(second->disconnects, disconnects);
+
+    delete reader;
+    QVERIFY(f.waitFrames(2));
+    QCOMPARE(sceneReferences(first), firstBase);
+    QCOMPARE(sceneReferences(second), secondBase);
+    QVERIFY(second->disconnects - disconnects >= connects - connectsBefore);   // nothing of the reader's stays
+}
+
 void tst_QuadTextureProvider::compileErrorReported_data()
 {
     QTest::addColumn<QByteArray>("mainShader");
@@ -267,11 +380,11 @@ void tst_QuadTextureProvider::shaderFileErrorsReported_data()
     QTest::addColumn<QByteArray>("included");
     QTest::addColumn<QString>("expected");   // regular expression of the warning
     QTest::newRow("missing shader file") << QStringLiteral("nothere.frag") << QByteArray()
-            << QStringLiteral("QuadTextureProvider: .*nothere\\.frag: cannot read shader file");
+            << QStringLiteral("QuadTextureProvider \"p\" .*: .*nothere\\.frag: cannot read shader file");
     QTest::newRow("missing include") << QStringLiteral("p.frag") << QByteArray()
-            << QStringLiteral("QuadTextureProvider: .*p\\.frag:1: .*lib/common\\.glsl: cannot read shader file");
+            << QStringLiteral("QuadTextureProvider \"p\" .*: .*p\\.frag:1: .*lib/common\\.glsl: cannot read shader file");
     QTest::newRow("include cycle") << QStringLiteral("p.frag") << QByteArray("#include \"../p.frag\"\n")
-            << QStringLiteral("QuadTextureProvider: .*p\\.frag: include cycle");
+            << QStringLiteral("QuadTextureProvider \"p\" .*: .*p\\.frag: include cycle");
 }
 
 void tst_QuadTextureProvider::shaderFileErrorsReported()
@@ -293,12 +406,123 @@ void tst_QuadTextureProvider::shaderFileErrorsReported()
 
 void tst_QuadTextureProvider::invalidSizeReported()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QuadTextureProvider: cannot render a 0x4 texture.*"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QuadTextureProvider \"p\" .*: cannot render a 0x4 texture of format RGBA8.*"));
     ProviderScene scene;
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"p.frag\"; width: 0; height: 4 }\n",
                        { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "p"));
     QVERIFY(scene.fixture().waitFrames(3));
     QVERIFY(compat::testing::readTexels(scene.fixture().window(), scene.byId("p"), 0, 0, 2000).isNull());
+}
+
+// Every shader fault gives a warning that names the object, the file and a reason: a file
+// with nothing in it or without MAIN() used to leave the texture black with no reason given.
+void tst_QuadTextureProvider::shaderDiagnostics_data()
+{
+    QTest::addColumn<QByteArray>("shader");
+    QTest::addColumn<QString>("expected");   // regular expression of the one warning
+    const QString object = QStringLiteral("QuadTextureProvider \"p\" \\(.*scene\\.qml\\): .*p\\.frag: ");
+    QTest::newRow("empty file") << QByteArray() << object + "the shader file is empty";
+    QTest::newRow("only white space") << QByteArray("\n   \n\t\n") << object + "the shader file is empty";
+    QTest::newRow("no MAIN") << QByteArray("float helper() { return 1.0; }\n")
+            << object + "shader failed to compile:\n.*MAIN";
+    QTest::newRow("only a comment") << QByteArray("// to be written\n") << object + "shader failed to compile:\n.*MAIN";
+    QTest::newRow("syntax error") << quadShader("    FRAGCOLOR = vec4(1.0)") << object + "shader failed to compile:\n.*p\\.frag:4: error: ";
+}
+
+void tst_QuadTextureProvider::shaderDiagnostics()
+{
+    QFETCH(QByteArray, shader);
+    QFETCH(QString, expected);
+    QStringList warnings;
+    {
+        MessageLog log;
+        ProviderScene scene;
+        QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"p.frag\"; width: 4; height: 4 }\n",
+                           { { "p.frag", shader } }, "p"));
+        QVERIFY(scene.fixture().waitFrames(3));
+        warnings = log.ours();
+    }
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(QRegularExpression(expected).match(warnings.first()).hasMatch(), qPrintable(warnings.first()));
+}
+
+// Two objects that use the same broken file each say so, once, even when they rebuild their
+// program (a new format needs a new pipeline); warnings used to be de-duplicated by their
+// text across the whole process.
+void tst_QuadTextureProvider::sameBrokenFileReportedByEachObject()
+{
+    QStringList warnings;
+    {
+        MessageLog log;
+        ProviderScene scene;
+        QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"broken.frag\"; width: 4; height: 4 }\n"
+                           "QuadTextureProvider { id: q; fragmentShader: \"broken.frag\"; width: 4; height: 4; property real level: 1 }\n"
+                           "QuadTextureProvider { id: r; fragmentShader: \"empty.frag\"; width: 4; height: 4 }\n"
+                           "QuadTextureProvider { id: s; fragmentShader: \"empty.frag\"; width: 4; height: 4 }\n"
+                           "Model { source: \"#Rectangle\"; materials: PrincipledMaterial { baseColorMap: Texture { textureProvider: q } } }\n"
+                           "Texture { textureProvider: r } Texture { textureProvider: s }\n",
+                           { { "broken.frag", quadShader("    FRAGCOLOR = vec4(nothing);") }, { "empty.frag", QByteArray() } }, "p"));
+        QVERIFY(scene.fixture().waitFrames(3));
+        for (const char *id : { "p", "q" }) {
+            scene.byId(id)->setProperty("format", 2);   // RGBA16F: a new render pass, the program again
+            scene.byId(id)->setProperty("width", 8);
+        }
+        scene.byId("q")->setProperty("level", 2);
+        QVERIFY(scene.fixture().waitFrames(4));
+        warnings = log.ours();
+    }
+    const QStringList expected = { QStringLiteral("\"p\".*broken\\.frag: shader failed to compile:\n.*broken\\.frag:3: error: "),
+                                   QStringLiteral("\"q\".*broken\\.frag: shader failed to compile:\n.*broken\\.frag:3: error: "),
+                                   QStringLiteral("\"r\".*empty\\.frag: the shader file is empty"),
+                                   QStringLiteral("\"s\".*empty\\.frag: the shader file is empty") };
+    QCOMPARE(warnings.size(), expected.size());
+    for (const QString &pattern : expected) {
+        const QRegularExpression re(pattern);
+        QVERIFY2(std::count_if(warnings.cbegin(), warnings.cend(), [&](const QString &w) { return re.match(w).hasMatch(); }) == 1,
+                 qPrintable(pattern + QStringLiteral(" in:\n") + warnings.join(QLatin1Char('\n'))));
+    }
+}
+
+// A size within the limits that the driver still refuses (llvmpipe: "Framebuffer incomplete"
+// for 16384 x 16384 RGBA32F) is reported once, with the object, size and format; nothing is
+// published, so a reader sees no texture; a working size afterwards renders. (The failure
+// used to pass silently and publish the incomplete texture.)
+void tst_QuadTextureProvider::gpuResourceFailureReported()
+{
+    MessageLog log;
+    ProviderScene scene;
+    QVERIFY(scene.load("QuadTextureProvider { id: big; fragmentShader: \"p.frag\"; width: 16384; height: 16384\n"
+                       "    format: Buffer.RGBA32F; property real level: 0.5 }\n"
+                       "QuadTextureProvider { id: reader; fragmentShader: \"r.frag\"; width: 4; height: 4\n"
+                       "    property Texture src: Texture { textureProvider: big } }\n",
+                       { { "p.frag", quadShader("FRAGCOLOR = vec4(level, 0.25, 0.75, 1.0);") },
+                         { "r.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV) + vec4(0.0, 0.0, 0.0, 0.5);") } }, "reader"));
+    QuickFixture &f = scene.fixture();
+    QObject *big = scene.byId("big");
+    QObject *reader = scene.byId("reader");
+    QVERIFY(f.waitFrames(3));
+    big->setProperty("level", 0.75);   // renders again, fails again: no second warning
+    QVERIFY(f.waitFrames(3));
+
+    QVERIFY(compat::testing::readTexels(f.window(), big, 0, 0, 2000).isNull());
+    // The reader runs on a black stand-in of its input, not on the failed texture.
+    const TexelImage dark = compat::testing::readTexels(f.window(), reader);
+    QVERIFY(!dark.isNull());
+    QVERIFY2(fuzzyTexel(dark.at(1, 1), QVector4D(0, 0, 0, 1), 1e-3f), text(dark.at(1, 1)).constData());
+    QStringList warnings = log.ours();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^QuadTextureProvider \"big\" \\(.*scene\\.qml\\): could not create a 16384x16384 RGBA32F "))
+                     .match(warnings.first()).hasMatch(), qPrintable(warnings.first()));
+
+    big->setProperty("width", 8);
+    big->setProperty("height", 8);
+    QVERIFY(f.waitFrames(3));
+    const TexelImage t = compat::testing::readTexels(f.window(), big);
+    QCOMPARE(t.width, 8);
+    QVERIFY2(fuzzyTexel(t.at(3, 5), QVector4D(0.75f, 0.25f, 0.75f, 1), 1e-6f), text(t.at(3, 5)).constData());
+    const TexelImage r = compat::testing::readTexels(f.window(), reader);
+    QVERIFY2(fuzzyTexel(r.at(1, 1), QVector4D(0.75f, 0.25f, 0.75f, 1), 2e-3f), text(r.at(1, 1)).constData());
+    QCOMPARE(log.ours().size(), 1);   // recovered silently
 }
 
 QTEST_MAIN(tst_QuadTextureProvider)

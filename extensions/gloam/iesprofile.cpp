@@ -140,7 +140,9 @@ double IesProfile::peakCandela() const
 
 double IesProfile::sample(double verticalDeg, double horizontalDeg) const
 {
-    if (verticalAnglesDeg.isEmpty() || horizontalAnglesDeg.isEmpty())
+    // A NaN passes every range test below and would bracket past the end of the grid.
+    if (verticalAnglesDeg.isEmpty() || horizontalAnglesDeg.isEmpty()
+            || !std::isfinite(verticalDeg) || !std::isfinite(horizontalDeg))
         return 0.0;
     constexpr double ANGLE_EPSILON_DEG = 1e-6;
     if (verticalDeg < verticalAnglesDeg.front() - ANGLE_EPSILON_DEG
@@ -169,9 +171,11 @@ double IesProfile::sample(double verticalDeg, double horizontalDeg) const
     const auto [vi, vw] = bracket(verticalAnglesDeg, verticalDeg);
     const int hi1 = std::min(hi + 1, int(horizontalAnglesDeg.size()) - 1);
     const int vi1 = std::min(vi + 1, int(verticalAnglesDeg.size()) - 1);
-    const double c0 = candela(hi, vi) * (1.0 - vw) + candela(hi, vi1) * vw;
-    const double c1 = candela(hi1, vi) * (1.0 - vw) + candela(hi1, vi1) * vw;
-    return c0 * (1.0 - hw) + c1 * hw;
+    // std::lerp stays between its ends, so values near the largest double cannot round up
+    // to infinity and the sample never exceeds the peak.
+    const double c0 = std::lerp(candela(hi, vi), candela(hi, vi1), vw);
+    const double c1 = std::lerp(candela(hi1, vi), candela(hi1, vi1), vw);
+    return std::lerp(c0, c1, hw);
 }
 
 IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
@@ -245,6 +249,15 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
                                                                      absoluteAllowed ? QStringLiteral(" or -1 (absolute)") : QString()),
                        QString::number(*out));
     };
+    // Every candela value is stored multiplied by both factors: their product must be a
+    // usable number itself (1e300 x 1e300 overflows, 1e-200 x 1e-200 underflows to 0).
+    auto finiteScale = [&]() {
+        const double scale = profile.candelaMultiplier * profile.ballastFactor;
+        if (std::isfinite(scale) && scale > 0.0)
+            return true;
+        return in.fail(in.lastLine(), QStringLiteral("a candela multiplier times ballast factor that is finite and > 0"),
+                       QStringLiteral("%1 x %2").arg(profile.candelaMultiplier).arg(profile.ballastFactor));
+    };
     if (!in.integer("the number of lamps", 1, 1000, &profile.lampCount)
         || !positive("the lumens per lamp", &profile.lumensPerLamp, true)
         || !positive("the candela multiplier", &profile.candelaMultiplier, false)
@@ -256,6 +269,7 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         || !in.number("the luminous length", &profile.length)
         || !in.number("the luminous height", &profile.height)
         || !positive("the ballast factor", &profile.ballastFactor, false)
+        || !finiteScale()
         || !in.number("the ballast-lamp photometric factor (future use)", &future)
         || !in.number("the input watts", &profile.inputWatts))
         return readerFailure();
@@ -309,7 +323,14 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
             return readerFailure();
         if (value < 0.0)
             return failure(in.lastLine(), QStringLiteral("expected %1 >= 0, found %2").arg(what).arg(value));
-        profile.candelaTable.append(value * scale);
+        // A finite value times finite factors can still overflow; an infinite candela would
+        // make the peak infinite and every normalised texel of the atlas NaN or 0.
+        const double scaled = value * scale;
+        if (!std::isfinite(scaled)) {
+            return failure(in.lastLine(), QStringLiteral("expected %1 times the candela multiplier and ballast factor "
+                                                         "(%2) to be finite, found %3").arg(what).arg(scale).arg(value));
+        }
+        profile.candelaTable.append(scaled + 0.0);   // + 0.0: -0 is stored as 0
     }
     if (!in.atEnd()) {
         const Token extra = in.peek();

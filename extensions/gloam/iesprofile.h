@@ -5,7 +5,8 @@
 // Angles follow the format: the vertical angle is measured from the nadir (0 deg, straight
 // down the luminaire's axis) to the zenith (180 deg); the horizontal angle turns around the
 // axis, 0 deg to 360 deg. Candela values are stored already multiplied by the file's candela
-// multiplier and ballast factor.
+// multiplier and ballast factor; a file whose numbers, factors or products are not finite
+// is refused, so every number of a profile is finite.
 #pragma once
 
 #include <QByteArrayView>
@@ -40,7 +41,8 @@ struct IesProfile
     // Directions outside the measured vertical range give 0; horizontal angles outside the
     // measured range are mirrored by the symmetry the range implies (one angle: rotational;
     // 0-90: quadrants; 0-180: bilateral about the 0-180 plane; 90-270: bilateral about the
-    // 90-270 plane; 0-360: none).
+    // 90-270 plane; 0-360: none). A NaN or infinite angle names no direction and gives 0.
+    // The result is finite, >= 0 and at most peakCandela().
     double sample(double verticalDeg, double horizontalDeg) const;
 };
 

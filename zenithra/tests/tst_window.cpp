@@ -1,6 +1,7 @@
 // The sky viewer's window, loaded from the program's own module: the sun sweep and its
-// phase re-sync, the sky's two bindings, the settings pane's controls driven by mouse input,
-// and the pane's slide with the view and the toggle following its right edge.
+// phase re-sync, the sky's two bindings, its textures' scene references under the sweep,
+// the settings pane's controls driven by mouse input, and the pane's slide with the view
+// and the toggle following its right edge.
 #include "cloudnoisetexturedata.h"
 #include "quickfixture.h"
 
@@ -8,6 +9,9 @@
 #include <QQuickItem>
 #include <QVector2D>
 #include <QVector3D>
+#include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/QQuick3DRenderExtension>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtMath>
 #include <QtTest>
 
@@ -642,6 +646,32 @@ private slots:
         QCOMPARE(w.view->width(), 1280.0);
         QCOMPARE(w.view->height(), 720.0);
         QCOMPARE(w.toggle->position(), QPointF(10, 10));
+    }
+
+    // The sun moves every frame, so every frame changes a declared property of the sky and
+    // of the sky-view provider: the Textures they hold keep the scene references they had
+    // (each change used to take one more, and reconnect every Texture signal).
+    void sweepKeepsTheSkyTexturesReferencesSteady()
+    {
+        Window w;
+        QVERIFY(w.ok);
+        auto *skyView = w.sky->property("skytextureBuffer").value<QQuick3DTexture *>();
+        auto *noise = w.sky->property("noiseVolume").value<QQuick3DTexture *>();
+        QVERIFY(skyView && noise && skyView->textureProvider());
+        auto *transmittance = skyView->textureProvider()->property("transmittanceBuffer").value<QQuick3DTexture *>();
+        QVERIFY(transmittance);
+        auto references = [&] {
+            QList<int> counts;
+            for (QQuick3DTexture *texture : { skyView, noise, transmittance })
+                counts.append(QQuick3DObjectPrivate::get(texture)->sceneRefCount);
+            return counts;
+        };
+        QVERIFY(w.fixture.waitFrames(3));
+        const QList<int> before = references();
+        const QVector3D sunBefore = w.sky->property("sunDirection").value<QVector3D>();
+        QVERIFY(w.fixture.waitFrames(30));
+        QVERIFY(w.sky->property("sunDirection").value<QVector3D>() != sunBefore);
+        QCOMPARE(references(), before);
     }
 
 public slots:

@@ -10,6 +10,12 @@
 //
 // Lives on the GUI thread; snapshot() is taken in updateSpatialNode (GUI thread blocked)
 // and handed to the render side.
+//
+// Texture inputs: each distinct Texture that a declared property holds is watched once: its
+// signals are connected when it arrives and disconnected when no property holds it any more,
+// and it holds one reference on the owner's scene manager (what makes the engine build its
+// render node) from then until it leaves, the owner leaves the scene or this object dies.
+// Changes of the other properties (a sun direction every frame) touch none of that.
 #pragma once
 
 #include "compatglobal.h"
@@ -21,6 +27,7 @@
 
 class QQuick3DObject;
 class QQuick3DTexture;
+class QQuick3DTextureData;
 class QQuick3DSceneManager;
 struct QSSGRenderImage;
 
@@ -69,7 +76,8 @@ public:
     void scan();
     // Gives every Texture input the owner's scene manager, so that the engine builds its
     // render node (and runs its texture provider); call from the owner's itemChange on
-    // ItemSceneChange.
+    // ItemSceneChange. The references taken under an earlier manager are given back first;
+    // null (the owner left its scene) only gives them back.
     void setSceneManager(QQuick3DSceneManager *manager);
 
     PropertySnapshot snapshot() const;
@@ -85,15 +93,30 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onPropertyChanged();
+    // A Texture property or a watched Texture changed: the set of inputs may differ.
+    void onTextureChanged();
 
 private:
+    struct WatchedTexture
+    {
+        QPointer<QQuick3DTexture> texture;
+        QList<QMetaObject::Connection> connections;     // the Texture's own signals
+        QPointer<QQuick3DTextureData> data;             // its textureData when last looked at
+        QList<QMetaObject::Connection> dataConnections;
+        QPointer<QQuick3DSceneManager> referencedIn;    // the manager holding our reference, if any
+    };
+
     void watchTextures();
+    void watch(WatchedTexture &w);
+    void watchData(WatchedTexture &w);
+    void unwatch(WatchedTexture &w);
+    void reference(WatchedTexture &w);
+    static void release(WatchedTexture &w);
 
     QQuick3DObject *m_owner;
     int m_firstIndex;
     QList<int> m_indices;                          // owner property indices of the uniforms
-    QList<QPointer<QQuick3DTexture>> m_watched;    // textures whose signals are connected
-    QList<QMetaObject::Connection> m_textureConnections;
+    QList<WatchedTexture> m_watched;               // distinct textures held by declared properties
     QPointer<QQuick3DSceneManager> m_sceneManager;
 };
 

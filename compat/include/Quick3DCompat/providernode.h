@@ -13,6 +13,7 @@
 #pragma once
 
 #include "compatglobal.h"
+#include "diagnostics.h"
 
 #include <QtCore/qlist.h>
 #include <QtCore/qmutex.h>
@@ -82,6 +83,10 @@ public:
     // Thread-safe: queue a read-back of the output, served after the next ensureUpToDate().
     void requestReadBack(ReadBackRequest request);
 
+    // This node's warnings (shader compile, GPU resources), named after its QML object
+    // during sync.
+    Diagnostics &diagnostics() { return m_diagnostics; }
+
     // The provider node behind an engine texture node, if it is one of ours.
     static ProviderNode *fromImage(const QSSGRenderImage *image);
 
@@ -112,6 +117,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_counter;
     QMutex m_readBackMutex;
     QList<ReadBackRequest> m_readBacks;
+    Diagnostics m_diagnostics;
 };
 
 // Converts raw texel bytes of `format` into a TexelImage (row 0 of `data` = v near 0).

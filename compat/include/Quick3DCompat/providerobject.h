@@ -49,15 +49,17 @@ protected:
     bool takeChanged();
     PropertySnapshot snapshot() const { return m_declared->snapshot(); }
     // Loads the fragment shader `shader`, a URL relative to the document that declares this
-    // object; warns (as `typeName`) and returns an empty source when none is set.
-    ShaderSource loadFragmentShader(const QUrl &shader, const char *typeName) const;
-    // Hands pending read-backs to `node`, shares the render counter with it, and queues another
-    // sync while an input Texture has no render node yet (its first sync comes later) or
-    // while the node has work pending.
+    // object; reports a missing, empty or unreadable file (or none set) as this object,
+    // `typeName` naming its type, and returns an invalid source then.
+    ShaderSource loadFragmentShader(const QUrl &shader, const char *typeName);
+    // Hands pending read-backs to `node`, shares the render counter and this object's name
+    // for warnings with it, and queues another sync while an input Texture has no render node
+    // yet (its first sync comes later) or while the node has work pending.
     void syncNode(ProviderNode *node, const PropertySnapshot &snapshot);
 
 private:
     DeclaredProperties *m_declared;
+    Diagnostics m_diagnostics;   // shader file problems, found during sync
     bool m_changed = true;
     QueuedUpdate m_queuedUpdate;
     std::shared_ptr<std::atomic<quint64>> m_renderCount;

@@ -9,8 +9,11 @@
 //
 // It renders again only when one of its inputs changed: a property, the shader, the size
 // or format, or an input texture's content; an input provider is brought up to date before
-// this one renders in the same frame. A shader that fails to compile is reported with its
-// file and line and the texture stays black.
+// this one renders in the same frame. Failures are warnings of this object, named by its id
+// (see diagnostics.h): a shader file that is missing or empty, or that fails to compile
+// (with its file, line and reason), leaves the texture black; a size or format that cannot
+// be rendered, or a GPU resource the driver refuses, publishes nothing until the size or
+// format changes to one that works.
 #pragma once
 
 #include "compatglobal.h"

@@ -1,10 +1,11 @@
 // Small RHI helpers shared by the providers and passes of this library and its users:
 // full-screen pipelines, textures of declared Texture inputs, user shader baking with
-// error reports that name the shader file and line.
+// error reports that name the object, the shader file and line.
 #pragma once
 
 #include "compatglobal.h"
 #include "declaredproperties.h"
+#include "diagnostics.h"
 #include "shadercache.h"
 #include "shadersource.h"
 
@@ -35,20 +36,34 @@ QUICK3DCOMPAT_EXPORT QList<quint64> inputIdentities(QSSGFrameData &data, const Q
 QUICK3DCOMPAT_EXPORT QShader fullscreenVertexShader();
 
 // A pipeline drawing that triangle with `fs` into targets of `rp` (no depth, no blending,
-// no culling). Returns null (and warns) if creation fails. The caller owns it.
+// no culling). Returns null if creation fails, and reports it through `diagnostics` (as a
+// plain warning when null). The caller owns it.
 QUICK3DCOMPAT_EXPORT QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs,
                                                                     QRhiShaderResourceBindings *srb,
                                                                     QRhiRenderPassDescriptor *rp,
-                                                                    int sampleCount = 1);
+                                                                    int sampleCount = 1,
+                                                                    Diagnostics *diagnostics = nullptr);
+
+// Creates `resource` (a texture, render target, buffer, sampler, binding set or pipeline
+// set up by the caller). On failure reports "could not create <what>" through `diagnostics`
+// (cause GpuResource; a plain warning when null) and returns false; `what` names the size and
+// format asked for ("a 16384x16384 RGBA32F render target"). The caller publishes nothing
+// then, and clears the cause once everything it needs was created.
+QUICK3DCOMPAT_EXPORT bool createOrReport(QRhiResource *resource, const QString &what, Diagnostics *diagnostics);
+// "RGBA8", "RGBA16F", ... ("format <n>" for others), for messages.
+QUICK3DCOMPAT_EXPORT QString textureFormatName(QRhiTexture::Format format);
 
 // Bakes `preamble` + `source` (the user's file with its includes) + `epilogue` as a
-// fragment shader. A compile failure is reported once, as qWarning lines
-// "<url>:<line>: <glslang message>", and returns an invalid shader.
+// fragment shader. A compile failure gives an invalid shader and the warning
+// "<url>: shader failed to compile:" followed by lines "<url>:<line>: error: <reason>" (never
+// without a reason), reported through `diagnostics` (cause ShaderCompile, once while it
+// lasts) or, when null, every time it happens; a success clears the cause.
 QUICK3DCOMPAT_EXPORT QShader bakeUserFragment(const QByteArray &preamble, const ShaderSource &source,
-                                              const QByteArray &epilogue);
+                                              const QByteArray &epilogue, Diagnostics *diagnostics = nullptr);
 
-// Loads a shader URL for a user type: on failure warns "<what>: <error>" and returns an
-// invalid source. The warning is not repeated for the same URL and error.
-QUICK3DCOMPAT_EXPORT ShaderSource loadUserShader(const QUrl &url, const char *what);
+// Loads a shader URL for a user type: on failure (a missing or empty file, a bad include)
+// reports the error through `diagnostics` (cause ShaderFile) and returns an invalid source;
+// a success clears the cause.
+QUICK3DCOMPAT_EXPORT ShaderSource loadUserShader(const QUrl &url, Diagnostics &diagnostics);
 
 } // namespace compat

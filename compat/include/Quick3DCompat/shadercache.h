@@ -16,7 +16,7 @@ namespace compat {
 struct ShaderBakeResult
 {
     QShader shader;      // invalid when the source did not compile
-    QString errorLog;    // glslang's messages ("ERROR: <string>:<line>: ...") on failure
+    QString errorLog;    // glslang's messages ("ERROR: <string>:<line>: ...") on failure; never empty then
     bool fromCache = false; // true when an earlier bake of the same source was reused
     bool ok() const { return shader.isValid(); }
 };

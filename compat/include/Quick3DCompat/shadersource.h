@@ -18,8 +18,9 @@ class QUICK3DCOMPAT_EXPORT ShaderSource
 public:
     ShaderSource() = default;
 
-    // Reads `url` and its includes. On failure (missing file, include cycle, include depth
-    // above 16) isValid() is false and errorString() names the file and line.
+    // Reads `url` and its includes. On failure (missing file, a file holding nothing but
+    // white space, include cycle, include depth above 16) isValid() is false and
+    // errorString() names the file and line. (An included file may be empty.)
     static ShaderSource load(const QUrl &url);
     // The same for code already in memory, `origin` naming it in messages and resolving
     // its includes.

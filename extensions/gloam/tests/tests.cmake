@@ -19,8 +19,9 @@ qt_add_resources(tst_gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_
     FILES ${GLOAM_TESTS}/fixtures/lm63_1991_quadrant.ies)
 
 # libFuzzer target for the IES reader, built with clang and the address and undefined-behaviour
-# sanitizers outside the main toolchain; its bounded run is a test, its corpus the fixtures
-# and the scene's profiles.
+# sanitizers outside the main toolchain; its bounded run is a test, its corpus the fixtures,
+# the scene's profiles and seeds at the numeric limits (fuzz/seeds), mutated with the words of
+# fuzz/ies.dict.
 find_program(GLOAM_CLANGXX NAMES clang++)
 if(GLOAM_CLANGXX)
     set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/fuzz_iesprofile)
@@ -37,7 +38,7 @@ if(GLOAM_CLANGXX)
     add_custom_target(gloam_fuzz_iesprofile ALL DEPENDS ${fuzzer})
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus)
     add_test(NAME gloam_fuzz_iesprofile
-        COMMAND sh -c "mkdir -p '${corpus}' && cp -n '${GLOAM_TESTS}'/fixtures/*.ies '${GLOAM_DUSKMERE_ASSETS}'/*.ies '${corpus}'/ 2>/dev/null; exec '${fuzzer}' -max_total_time=20 -timeout=5 -rss_limit_mb=1024 -max_len=16384 '${corpus}'")
+        COMMAND sh -c "mkdir -p '${corpus}' && cp -n '${GLOAM_TESTS}'/fixtures/*.ies '${GLOAM_TESTS}'/fuzz/seeds/*.ies '${GLOAM_DUSKMERE_ASSETS}'/*.ies '${corpus}'/ 2>/dev/null; exec '${fuzzer}' -max_total_time=20 -timeout=5 -rss_limit_mb=1024 -max_len=16384 -dict='${GLOAM_TESTS}'/fuzz/ies.dict '${corpus}'")
     set_tests_properties(gloam_fuzz_iesprofile PROPERTIES TIMEOUT 90)
 endif()
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,6 +56,10 @@ private slots:
     void symmetry();
     void malformed_data();
     void malformed();
+    void limitValuesAccepted_data();
+    void limitValuesAccepted();
+    void nonFiniteAnglesSampleZero_data();
+    void nonFiniteAnglesSampleZero();
     void everyTruncationIsAnErrorNotACrash();
     void atlas();
 };
@@ -226,6 +231,26 @@ void TestIes::malformed_data()
     QTest::newRow("horizontal 0 to 270") << head + "1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 270\n1 1 1 1 1 1\n" << "t:7: expected horizontal angles 0, 0 to 90, 0 to 180, 90 to 270 or 0 to 360 degrees, found 0 to 270";
     QTest::newRow("single horizontal not 0") << head + counts + "0 45 90\n45\n1 1 1\n" << "found 45 to 45";
     QTest::newRow("byte order mark, then no TILT") << QByteArray("\xEF\xBB\xBFIESNA:LM-63-2002\n[TEST] x\n") << "t:2: expected a 'TILT=' line";
+    // Numbers near the limits of a double: each is refused where it stands, and no value or
+    // product of the profile may overflow (an infinite peak made the atlas NaN).
+    QTest::newRow("overflowing value x multiplier")
+            << head + "1 -1 1e300 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 5 0\n"
+            << "t:8: expected candela value 1 of 3 times the candela multiplier and ballast factor (1e+300) to be finite, found 1e+10";
+    QTest::newRow("overflowing value x ballast factor")
+            << head + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n0 0 1e300\n"
+            << "t:8: expected candela value 3 of 3 times the candela multiplier and ballast factor (1e+300) to be finite";
+    QTest::newRow("overflowing multiplier x ballast factor")
+            << head + "1 -1 1e300 3 1 1 2 0 0 0\n1e300 1 10\n" << "t:5: expected a candela multiplier times ballast factor that is finite and > 0, found 1e+300 x 1e+300";
+    QTest::newRow("underflowing multiplier x ballast factor")
+            << head + "1 -1 1e-200 3 1 1 2 0 0 0\n1e-200 1 10\n" << "t:5: expected a candela multiplier times ballast factor that is finite and > 0, found 1e-200 x 1e-200";
+    QTest::newRow("value beyond a double") << head + counts + "0 45 90\n0\n1e309 5 0\n" << "t:8: expected candela value 1 of 3, found '1e309'";
+    QTest::newRow("value below the smallest double") << head + counts + "0 45 90\n0\n1e-400 5 0\n" << "t:8: expected candela value 1 of 3, found '1e-400'";
+    QTest::newRow("infinite candela") << head + counts + "0 45 90\n0\n10 inf 0\n" << "t:8: expected candela value 2 of 3, found 'inf'";
+    QTest::newRow("negative infinite candela") << head + counts + "0 45 90\n0\n10 -inf 0\n" << "t:8: expected candela value 2 of 3, found '-inf'";
+    QTest::newRow("NaN angle") << head + counts + "0 nan 90\n0\n1 1 1\n" << "t:6: expected a vertical angle, found 'nan'";
+    QTest::newRow("infinite angle") << head + counts + "0 45 90\n-inf\n1 1 1\n" << "t:7: expected a horizontal angle, found '-inf'";
+    QTest::newRow("angle beyond a double") << head + counts + "0 45 1e400\n0\n1 1 1\n" << "t:6: expected a vertical angle, found '1e400'";
+    QTest::newRow("huge exponent in a count") << head + "1 -1 1 3e999 1 1 2 0 0 0\n" << "t:4: expected the number of vertical angles, found '3e999'";
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\x01\nTILT=NONE\n\x80\x81", 16) << "t:3: expected the number of lamps, found";
 }
 
@@ -236,6 +261,93 @@ void TestIes::malformed()
     const IesParseResult result = parseIesProfile(text, QStringLiteral("t"));
     QVERIFY(!result.profile);
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
+}
+
+// Files at the edge of what is allowed still load, and everything derived from them (peak,
+// samples anywhere, the atlas) stays finite.
+void TestIes::limitValuesAccepted_data()
+{
+    QTest::addColumn<QByteArray>("numbers");   // the photometric data after TILT=NONE
+    QTest::addColumn<double>("peak");
+
+    QTest::newRow("largest double, multiplier 1")
+            << QByteArray("1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n1.7976931348623157e308 1.7976931348623157e308 0 "
+                          "1.7976931348623157e308 1e308 1.7976931348623157e308\n")
+            << 1.7976931348623157e308;
+    QTest::newRow("product just below the largest double")
+            << QByteArray("1 -1 1e154 3 1 1 2 0 0 0\n1e154 1 10\n0 45 90\n0\n1.7e0 1 0\n") << 1.7e308;
+    QTest::newRow("negative zero value and angle")
+            << QByteArray("1 -1 1 3 1 1 2 0 0 0\n1 1 10\n-0 45 90\n-0\n4 -0 -0\n") << 4.0;
+    QTest::newRow("subnormal values")
+            << QByteArray("1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e-310 4.9e-324 0\n") << 1e-310;
+    QTest::newRow("tiny factors")
+            << QByteArray("1 -1 1e-150 3 1 1 2 0 0 0\n1e-150 1 10\n0 45 90\n0\n1e300 0 0\n") << 1.0;
+}
+
+void TestIes::limitValuesAccepted()
+{
+    QFETCH(QByteArray, numbers);
+    QFETCH(double, peak);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("limit.ies"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("IESNA:LM-63-2002\nTILT=NONE\n" + numbers);
+    file.close();
+    const IesParseResult result = parseIesProfile(readFile(file.fileName()), QStringLiteral("t"));
+    QVERIFY2(result.profile, qPrintable(result.error));
+    const IesProfile &profile = *result.profile;
+    QCOMPARE(profile.peakCandela(), peak);
+    for (double value : profile.candelaTable)
+        QVERIFY(!std::signbit(value));
+    for (double v = -5.0; v <= 185.0; v += 2.5) {
+        for (double h = -30.0; h <= 390.0; h += 7.5) {
+            const double c = profile.sample(v, h);
+            QVERIFY2(std::isfinite(c) && c >= 0.0 && c <= peak, qPrintable(QStringLiteral("%1 at v %2, h %3").arg(c).arg(v).arg(h)));
+        }
+    }
+
+    IESTextureData data;
+    data.setSources({ QUrl::fromLocalFile(file.fileName()) });
+    QVERIFY(data.errors().isEmpty());
+    QCOMPARE(data.peakCandela(), QList<double> { peak });
+    const QByteArray bytes = data.textureData();
+    const float *texels = reinterpret_cast<const float *>(bytes.constData());
+    float largest = 0.0f;
+    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i) {
+        QVERIFY2(std::isfinite(texels[i]) && texels[i] >= 0.0f && texels[i] <= 1.0f, qPrintable(QString::number(i)));
+        largest = std::max(largest, texels[i]);
+    }
+    QCOMPARE(largest, 1.0f);   // the peak's direction is on the atlas grid in every row
+}
+
+// sample() is public: an angle that names no direction gives 0 and reads nothing outside
+// the table (it used to bracket a NaN past the end of the angle list).
+void TestIes::nonFiniteAnglesSampleZero_data()
+{
+    QTest::addColumn<double>("vertical");
+    QTest::addColumn<double>("horizontal");
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN vertical") << nan << 10.0;
+    QTest::newRow("NaN horizontal") << 10.0 << nan;
+    QTest::newRow("both NaN") << nan << nan;
+    QTest::newRow("+inf vertical") << inf << 10.0;
+    QTest::newRow("-inf vertical") << -inf << 10.0;
+    QTest::newRow("+inf horizontal") << 10.0 << inf;
+    QTest::newRow("-inf horizontal") << 10.0 << -inf;
+}
+
+void TestIes::nonFiniteAnglesSampleZero()
+{
+    QFETCH(double, vertical);
+    QFETCH(double, horizontal);
+    // One profile per horizontal layout, since each mirrors the angle its own way.
+    for (const QString &path : { sceneProfile("l0.ies"), sceneProfile("l1.ies"), sceneProfile("l2.ies"),
+                                 fixture("lm63_1991_quadrant.ies"), fixture("lm63_1995_full.ies") }) {
+        const IesProfile profile = parseOrFail(path);
+        QVERIFY(profile.sample(10.0, 10.0) > 0.0);   // not dark anyway
+        QCOMPARE(profile.sample(vertical, horizontal), 0.0);
+    }
 }
 
 void TestIes::everyTruncationIsAnErrorNotACrash()
@@ -259,22 +371,30 @@ void TestIes::atlas()
     IESTextureData data;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing.ies: cannot be read"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken.ies:4: expected the number of lamps"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("overflow.ies:7: expected candela value 1 of 3 times .* to be finite"));
     QTemporaryDir dir;
     QFile broken(dir.filePath("broken.ies"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("IESNA:LM-63-2002\n[TEST] x\nTILT=NONE\nx\n");
     broken.close();
+    QFile overflow(dir.filePath("overflow.ies"));
+    QVERIFY(overflow.open(QIODevice::WriteOnly));
+    overflow.write("IESNA:LM-63-2002\nTILT=NONE\n1 -1 1e300 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 5 0\n");
+    overflow.close();
     data.setSources({ QUrl::fromLocalFile(sceneProfile("l0.ies")), QUrl::fromLocalFile(dir.filePath("missing.ies")),
-                      QUrl::fromLocalFile(broken.fileName()), QUrl(QStringLiteral("qrc:/fixtures/lm63_1991_quadrant.ies")) });
+                      QUrl::fromLocalFile(broken.fileName()), QUrl(QStringLiteral("qrc:/fixtures/lm63_1991_quadrant.ies")),
+                      QUrl::fromLocalFile(overflow.fileName()) });
 
-    QCOMPARE(data.errors().size(), 2);
+    QCOMPARE(data.errors().size(), 3);
     QVERIFY(data.errors()[0].contains("missing.ies"));
     QVERIFY(data.errors()[1].contains("broken.ies:4"));
+    QVERIFY(data.errors()[2].contains("overflow.ies:7"));
     QCOMPARE(data.format(), QQuick3DTextureData::R32F);
-    QCOMPARE(data.size(), QSize(IES_ATLAS_WIDTH, 4 * IES_ATLAS_ROWS_PER_PROFILE));
-    QCOMPARE(data.textureData().size(), qsizetype(IES_ATLAS_WIDTH) * 4 * IES_ATLAS_ROWS_PER_PROFILE * 4);
-    QCOMPARE(data.peakCandela().size(), 4);
+    QCOMPARE(data.size(), QSize(IES_ATLAS_WIDTH, 5 * IES_ATLAS_ROWS_PER_PROFILE));
+    QCOMPARE(data.textureData().size(), qsizetype(IES_ATLAS_WIDTH) * 5 * IES_ATLAS_ROWS_PER_PROFILE * 4);
+    QCOMPARE(data.peakCandela().size(), 5);
     QCOMPARE(data.peakCandela()[1], 0.0);
+    QCOMPARE(data.peakCandela()[4], 0.0);   // a refused file contributes nothing
 
     const float *texels = reinterpret_cast<const float *>(data.textureData().constData());
     auto texel = [&](int profile, int row, int column) {
@@ -290,6 +410,7 @@ void TestIes::atlas()
             QVERIFY(std::abs(texel(3, row, column) - quadrant.sample(v, h) / quadrant.peakCandela()) < 1e-6);
             QCOMPARE(texel(1, row, column), 0.0f);
             QCOMPARE(texel(2, row, column), 0.0f);
+            QCOMPARE(texel(4, row, column), 0.0f);
             maxValue = std::max(maxValue, texel(0, row, column));
         }
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,13 +16,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort(); // a failure must say why
         return 0;
     }
-    // A profile that was accepted must be consistent and sample to finite values anywhere.
+    // A profile that was accepted must be consistent, hold finite numbers only and sample to
+    // values between 0 and its peak anywhere, also for angles that name no direction.
     const IesProfile &p = *result.profile;
     if (p.candelaTable.size() != p.verticalAnglesDeg.size() * p.horizontalAnglesDeg.size())
         std::abort();
+    const double peak = p.peakCandela();
+    if (!std::isfinite(peak))
+        std::abort();
+    for (const QList<double> *numbers : { &p.candelaTable, &p.verticalAnglesDeg, &p.horizontalAnglesDeg })
+        for (double x : *numbers)
+            if (!std::isfinite(x))
+                std::abort();
+    auto check = [&](double v, double h) {
+        const double c = p.sample(v, h);
+        if (!std::isfinite(c) || c < 0.0 || c > peak)
+            std::abort();
+    };
     for (double v = -10.0; v <= 190.0; v += 7.3)
         for (double h = -400.0; h <= 400.0; h += 37.1)
-            if (!std::isfinite(p.sample(v, h)) || p.sample(v, h) < 0.0)
-                std::abort();
+            check(v, h);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (double odd : { nan, inf, -inf, 1e300, -1e300 }) {
+        check(odd, 10.0);
+        check(10.0, odd);
+    }
     return 0;
 }
