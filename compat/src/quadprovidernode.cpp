@@ -57,6 +57,9 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
         return true;
     const bool rpChanged = !m_texture || m_texture->format() != m_format;
     m_rt.reset();
+    // Readers of the old texture may still hold it in this frame's binding sets.
+    if (m_texture)
+        m_texture.release()->deleteLater();
     m_texture.reset(rhi->newTexture(m_format, m_size, 1,
                                     QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
     if (!m_texture->create()) {

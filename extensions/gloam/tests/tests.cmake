@@ -13,7 +13,7 @@ function(gloam_test name)
         GLOAM_FIXTURES="${GLOAM_TESTS}/fixtures" DUSKMERE_ASSETS="${GLOAM_DUSKMERE_ASSETS}")
 endfunction()
 
-gloam_test(tst_gloam_ies)
+gloam_test(tst_gloam_ies NO_RENDERING)
 # One fixture as a resource, read through a qrc: url like the fog scene's profiles.
 qt_add_resources(tst_gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_TESTS}/fixtures
     FILES ${GLOAM_TESTS}/fixtures/lm63_1991_quadrant.ies)
