@@ -77,7 +77,10 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
 void QuadProviderNode::releaseTarget()
 {
     m_rt.reset();
-    m_texture.reset();
+    // Readers of the old texture may still hold it in this frame's binding sets (Vulkan
+    // must not see it destroyed before the frame ends).
+    if (m_texture)
+        m_texture.release()->deleteLater();
 }
 
 void QuadProviderNode::releaseProgram()

@@ -10,14 +10,14 @@ target_link_libraries(zenithra_noisereference PUBLIC Qt6::Core)
 set_source_files_properties(tests/noisereference.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
 project_add_test(NAME zenithra_noise SOURCES tests/tst_cloudnoise.cpp
-    LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module)
+    LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module NO_RENDERING)
 project_add_test(NAME zenithra_noise_bench SOURCES tests/bench_cloudnoise.cpp
     LIBRARIES zenithra_noisereference QML_MODULE zenithra_qml_module LABELS bench)
 
 project_add_test(NAME zenithra_window SOURCES tests/tst_window.cpp QML_MODULE zenithra_qml_module)
 
 project_add_test(NAME zenithra_icon SOURCES tests/tst_icon.cpp LIBRARIES Qt6::Svg
-    QML_MODULE zenithra_qml_module)
+    QML_MODULE zenithra_qml_module NO_RENDERING)
 target_compile_definitions(zenithra_icon PRIVATE SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 
 project_add_test(NAME zenithra_skyrendering SOURCES tests/tst_skyrendering.cpp

@@ -18,7 +18,7 @@ find_package(Qt6 REQUIRED COMPONENTS Quick3DUtilsPrivate)
 # mesh compared with a fresh run of its generator.
 project_add_test(NAME duskmere_assets SOURCES tests/tst_assets.cpp
     LIBRARIES treemesh GloamExtension Qt6::Quick3DUtilsPrivate
-    QML_MODULE duskmere_qml_module)
+    QML_MODULE duskmere_qml_module NO_RENDERING)
 target_include_directories(duskmere_assets PRIVATE ${PROJECT_SOURCE_DIR}/extensions/gloam)
 
 # The IES files compared with a fresh run of their generator script.

@@ -7,13 +7,13 @@ function(gloam_test name)
     target_compile_features(${name} PRIVATE cxx_std_20)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Loading the library registers GloamExtension, also for tests that use none of its symbols.
-    target_link_libraries(${name} PRIVATE -Wl,--push-state,--no-as-needed GloamExtension -Wl,--pop-state
-        Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
+    project_link_registering_libraries(${name} GloamExtension)
+    target_link_libraries(${name} PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
     target_compile_definitions(${name} PRIVATE
         GLOAM_FIXTURES="${GLOAM_TESTS}/fixtures" DUSKMERE_ASSETS="${GLOAM_DUSKMERE_ASSETS}")
 endfunction()
 
-gloam_test(tst_gloam_ies)
+gloam_test(tst_gloam_ies NO_RENDERING)
 # One fixture as a resource, read through a qrc: url like the fog scene's profiles.
 qt_add_resources(tst_gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_TESTS}/fixtures
     FILES ${GLOAM_TESTS}/fixtures/lm63_1991_quadrant.ies)
@@ -21,9 +21,12 @@ qt_add_resources(tst_gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_
 # libFuzzer target for the IES reader, built with clang and the address and undefined-behaviour
 # sanitizers outside the main toolchain; its bounded run is a test, its corpus the fixtures,
 # the scene's profiles and seeds at the numeric limits (fuzz/seeds), mutated with the words of
-# fuzz/ies.dict.
-find_program(GLOAM_CLANGXX NAMES clang++)
-if(GLOAM_CLANGXX)
+# fuzz/ies.dict. Built only with GLOAM_ENABLE_FUZZER (./dev test sets it).
+if(GLOAM_ENABLE_FUZZER)
+    find_program(GLOAM_CLANGXX NAMES clang++)
+    if(NOT GLOAM_CLANGXX)
+        message(FATAL_ERROR "GLOAM_ENABLE_FUZZER needs clang++ (with libFuzzer), which was not found")
+    endif()
     set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/fuzz_iesprofile)
     add_custom_command(OUTPUT ${fuzzer}
         COMMAND ${GLOAM_CLANGXX} -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined

@@ -1,0 +1,52 @@
+# Installation of the four programs and the two libraries under GNU directory names, and
+# the run paths that keep an installed tree (and the build tree's bin/) relocatable.
+#
+# Layout under the prefix:
+#   bin/<program>                                   the executables
+#   <libdir>/libQuick3DCompat.so, libGloamExtension.so
+#   share/applications/<program>.desktop            desktop entries
+#   share/icons/hicolor/scalable/apps/<program>.svg their icons
+#
+# The libraries are private to these programs: Quick3DCompat stands in for engine features
+# of a later Qt and builds on the engine's private API of this exact Qt version, and
+# GloamExtension builds on it. Neither is an API for other projects, so no headers and no
+# CMake package files are installed, and the libraries carry no version in their names.
+# Both register their QML modules when loaded (no QML plugin), so nothing goes to Qt's QML
+# import directory either.
+include(GNUInstallDirs)
+
+# Every run path is relative to $ORIGIN, never a directory of the build tree or of the
+# install prefix, so the tree can be moved as a whole. The programs look next to themselves
+# (the build tree's bin/ holds the libraries too) and in ../lib64; when the library
+# directory is another one (Debian names it lib), they look there as well. A Qt outside the
+# system's library directories is found through its absolute path.
+file(RELATIVE_PATH project_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set(PROJECT_PROGRAM_RPATH "\$ORIGIN" "\$ORIGIN/../lib64")
+if(NOT project_lib_from_bin STREQUAL "../lib64")
+    list(APPEND PROJECT_PROGRAM_RPATH "\$ORIGIN/${project_lib_from_bin}")
+endif()
+set(CMAKE_INSTALL_RPATH_USE_LINK_PATH ON)
+
+# project_install_program(<target> DESKTOP_DIR <dir>)
+# Installs the program with <dir>/<target>.desktop and <dir>/<target>.svg as its desktop
+# entry and icon. The build tree's executable carries the installed run path as well.
+function(project_install_program target)
+    cmake_parse_arguments(arg "" "DESKTOP_DIR" "" ${ARGN})
+    set_target_properties(${target} PROPERTIES
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "${PROJECT_PROGRAM_RPATH}")
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${arg_DESKTOP_DIR}/${target}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${arg_DESKTOP_DIR}/${target}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endfunction()
+
+# project_install_library(<target>)
+# Installs a shared library of ours; it finds its siblings (libGloamExtension.so needs
+# libQuick3DCompat.so) through $ORIGIN, in the build tree's bin/ and in <libdir> alike.
+function(project_install_library target)
+    set_target_properties(${target} PROPERTIES
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "\$ORIGIN")
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
