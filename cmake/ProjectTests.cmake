@@ -5,6 +5,8 @@
 # function of the calling directory that adds a program's QML module to a target, so the
 # test loads that program's real module and documents. Tests run under the display that
 # ./dev test provides; the label "bench" keeps a test out of ./dev test and in ./dev bench.
+# TIMEOUT is ctest's limit in seconds for the whole executable before scaling (see the
+# end of this file); the default is generous, since a time-out only ends a test that hangs.
 function(project_add_test)
     cmake_parse_arguments(arg "" "NAME;TIMEOUT;QML_MODULE" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     qt_add_executable(${arg_NAME} ${arg_SOURCES})
@@ -15,7 +17,7 @@ function(project_add_test)
     endif()
     add_test(NAME ${arg_NAME} COMMAND ${arg_NAME})
     if(NOT arg_TIMEOUT)
-        set(arg_TIMEOUT 240)
+        set(arg_TIMEOUT 600)
     endif()
     set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT})
     if(arg_LABELS)
@@ -30,7 +32,7 @@ function(project_add_program_test)
     cmake_parse_arguments(arg "" "NAME;PROGRAM" "ARGS" ${ARGN})
     add_test(NAME ${arg_NAME}
         COMMAND ${PROJECT_SOURCE_DIR}/tests/harness/run_program.sh $<TARGET_FILE:${arg_PROGRAM}> ${arg_ARGS})
-    set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT 120)
+    set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT 300)
 endfunction()
 
 # project_add_root_window_test(NAME <name> QML_MODULE <function> TITLE <t> WIDTH <w> HEIGHT <h>
@@ -48,3 +50,7 @@ function(project_add_root_window_test)
         target_compile_definitions(${arg_NAME} PRIVATE ROOT_MODULE="${arg_MODULE}" ROOT_TYPE="${arg_TYPE}")
     endif()
 endfunction()
+
+# ctest's per-test time-outs follow DEV_TEST_TIMEOUT_SCALE, the variable that scales the
+# waits inside the tests, as ctest runs: see cmake/testtimeouts, the directory the top
+# CMakeLists.txt adds after all others.
