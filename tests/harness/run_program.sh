@@ -2,8 +2,8 @@
 # Black-box checks of a real program executable on the current X display.
 #
 #   run_program.sh EXE window TITLE WIDTHxHEIGHT
-#       EXE shows a visible window titled TITLE of that size whose frame is not of one
-#       colour; the program is then ended.
+#       EXE shows a visible window titled TITLE of that size (within 60 s) whose frame is
+#       not of one colour (within 120 s more); the program is then ended.
 #   run_program.sh EXE exit CODE [nowindow]
 #       EXE ends by itself with exit status CODE (within 120 s), and with "nowindow"
 #       never shows a window.
@@ -50,10 +50,14 @@ case $mode in
         [[ $got_title == "$title" ]] || fail "window title is '$got_title', expected '$title'"
         eval "$(xdotool getwindowgeometry --shell "$wid")"
         [[ "${WIDTH}x${HEIGHT}" == "$size" ]] || fail "window is ${WIDTH}x${HEIGHT}, expected $size"
-        # The first frames may take a while (shader compilation on a software renderer):
-        # look at the window until it shows more than one flat colour.
+        # The first frames may take a while (shader compilation on a software renderer:
+        # layerforge's passes took over a minute on two cores shared with other work), as
+        # long as the in-process tests allow them: look at the window until it shows more
+        # than one flat colour.
         shot=${TMPDIR:-/tmp}/run_program.$$.png
-        deadline=$(( SECONDS + $(scaled 60) ))
+        started=$SECONDS
+        limit=$(scaled 120)
+        deadline=$(( SECONDS + limit ))
         while :; do
             import -window "$wid" "png:$shot" || fail "could not grab the window"
             spread=$(convert "$shot" -colorspace Gray -format '%[fx:standard_deviation]' info:)
@@ -61,8 +65,8 @@ case $mode in
             (( SECONDS < deadline )) || break
             sleep 0.5
         done
-        awk -v s="$spread" 'BEGIN { exit !(s > 0.005) }' || fail "the window shows one flat colour (spread $spread)"
-        echo "ok: '$title' ${WIDTH}x${HEIGHT}, frame spread $spread"
+        awk -v s="$spread" 'BEGIN { exit !(s > 0.005) }' || fail "the window shows one flat colour (spread $spread) after $limit s"
+        echo "ok: '$title' ${WIDTH}x${HEIGHT}, frame spread $spread after $(( SECONDS - started )) s"
         ;;
     exit)
         code=$3 nowindow=${4:-}
