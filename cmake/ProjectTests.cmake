@@ -39,6 +39,8 @@ function(project_set_test_properties name)
     endforeach()
 endfunction()
 
+# TIMEOUT is ctest's limit in seconds for the whole executable before scaling (see the
+# end of this file); the default is generous, since a time-out only ends a test that hangs.
 function(project_add_test)
     cmake_parse_arguments(arg "NO_RENDERING" "NAME;TIMEOUT;QML_MODULE" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     qt_add_executable(${arg_NAME} ${arg_SOURCES})
@@ -48,7 +50,7 @@ function(project_add_test)
         cmake_language(CALL ${arg_QML_MODULE} ${arg_NAME})
     endif()
     if(NOT arg_TIMEOUT)
-        set(arg_TIMEOUT 240)
+        set(arg_TIMEOUT 600)
     endif()
     if(arg_NO_RENDERING OR "bench" IN_LIST arg_LABELS)
         add_test(NAME ${arg_NAME} COMMAND ${arg_NAME})
@@ -69,10 +71,10 @@ function(project_add_program_test)
     list(GET arg_ARGS 0 mode)
     if(mode STREQUAL "window")
         project_add_backend_tests(${arg_NAME} ${command})
-        project_set_test_properties(${arg_NAME} RENDERING TIMEOUT 120)
+        project_set_test_properties(${arg_NAME} RENDERING TIMEOUT 300)
     else()
         add_test(NAME ${arg_NAME} COMMAND ${command})
-        project_set_test_properties(${arg_NAME} TIMEOUT 120)
+        project_set_test_properties(${arg_NAME} TIMEOUT 300)
     endif()
 endfunction()
 
@@ -91,3 +93,7 @@ function(project_add_root_window_test)
         target_compile_definitions(${arg_NAME} PRIVATE ROOT_MODULE="${arg_MODULE}" ROOT_TYPE="${arg_TYPE}")
     endif()
 endfunction()
+
+# ctest's per-test time-outs follow DEV_TEST_TIMEOUT_SCALE, the variable that scales the
+# waits inside the tests, as ctest runs: see cmake/testtimeouts, the directory the top
+# CMakeLists.txt adds after all others.

@@ -1,6 +1,8 @@
 // Test support: provider texel read-back.
 #include "texelreadback.h"
 
+#include "testtimeouts.h"
+
 #include <Quick3DCompat/providerobject.h>
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qelapsedtimer.h>
@@ -17,6 +19,7 @@ TexelImage readTexels(QQuickWindow *window, QObject *provider, int layer, int le
     // Shared, so that an answer after the time-out lands in live memory.
     struct State { bool done = false; TexelImage image; };
     auto state = std::make_shared<State>();
+    timeoutMs = testtimeouts::scaledMs(timeoutMs);
     p->requestTexels([state](const TexelImage &image) { state->image = image; state->done = true; }, layer, level);
     QElapsedTimer timer;
     timer.start();

@@ -1,4 +1,5 @@
 #include "quickfixture.h"
+#include "testtimeouts.h"
 
 #include <QElapsedTimer>
 #include <QQmlContext>
@@ -50,16 +51,25 @@ bool QuickFixture::waitFrames(int frames, int timeoutMs)
     QQuickWindow *w = window();
     if (!w)
         return false;
+    timeoutMs = testtimeouts::scaledMs(timeoutMs);
     if (!w->isExposed() && !QTest::qWaitForWindowExposed(w, timeoutMs))
         return false;
+    // The time-out runs from the last frame, not from the start: a slow machine gives many
+    // slow frames, and only a renderer that stops giving frames is a failure.
     QSignalSpy swapped(w, &QQuickWindow::frameSwapped);
-    QElapsedTimer timer;
-    timer.start();
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    qsizetype seen = 0;
     while (swapped.count() < frames) {
-        w->update();
-        if (timer.elapsed() > timeoutMs)
+        if (swapped.count() > seen) {
+            seen = swapped.count();
+            sinceFrame.restart();
+        }
+        const qint64 leftMs = timeoutMs - sinceFrame.elapsed();
+        if (leftMs <= 0)
             return false;
-        swapped.wait(qMax<int>(1, timeoutMs - int(timer.elapsed())));
+        w->update();
+        swapped.wait(int(leftMs));
     }
     return true;
 }

@@ -28,8 +28,11 @@ public:
     QObject *byId(const QString &id) const;
     template<typename T> T *byId(const QString &id) const { return qobject_cast<T *>(byId(id)); }
 
-    // Waits until `frames` more frames were swapped (default 3); false on time-out.
-    bool waitFrames(int frames = 3, int timeoutMs = 20000);
+    // Waits until `frames` more frames were swapped (default 3); false when no frame came
+    // for `timeoutMs` (scaled by DEV_TEST_TIMEOUT_SCALE, see testtimeouts.h). The default
+    // allows for first frames that compile shaders on a software renderer of a saturated
+    // machine.
+    bool waitFrames(int frames = 3, int timeoutMs = 60000);
     // Renders a fresh frame and returns the window's contents, in device pixels.
     QImage grab();
 

@@ -4,6 +4,7 @@
 // by it, reflecting it more sharply the smoother they are.
 #include "pixels.h"
 #include "quickfixture.h"
+#include "testtimeouts.h"
 #include "texelreadback.h"
 
 #include <QDeadlineTimer>
@@ -152,7 +153,7 @@ private slots:
         // The lighting is built over a few frames; wait until every sphere receives some.
         QImage frame;
         QList<QPair<double, double>> statistics;
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(testtimeouts::scaledMs(120000));
         do {
             QVERIFY(w.fixture.waitFrames(2));
             frame = w.fixture.grab();

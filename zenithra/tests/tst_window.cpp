@@ -4,6 +4,7 @@
 // and the toggle following its right edge.
 #include "cloudnoisetexturedata.h"
 #include "quickfixture.h"
+#include "testtimeouts.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -194,7 +195,8 @@ private slots:
                 failure = QStringLiteral("sun at %1").arg(angle);
         };
         connectTriggered(w.animator);
-        QTRY_VERIFY_WITH_TIMEOUT(w.animator->property("t").toDouble() > M_PI / 2 + 0.1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.animator->property("t").toDouble() > M_PI / 2 + 0.1,
+                                 testtimeouts::scaled(std::chrono::seconds(60)));
         m_onTriggered = {};
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }

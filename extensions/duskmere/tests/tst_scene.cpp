@@ -105,7 +105,7 @@ bool SceneTest::waitDrawerSettled(bool open)
         const bool visible = drawer->property("visible").toBool();
         const double position = drawer->property("position").toDouble();
         return open ? (visible && position == 1.0) : !visible;
-    }, 5000);
+    });
 }
 
 void SceneTest::frameAnimation_data()
@@ -368,7 +368,7 @@ void SceneTest::dragOnViewOrbitsTheCamera()
         QTest::qWait(20);
     }
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(750, 440));
-    QVERIFY(QTest::qWaitFor([&] { return origin->property("eulerRotation").value<QVector3D>() != before; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return origin->property("eulerRotation").value<QVector3D>() != before; }));
     // A drag is no click: the drawer stays as it was.
     QCOMPARE(settings()->property("drawerVisible").toBool(), false);
 
@@ -378,7 +378,7 @@ void SceneTest::dragOnViewOrbitsTheCamera()
     QWheelEvent wheel(QPointF(600, 400), QPointF(600, 400), QPoint(), QPoint(0, -240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &wheel);
-    QVERIFY(QTest::qWaitFor([&] { return camera->property("z").toFloat() != zBefore; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return camera->property("z").toFloat() != zBefore; }));
     QCOMPARE(camera->property("clipFar").toFloat(), 4000.0f);
     sliderRow(settings(), QStringLiteral("Clip Far"))->setProperty("value", 20000.0);
     QCOMPARE(camera->property("clipFar").toFloat(), 20000.0f);
@@ -575,9 +575,9 @@ void SceneTest::iesControlsDimmedAtStart()
 
     checkBox(pane, QStringLiteral("IES Lights"))->setProperty("checked", true);
     QCOMPARE(spin->property("enabled").toBool(), true);
-    QVERIFY(QTest::qWaitFor([&] { return spin->property("opacity").toDouble() == 1.0; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return spin->property("opacity").toDouble() == 1.0; }));
     // The other lights' shadow boxes kept their state, now dimmed.
-    QVERIFY(QTest::qWaitFor([&] { return shadowBoxOf(pane, QStringLiteral("Spot Light"))->property("opacity").toDouble() == 0.35; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return shadowBoxOf(pane, QStringLiteral("Spot Light"))->property("opacity").toDouble() == 0.35; }));
     QCOMPARE(shadowBoxOf(pane, QStringLiteral("Spot Light"))->property("checked").toBool(), true);
 }
 

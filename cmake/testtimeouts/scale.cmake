@@ -1,0 +1,26 @@
+# Run by ctest as it reads the tests (included from the CTestTestfile of cmake/testtimeouts,
+# after limits.cmake): sets each test's TIMEOUT to its limit times DEV_TEST_TIMEOUT_SCALE,
+# a positive number such as 2 or 1.5; unset means 1.
+set(scale "$ENV{DEV_TEST_TIMEOUT_SCALE}")
+if(scale STREQUAL "")
+    set(scale 1)
+endif()
+# CMake's arithmetic is in integers: the scale in thousandths.
+set(permille 0)
+if(scale MATCHES "^([0-9]*)\\.?([0-9]*)$")
+    set(whole "${CMAKE_MATCH_1}")
+    set(fraction "${CMAKE_MATCH_2}000")
+    if(whole STREQUAL "")
+        set(whole 0)
+    endif()
+    string(SUBSTRING "${fraction}" 0 3 fraction)
+    math(EXPR permille "${whole} * 1000 + 1${fraction} - 1000")
+endif()
+if(permille LESS_EQUAL 0)
+    message(WARNING "DEV_TEST_TIMEOUT_SCALE=${scale} is not a positive number; ctest's time-outs are not scaled")
+    set(permille 1000)
+endif()
+foreach(test seconds IN ZIP_LISTS project_test_names project_test_seconds)
+    math(EXPR seconds "(${seconds} * ${permille} + 999) / 1000")
+    set_tests_properties("${test}" PROPERTIES TIMEOUT ${seconds})
+endforeach()
