@@ -52,14 +52,18 @@ Window {
         root.sceneSource = url
     }
 
+    // An entry's name. A delegate may outlive its object for a moment when another file
+    // replaces the scene (the list lets go of it before the loader destroys it, but the
+    // delegate is deleted later), so a null object is allowed here and below.
     function displayName(object) {
-        return object.objectName !== "" ? object.objectName : "(unnamed)"
+        return object && object.objectName !== "" ? object.objectName : "(unnamed)"
     }
 
     width: 900
     height: 600
     visible: true
-    title: root.showsCarriedScene ? qsTr("Scenepick") : qsTr("%1 — Scenepick").arg(sceneCheck.fileName)
+    title: root.showsCarriedScene || sceneCheck.fileName === "" ? qsTr("Scenepick")
+                                                                : qsTr("%1 — Scenepick").arg(sceneCheck.fileName)
 
     SceneFileCheck {
         id: sceneCheck
@@ -263,13 +267,13 @@ Window {
                             Label {
                                 Layout.fillWidth: true
                                 text: root.displayName(lightEntry.modelData)
-                                color: lightEntry.modelData.visible ? "#bbbbbb" : "#555577"
+                                color: lightEntry.modelData?.visible ? "#bbbbbb" : "#555577"
                                 font.pixelSize: 13
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
                             }
                             Switch {
-                                checked: lightEntry.modelData.visible
+                                checked: lightEntry.modelData?.visible ?? false
                                 onToggled: lightEntry.modelData.visible = checked
                             }
                         }

@@ -199,7 +199,8 @@ private:
             return fail(QStringLiteral("%1 is the absolute URI %2; only files in the scene's folder are read")
                             .arg(path, quoted));
         QString resolved;
-        // Importers differ in whether they decode percent-escapes: both readings must stay inside.
+        // The 6.11 importer opens the URI without decoding its percent-escapes; a decoding
+        // reader would read the decoded one: both must stay inside.
         for (QString candidate : {QUrl::fromPercentEncoding(uri.toUtf8()), uri}) {
             if (candidate.contains(QChar(0)))
                 return fail(QStringLiteral("%1 %2 holds a NUL character").arg(path, quoted));
@@ -209,12 +210,11 @@ private:
                 || cleaned.startsWith(QLatin1String("../")))
                 return fail(QStringLiteral("%1 %2 leads out of the scene's folder; only files in it are read")
                                 .arg(path, quoted));
-            if (resolved.isEmpty() && QFileInfo::exists(m_folder + QLatin1Char('/') + cleaned))
-                resolved = m_folder + QLatin1Char('/') + cleaned;
+            resolved = m_folder + QLatin1Char('/') + cleaned; // the last reading is the URI as it stands
         }
-        if (resolved.isEmpty())
-            return fail(QStringLiteral("%1 names %2, which does not exist").arg(path, quoted));
         const QFileInfo info(resolved);
+        if (!info.exists())
+            return fail(QStringLiteral("%1 names %2, which does not exist").arg(path, quoted));
         const QString folder = QFileInfo(m_folder).canonicalFilePath();
         if (!m_folder.startsWith(QLatin1Char(':'))
             && !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))

@@ -31,3 +31,8 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb
 project_add_test(NAME scenepick_light_only SOURCES tests/tst_lightonly.cpp
     LIBRARIES scenepick_testsupport)
 scenepick_qml_module(scenepick_light_only SCENE ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb)
+
+# Opening files: names from the file, hostile files refused, .gltf references, a second
+# file, Ctrl+O, a drop, the orthographic view.
+project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
