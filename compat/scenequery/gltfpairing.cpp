@@ -120,10 +120,10 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
     {
         const char *objectClass;
         const char *nodeKey; // what a node holds to become such an object
-        const char *label;
-    } kinds[] = {{sceneclass::camera, "camera", "cameras"},
-                 {sceneclass::light, "KHR_lights_punctual", "lights"},
-                 {sceneclass::model, "mesh", "models"}};
+        const char *label; // in messages, singular
+    } kinds[] = {{sceneclass::camera, "camera", "camera"},
+                 {sceneclass::light, "KHR_lights_punctual", "light"},
+                 {sceneclass::model, "mesh", "model"}};
     auto holds = [](const QJsonObject &node, const char *key) {
         return node.contains(QLatin1String(key))
                || node.value(QLatin1String("extensions")).toObject().value(QLatin1String(key))
@@ -146,7 +146,7 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
                 fileNodes.append(node);
         }
         if (loaded.size() != fileNodes.size())
-            return fail(QStringLiteral("%1 %2 loaded, %3 in the file")
+            return fail(QStringLiteral("%1 %2s loaded, %3 in the file")
                             .arg(loaded.size()).arg(QLatin1String(kind.label)).arg(fileNodes.size()));
         for (qsizetype k = 0; k < loaded.size(); ++k) {
             QObject *object = loaded[k];
