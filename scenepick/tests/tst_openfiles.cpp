@@ -442,7 +442,7 @@ private slots:
 
     // Through the orthographic camera the sphere (radius 1) is a disc whose radius in
     // pixels is the view's height over 2 ymag (the file's ymag is 28.125), whatever the
-    // view's aspect. It sits on the cylinder, which hides its lowest part: measured are
+    // view's aspect (and the device pixel ratio: checked by hand with QT_SCALE_FACTOR=2). It sits on the cylinder, which hides its lowest part: measured are
     // its left, right and upper extent from its centre, in the row and column of the
     // centre's projection.
     void orthographicSphereIsRound_data()
@@ -476,13 +476,15 @@ private slots:
                 ++n;
             return n + 0.5; // to the pixel's edge
         };
-        const double expected = window.height() / (2 * 28.125);
+        // Frames are in device pixels; the view frames ymag at any device pixel ratio.
+        const double dpr = fixture->window()->devicePixelRatio();
+        const double expected = dpr * window.height() / (2 * 28.125);
         const double left = extent({-1, 0}), right = extent({1, 0}), up = extent({0, -1});
         const QByteArray measured = QByteArray::number(left) + " " + QByteArray::number(right) + " " + QByteArray::number(up)
                                     + " expected " + QByteArray::number(expected);
         // One pixel for the outline's antialiasing and the projection's rounding.
         for (double radius : {left, right, up})
-            QVERIFY2(std::abs(radius - expected) <= 1.0, measured.constData());
+            QVERIFY2(std::abs(radius - expected) <= dpr, measured.constData());
     }
 };
 
