@@ -1,10 +1,26 @@
 // Start-up of the glTF inspector: one application, one QML engine, the root document
 // from the resources. The engine is declared after the application so that it is
 // destroyed first.
+//
+// The one argument of its own, after Qt's options: the scene file to open in place of
+// the carried one, a path (relative to the working directory) or a URL. The window
+// checks and loads it like a file the user opens there.
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QSurfaceFormat>
 #include <QtQuick3D/qquick3d.h>
+
+// A command-line argument as the URL of a scene file. A name that exists as a file is
+// a path even if it looks like a URL ("a:b.glb").
+static QUrl sceneUrl(const QString &argument)
+{
+    const QUrl url(argument, QUrl::StrictMode);
+    if (QFileInfo::exists(argument) || !url.isValid() || url.scheme().isEmpty())
+        return QUrl::fromLocalFile(QDir::current().absoluteFilePath(argument));
+    return url;
+}
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +29,9 @@ int main(int argc, char *argv[])
     QSurfaceFormat::setDefaultFormat(QQuick3D::idealSurfaceFormat(-1));
 
     QQmlApplicationEngine engine;
+    const QStringList arguments = app.arguments(); // without the options Qt took
+    if (arguments.size() > 1)
+        engine.setInitialProperties({{QStringLiteral("sceneSource"), sceneUrl(arguments.at(1))}});
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;

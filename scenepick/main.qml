@@ -1,12 +1,15 @@
-// The glTF inspector's window: the scene loaded at run time from "torus_and_cone.glb",
-// seen through one of its cameras, beside a panel that lists the scene's materials,
-// cameras and lights. The panel recolours the selected material from a palette,
-// switches the camera the view renders through and switches lights on and off; it keeps
-// no state of its own and changes the loaded objects directly.
+// The glTF inspector's window: a scene loaded at run time (the carried
+// "torus_and_cone.glb", or the file given on the command line, chosen with Ctrl+O or
+// dropped on the window), seen through one of its cameras, beside a panel that lists the
+// scene's materials, cameras and lights. The panel recolours the selected material from
+// a palette, switches the camera the view renders through and switches lights on and
+// off; it keeps no state of its own and changes the loaded objects directly. Every file
+// passes SceneFileCheck before the loader sees it.
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick3D
 import QtQuick3D.AssetUtils
@@ -15,12 +18,16 @@ import Quick3DCompat
 Window {
     id: root
 
-    // Filled once by the loader's status handler; the lists hold the loaded scene's own
-    // objects (the engine owns them).
+    // Filled by the loader's status handler after each load and emptied by openScene;
+    // the lists hold the loaded scene's own objects (the engine owns them).
     property var sceneMaterials: []
     property var sceneCameras: []
     property var sceneLights: []
     property var selectedMaterial: null
+    // The scene file shown: the carried one unless the start-up code or the user chose
+    // another (openScene).
+    property url sceneSource: Qt.resolvedUrl("torus_and_cone.glb")
+    readonly property bool showsCarriedScene: String(sceneSource) === String(Qt.resolvedUrl("torus_and_cone.glb"))
 
     // Gives the selected material `color` as its base colour, where it has one.
     function applyColorToSelected(color) {
@@ -32,14 +39,48 @@ Window {
             root.selectedMaterial.albedoColor = color
     }
 
+    // Shows the scene at `url` (a local file): the panel returns to its state before a
+    // first load, then the file is checked and loaded. Opening the file shown loads it
+    // anew.
+    function openScene(url) {
+        root.selectedMaterial = null
+        view3d.camera = null
+        root.sceneMaterials = []
+        root.sceneCameras = []
+        root.sceneLights = []
+        root.sceneSource = ""
+        root.sceneSource = url
+    }
+
+    // An entry's name. A delegate may outlive its object for a moment when another file
+    // replaces the scene (the list lets go of it before the loader destroys it, but the
+    // delegate is deleted later), so a null object is allowed here and below.
     function displayName(object) {
-        return object.objectName !== "" ? object.objectName : "(unnamed)"
+        return object && object.objectName !== "" ? object.objectName : "(unnamed)"
     }
 
     width: 900
     height: 600
     visible: true
-    title: qsTr("Scenepick")
+    title: root.showsCarriedScene || sceneCheck.fileName === "" ? qsTr("Scenepick")
+                                                                : qsTr("%1 — Scenepick").arg(sceneCheck.fileName)
+
+    SceneFileCheck {
+        id: sceneCheck
+        source: root.sceneSource
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Open]
+        onActivated: fileDialog.open()
+    }
+
+    FileDialog {
+        id: fileDialog
+        title: qsTr("Open a glTF scene")
+        nameFilters: [qsTr("glTF scenes (*.glb *.gltf)"), qsTr("All files (*)")]
+        onAccepted: root.openScene(selectedFile)
+    }
 
     component SectionLabel: Label {
         color: "#aaaacc"
@@ -106,10 +147,13 @@ Window {
 
             RuntimeLoader {
                 id: loader
-                source: "torus_and_cone.glb"
+                source: sceneCheck.checkedSource
                 onStatusChanged: {
                     if (status !== RuntimeLoader.Success)
                         return
+                    // The 6.11 loader names nothing and stretches orthographic views.
+                    SceneQuery.nameFromFile(loader)
+                    SceneQuery.fitOrthographicCameras(loader, view3d)
                     root.sceneMaterials = SceneQuery.queryAll(loader, SceneQuery.Materials)
                     root.sceneCameras = SceneQuery.queryAll(loader, SceneQuery.Cameras)
                     root.sceneLights = SceneQuery.queryAll(loader, SceneQuery.Lights)
@@ -123,9 +167,14 @@ Window {
             Label {
                 id: errorLabel
                 anchors.centerIn: parent
+                // A refusal of the check reads like an error of the loader.
+                readonly property string reason: sceneCheck.problem !== "" ? sceneCheck.problem
+                                                                           : loader.errorString
+                width: Math.min(implicitWidth, view3d.width - 32)
+                wrapMode: Text.Wrap
                 color: "white"
-                text: "Error: " + loader.errorString
-                visible: loader.status === RuntimeLoader.Error
+                text: "Error: " + reason
+                visible: sceneCheck.problem !== "" || loader.status === RuntimeLoader.Error
             }
         }
 
@@ -218,13 +267,13 @@ Window {
                             Label {
                                 Layout.fillWidth: true
                                 text: root.displayName(lightEntry.modelData)
-                                color: lightEntry.modelData.visible ? "#bbbbbb" : "#555577"
+                                color: lightEntry.modelData?.visible ? "#bbbbbb" : "#555577"
                                 font.pixelSize: 13
                                 verticalAlignment: Text.AlignVCenter
                                 elide: Text.ElideRight
                             }
                             Switch {
-                                checked: lightEntry.modelData.visible
+                                checked: lightEntry.modelData?.visible ?? false
                                 onToggled: lightEntry.modelData.visible = checked
                             }
                         }
@@ -233,6 +282,18 @@ Window {
 
                 Item { Layout.fillHeight: true }
             }
+        }
+    }
+
+    // A file dropped anywhere on the window is opened (the first, when several are).
+    DropArea {
+        anchors.fill: parent
+        onEntered: drag => drag.accepted = drag.hasUrls
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return
+            drop.acceptProposedAction()
+            root.openScene(drop.urls[0])
         }
     }
 }

@@ -4,6 +4,10 @@
 //     SceneQuery.queryAll(loader, SceneQuery.Materials)  // later: loader.queryAll(RuntimeLoader.Materials)
 // Only public API is used; the one thing assumed of the loader is that the objects it
 // creates are QObject descendants of it, in the order it created them.
+//
+// It also makes up for what else the 6.11 loader loses from a glTF file: the names of
+// nodes and materials, and the extents of orthographic cameras (nameFromFile,
+// fitOrthographicCameras; both go once the loader keeps them).
 #pragma once
 
 #include <QList>
@@ -30,4 +34,21 @@ public:
     // Empty while nothing is loaded. A loader that is no RuntimeLoader, or an unknown
     // kind, raises a JavaScript error and gives an empty list.
     Q_INVOKABLE QList<QObject *> queryAll(QObject *loader, int kind) const;
+
+    // Gives the loaded cameras, lights and models their nodes' names from the loader's
+    // file, and the materials the names of the file's materials (through each model's
+    // mesh primitives), where the file names them and the object has no name yet.
+    // Returns whether the loaded scene and the file were paired (gltfpairing.h); when
+    // they do not match, nothing is named.
+    Q_INVOKABLE bool nameFromFile(QObject *loader) const;
+
+    // Shows the loaded orthographic cameras as the file defines them, undistorted in
+    // `view` (a View3D): the file's ymag is half the view's height and the horizontal
+    // extent follows the view's aspect, kept up to date as the view is resized (the
+    // 6.11 loader makes magnifications 2 xmag and 2 ymag of them, for any view).
+    // Returns the number of cameras fitted; none when the file does not pair.
+    Q_INVOKABLE int fitOrthographicCameras(QObject *loader, QObject *view) const;
+
+private:
+    bool isLoader(QObject *loader, const char *function) const;
 };

@@ -11,14 +11,17 @@ target_include_directories(scenepick_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_D
 project_add_test(NAME scenepick_inspector SOURCES tests/tst_scenepick.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
 
-# The same main.qml with a scene file that cannot be loaded: cut off after its JSON
-# chunk's header, or missing.
+# The same main.qml with a carried scene file that cannot be loaded: cut off after its
+# JSON chunk's header, or missing.
 project_add_test(NAME scenepick_load_truncated SOURCES tests/tst_loadfailure.cpp
     LIBRARIES scenepick_testsupport)
 scenepick_qml_module(scenepick_load_truncated SCENE ${CMAKE_CURRENT_SOURCE_DIR}/tests/truncated.glb)
+target_compile_definitions(scenepick_load_truncated PRIVATE
+    [[EXPECTED_REASON="torus_and_cone.glb: the GLB header gives a length of "]])
 project_add_test(NAME scenepick_load_missing SOURCES tests/tst_loadfailure.cpp
     LIBRARIES scenepick_testsupport)
 scenepick_qml_module(scenepick_load_missing NO_SCENE)
+target_compile_definitions(scenepick_load_missing PRIVATE [[EXPECTED_REASON=":/torus_and_cone.glb: no such file"]])
 
 # The same main.qml with a scene of one light and nothing else (written by the generator
 # at build time): no material, no camera.
@@ -28,3 +31,8 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb
 project_add_test(NAME scenepick_light_only SOURCES tests/tst_lightonly.cpp
     LIBRARIES scenepick_testsupport)
 scenepick_qml_module(scenepick_light_only SCENE ${CMAKE_CURRENT_BINARY_DIR}/light_only.glb)
+
+# Opening files: names from the file, hostile files refused, .gltf references, a second
+# file, Ctrl+O, a drop, the orthographic view.
+project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)

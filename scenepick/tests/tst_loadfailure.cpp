@@ -1,7 +1,8 @@
-// The inspector's main.qml when its scene file cannot be loaded: built into this test
-// with a truncated file, or with none, in place of "torus_and_cone.glb". The error label
-// shows the loader's message, the panel its empty state, the view only its background,
-// and the program keeps running.
+// The inspector's main.qml when its carried scene file cannot be loaded: built into this
+// test with a truncated file, or with none, in place of "torus_and_cone.glb". The file
+// check refuses it before the loader sees it; the error label shows the reason
+// (EXPECTED_REASON), the panel its empty state, the view only its background, and the
+// program keeps running.
 #include "paneltesting.h"
 #include "pixels.h"
 #include "quickfixture.h"
@@ -21,14 +22,14 @@ private slots:
         QVERIFY(fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))));
         QObject *root = fixture.root();
         QObject *loader = fixture.byId(QStringLiteral("loader"));
-        QTRY_COMPARE(loader->property("status").toInt(), 2); // RuntimeLoader.Error
+        auto *errorLabel = fixture.byId<QQuickItem>(QStringLiteral("errorLabel"));
+        QTRY_VERIFY(errorLabel->isVisible());
         QVERIFY(fixture.waitFrames(3));
 
-        const QString message = loader->property("errorString").toString();
-        QVERIFY(!message.isEmpty());
-        auto *errorLabel = fixture.byId<QQuickItem>(QStringLiteral("errorLabel"));
-        QVERIFY(errorLabel->isVisible());
-        QCOMPARE(errorLabel->property("text").toString(), QStringLiteral("Error: ") + message);
+        const QString text = errorLabel->property("text").toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Error: " EXPECTED_REASON)), qPrintable(text));
+        QCOMPARE(loader->property("source").toUrl(), QUrl()); // the loader never saw the file
+        QVERIFY(loader->property("status").toInt() != 1);     // RuntimeLoader.Success
 
         for (const char *list : {"sceneMaterials", "sceneCameras", "sceneLights"})
             QVERIFY2(listProperty(root, list).isEmpty(), list);

@@ -1,0 +1,61 @@
+// SceneFileCheck: the gate in front of the runtime loader. The loader hands a file to a
+// bundled importer that does not defend itself (a deeply nested JSON overflows its stack,
+// a declared length of gigabytes is allocated before anything is read), so every file a
+// user opens is checked here first, and only a file that passes reaches the loader:
+// `checkedSource` is what the loader loads, empty while the file is refused.
+//
+// What is checked, and why, is listed in ../README.md ("What is refused"). Reasons name
+// the file, what is wrong and where (a byte offset or a JSON path such as
+// "accessors[3]"), so that the user can find the fault.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace scenefile {
+
+// Limits of what is handed to the loader (bytes). A scene file, or a buffer or image it
+// names, may be at most 2 GiB; its JSON at most 64 MiB, which holds hundreds of
+// thousands of nodes.
+inline constexpr qint64 maxFileBytes = qint64(2) << 30;
+inline constexpr qint64 maxJsonBytes = qint64(64) << 20;
+
+// Why the scene at `url` must not be handed to the loader, or an empty string when it
+// may. `url` is a local file or resource (file:, qrc:); other schemes are refused.
+QString problemWith(const QUrl &url);
+
+} // namespace scenefile
+
+class SceneFileCheck : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged FINAL)
+    Q_PROPERTY(QUrl checkedSource READ checkedSource NOTIFY checked FINAL)
+    Q_PROPERTY(QString problem READ problem NOTIFY checked FINAL)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY sourceChanged FINAL)
+
+public:
+    explicit SceneFileCheck(QObject *parent = nullptr);
+
+    // The file to open.
+    QUrl source() const { return m_source; }
+    void setSource(const QUrl &source);
+    // `source` once it has passed the check; empty while it is refused or unset.
+    QUrl checkedSource() const { return m_checkedSource; }
+    // Why `source` is refused; empty when it passed or is unset.
+    QString problem() const { return m_problem; }
+    // The file's name without its folder (for the window title).
+    QString fileName() const { return m_source.fileName(); }
+
+signals:
+    void sourceChanged();
+    void checked();
+
+private:
+    QUrl m_source;
+    QUrl m_checkedSource;
+    QString m_problem;
+};
