@@ -66,6 +66,17 @@ int FroxelFogRenderer::tileRows(int depth)
     return (std::max(depth, 1) + columns - 1) / columns;
 }
 
+int FroxelFogRenderer::atlasWidth(int width, int depth)
+{
+    // At least the two header texels.
+    return std::max(width * tileColumns(depth), 2);
+}
+
+double FroxelFogRenderer::depthMappingExponent(const FogFrameData &frame)
+{
+    return double(frame.depthDistribution) * std::log(double(frame.farPlane) / double(frame.nearPlane));
+}
+
 void FroxelFogRenderer::setFrameData(const FogFrameData &frame)
 {
     if (frame.iesAtlas.constData() != m_frame.iesAtlas.constData() || frame.iesAtlasSize != m_frame.iesAtlasSize)
@@ -136,7 +147,7 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
 {
     bool bindingsStale = !m_bindings;
     // The tiles, and one row above them for the layout header (froxel_grid.glsl).
-    const QSize froxelSize(m_frame.froxelWidth * tileColumns(m_frame.froxelDepth),
+    const QSize froxelSize(atlasWidth(m_frame.froxelWidth, m_frame.froxelDepth),
                            m_frame.froxelHeight * tileRows(m_frame.froxelDepth) + 1);
     if (!m_froxelAtlas || m_froxelAtlas->pixelSize() != froxelSize) {
         delete m_froxelAtlas;
@@ -216,8 +227,10 @@ QByteArray FroxelFogRenderer::paramsBlock() const
     layout.write(block, "gridHeight", m_frame.froxelHeight);
     layout.write(block, "gridDepth", m_frame.froxelDepth);
     layout.write(block, "tileColumns", tileColumns(m_frame.froxelDepth));
-    layout.write(block, "depthRange", QVector4D(m_frame.nearPlane, m_frame.farPlane,
-                                                std::log(m_frame.farPlane / m_frame.nearPlane), 0.0f));
+    const double nearPlane = m_frame.nearPlane, farPlane = m_frame.farPlane;
+    const double a = depthMappingExponent(m_frame);
+    layout.write(block, "depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
+                                                float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
     layout.write(block, "volumeCount", int(m_frame.volumes.size()));
     layout.write(block, "lightCount", int(m_frame.lights.size()));
     return block;

@@ -35,6 +35,10 @@ public:
     // The atlas layout of a grid of `depth` slices: tiles per row, and rows of tiles.
     static int tileColumns(int depth);
     static int tileRows(int depth);
+    // Texels across the atlas of a grid `width` cells wide with `depth` slices.
+    static int atlasWidth(int width, int depth);
+    // The exponent a of the depth mapping (froxel_grid.glsl): depthDistribution * ln(far / near).
+    static double depthMappingExponent(const FogFrameData &frame);
 
 protected:
     bool inputsChanged(QSSGFrameData &data) override;

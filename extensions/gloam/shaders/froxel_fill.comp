@@ -12,7 +12,7 @@ layout(std140, binding = 0) uniform Params {
     vec4 rayCenter;        // ray through NDC (0, 0), scaled to unit depth along forward
     vec4 rayPerNdcX;       // change of that ray per unit of NDC x
     vec4 rayPerNdcY;       // ... per unit of NDC y
-    vec4 depthRange;       // near, far, log(far / near)
+    vec4 depthRange;       // near, far, a, (e^a - 1) / (far - near): froxel_grid.glsl
     int gridWidth;         // W
     int gridHeight;        // H
     int gridDepth;         // D, depth slices
@@ -42,6 +42,7 @@ void main()
     if (column == ivec2(0)) {
         int tileRows = (grid.z + tileColumns - 1) / tileColumns;
         imageStore(froxelAtlas, ivec2(0, tileRows * grid.y), vec4(vec3(grid), FROXEL_ATLAS_MAGIC));
+        imageStore(froxelAtlas, ivec2(1, tileRows * grid.y), vec4(depthRange.z, 0.0, 0.0, FROXEL_ATLAS_MAGIC));
     }
     vec2 ndc = (vec2(column) + 0.5) / vec2(grid.xy) * 2.0 - 1.0;
     vec3 ray = rayCenter.xyz + ndc.x * rayPerNdcX.xyz + ndc.y * rayPerNdcY.xyz;
@@ -52,8 +53,8 @@ void main()
     float transmittance = 1.0;
     float depth0 = depthRange.x;
     for (int slice = 0; slice < grid.z; ++slice) {
-        float depth1 = depthFromSlice(float(slice + 1), depthRange.x, depthRange.z, float(grid.z));
-        float depthCenter = depthFromSlice(float(slice) + 0.5, depthRange.x, depthRange.z, float(grid.z));
+        float depth1 = depthFromSlice(float(slice + 1), depthRange, float(grid.z));
+        float depthCenter = depthFromSlice(float(slice) + 0.5, depthRange, float(grid.z));
         vec3 positionScene = cameraPosition.xyz + ray * depthCenter;
         float pathLength = (depth1 - depth0) * pathPerDepth;
 

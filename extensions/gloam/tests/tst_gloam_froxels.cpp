@@ -34,7 +34,14 @@ constexpr double ASPECT = 320.0 / 240.0;
 constexpr double PHASE_G = 0.3;
 constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
 
-double depthAt(double slice) { return NEAR * std::pow(FAR / NEAR, slice / D); }
+// Slice edge depth for the extension's depthDistribution k: linear at k = 0, exponential
+// (NEAR * (FAR / NEAR)^t) at k = 1, the blend z = NEAR + (FAR - NEAR) (e^(at) - 1) / (e^a - 1),
+// a = k ln(FAR / NEAR), between. The scene runs at k = 1 unless a test says otherwise.
+double depthAt(double slice, double k = 1.0)
+{
+    const double t = slice / D, a = k * std::log(FAR / NEAR);
+    return a == 0.0 ? NEAR + (FAR - NEAR) * t : NEAR + (FAR - NEAR) * std::expm1(a * t) / std::expm1(a);
+}
 
 // The ray through the centre of column (x, y), scaled to unit depth along -z.
 QVector3D columnRay(int x, int y)
@@ -150,6 +157,7 @@ void TestFroxels::initTestCase()
     QCOMPARE(grid.image.width, W * 6);
     QCOMPARE(grid.image.height, H * 6 + 1);
     QCOMPARE(grid.image.at(0, H * 6), QVector4D(W, H, D, 2718.25f));
+    QCOMPARE(grid.image.at(1, H * 6), QVector4D(float(std::log(FAR / NEAR)), 0, 0, 2718.25f));
 }
 
 void TestFroxels::init()
@@ -247,20 +255,28 @@ void TestFroxels::noFogOutsideVolumes()
 void TestFroxels::extinctionFollowsDensity_data()
 {
     QTest::addColumn<double>("density");
+    QTest::addColumn<double>("distribution");
     for (double d : { 0.0, 0.5, 2.0, 6.0 })
-        QTest::newRow(qPrintable(QString::number(d))) << d;
+        QTest::newRow(qPrintable(QString::number(d))) << d << 1.0;
+    // The slice edges where the depth distribution puts them (the fill's half of the round
+    // trip; tst_gloam_effect checks the effect's inverse).
+    for (double k : { 0.0, 0.3, 0.75 })
+        QTest::newRow(qPrintable(QStringLiteral("6, depthDistribution %1").arg(k))) << 6.0 << k;
 }
 
 // Uniform fog: the transmittance up to each slice's far edge is exp(-density / DENSITY_LENGTH * path).
 void TestFroxels::extinctionFollowsDensity()
 {
     QFETCH(double, density);
+    QFETCH(double, distribution);
     set("volume", "density", density);
+    set("froxels", "depthDistribution", distribution);
     const Grid grid = read();
+    set("froxels", "depthDistribution", 1.0);
     QVERIFY(!grid.isNull());
     for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11), QPoint(3, 9) }) {
         for (int s = 0; s < D; ++s) {
-            const double path = (depthAt(s + 1) - NEAR) * columnRay(column.x(), column.y()).length();
+            const double path = (depthAt(s + 1, distribution) - NEAR) * columnRay(column.x(), column.y()).length();
             const double expected = std::exp(-density / DENSITY_LENGTH * path);
             const double got = grid.texel(column.x(), column.y(), s).w();
             QVERIFY2(std::abs(got - expected) < 2e-3 + 2e-3 * expected,
@@ -520,6 +536,8 @@ void TestFroxels::badSettingsAreRepairedWithAWarning_data()
                              << "froxelWidth: 0 is outside 1 to 512; using 1";
     QTest::newRow("depth 100000") << QByteArray("froxels") << QByteArray("froxelDepth") << QVariant(100000)
                                   << "froxelDepth: 100000 is outside 1 to 512; using 512";
+    QTest::newRow("depth distribution 2") << QByteArray("froxels") << QByteArray("depthDistribution") << QVariant(2.0)
+                                          << "depthDistribution: 2 is outside 0 to 1; using 1";
     QTest::newRow("NaN density") << QByteArray("volume") << QByteArray("density") << QVariant(qQNaN())
                                  << "Fog3DVolume.density: nan is not a finite number; ignored";
     QTest::newRow("negative extents") << QByteArray("volume") << QByteArray("extents") << QVariant(QVector3D(1, -1, 1))
