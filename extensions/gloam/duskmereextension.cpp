@@ -165,6 +165,20 @@ void DuskmereExtension::setDepthDistribution(float distribution)
     gather();
 }
 
+void DuskmereExtension::setTemporalBlend(float blend)
+{
+    if (!std::isfinite(blend) || blend < 0.0f || blend > 0.99f) {
+        const float clamped = std::isfinite(blend) ? qBound(0.0f, blend, 0.99f) : 0.0f;
+        qCWarning(lcFroxel, "DuskmereExtension.temporalBlend: %g is outside 0 to 0.99; using %g", double(blend), double(clamped));
+        blend = clamped;
+    }
+    if (m_temporalBlend == blend)
+        return;
+    m_temporalBlend = blend;
+    emit temporalBlendChanged();
+    gather();
+}
+
 void DuskmereExtension::setFogEnergy(int lightType, float energy)
 {
     energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
@@ -297,6 +311,7 @@ FogFrameData DuskmereExtension::collect()
     frame.nearPlane = std::isfinite(m_nearPlane) && m_nearPlane > 0.0f ? m_nearPlane : 1.0f;
     frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
     frame.depthDistribution = m_depthDistribution;
+    frame.temporalBlend = m_temporalBlend;
     const QPair<float, float> planes(m_nearPlane, m_farPlane);
     if ((frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane) && planes != m_warnedPlanes) {
         qCWarning(lcFroxel, "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",

@@ -42,6 +42,10 @@ class DuskmereExtension : public compat::ProviderObject
     Q_PROPERTY(float directionalLightFogEnergy READ directionalLightFogEnergy WRITE setDirectionalLightFogEnergy NOTIFY fogEnergyChanged FINAL)
     Q_PROPERTY(float pointLightFogEnergy READ pointLightFogEnergy WRITE setPointLightFogEnergy NOTIFY fogEnergyChanged FINAL)
     Q_PROPERTY(float spotLightFogEnergy READ spotLightFogEnergy WRITE setSpotLightFogEnergy NOTIFY fogEnergyChanged FINAL)
+    // Temporal reprojection: each update samples every froxel at a jittered point and blends
+    // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
+    // jitter, no history, every update from scratch).
+    Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
     Q_PROPERTY(QQmlListProperty<Fog3DVolume> fogVolumes READ fogVolumes FINAL)
     Q_PROPERTY(QQuick3DTexture *iesTexture READ iesTexture WRITE setIesTexture NOTIFY iesTextureChanged FINAL)
     Q_PROPERTY(int iesCount READ iesCount WRITE setIesCount NOTIFY iesCountChanged FINAL)
@@ -63,6 +67,7 @@ public:
     float nearPlane() const { return m_nearPlane; }
     float farPlane() const { return m_farPlane; }
     float depthDistribution() const { return m_depthDistribution; }
+    float temporalBlend() const { return m_temporalBlend; }
     float directionalLightFogEnergy() const { return m_fogEnergy[FogLightData::Directional]; }
     float pointLightFogEnergy() const { return m_fogEnergy[FogLightData::Point]; }
     float spotLightFogEnergy() const { return m_fogEnergy[FogLightData::Spot]; }
@@ -79,6 +84,7 @@ public:
     void setNearPlane(float nearPlane);
     void setFarPlane(float farPlane);
     void setDepthDistribution(float distribution);
+    void setTemporalBlend(float blend);
     void setDirectionalLightFogEnergy(float energy) { setFogEnergy(FogLightData::Directional, energy); }
     void setPointLightFogEnergy(float energy) { setFogEnergy(FogLightData::Point, energy); }
     void setSpotLightFogEnergy(float energy) { setFogEnergy(FogLightData::Spot, energy); }
@@ -99,6 +105,7 @@ signals:
     void nearPlaneChanged();
     void farPlaneChanged();
     void depthDistributionChanged();
+    void temporalBlendChanged();
     void fogEnergyChanged();
     void iesTextureChanged();
     void iesCountChanged();
@@ -133,6 +140,7 @@ private:
     // 1000 to 3000 units away in a 1..4000 grid) gets half the slices there, where an
     // exponential split would spend 80 of 96 slices on the first 1000 units.
     float m_depthDistribution = 0.0f;
+    float m_temporalBlend = 0.9f;
     float m_fogEnergy[3] = { 1.0f, 1.0f, 1.0f }; // by FogLightData::Type
     QList<QPointer<Fog3DVolume>> m_volumes;
     QList<QPointer<IESLightProfileIndex>> m_profiles;

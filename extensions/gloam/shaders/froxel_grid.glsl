@@ -45,6 +45,15 @@ float depthFromSlice(float slice, vec4 depthRange, float depthSlices)
     return depthRange.x + expMinusOne(depthRange.z * t) / depthRange.w;
 }
 
+// Slice coordinate (0..D) of depth `depth`: the inverse of depthFromSlice.
+float sliceFromDepth(float depth, vec4 depthRange, float depthSlices)
+{
+    float linear = (depth - depthRange.x) / (depthRange.y - depthRange.x);
+    if (depthRange.z == 0.0)
+        return depthSlices * linear;
+    return depthSlices * logOnePlus((depth - depthRange.x) * depthRange.w) / depthRange.z;
+}
+
 ivec2 atlasTexel(ivec3 froxel, ivec3 grid, int tileColumns)
 {
     return ivec2((froxel.z % tileColumns) * grid.x + froxel.x, (froxel.z / tileColumns) * grid.y + froxel.y);
