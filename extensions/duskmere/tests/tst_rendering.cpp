@@ -32,6 +32,7 @@ private slots:
     void fogColourAndDensity();
     void blackFogHidesTheRoom();
     void iesLightShapesTheFog();
+    void slicesLieWhereTheSceneIs();
     void spotConesStandOutOfTheFog();
     void iesLightsShowAtTheDefaults();
 
@@ -199,6 +200,28 @@ void RenderingTest::iesLightShapesTheFog()
     QVERIFY2(broadAxis > 3 * kStep, "switching the IES light on leaves the fog under it dark");
     QVERIFY2(broadAxis > 3.0f * narrowAxis + kStep, "the profile does not shape the fog's light");
     QVERIFY2(broadAll > 3.0f * narrowAll, "the profile does not shape the fog's light");
+}
+
+// The grid's depth slices, as the program sets the fog up: at least half of them lie between
+// 1,000 and 3,000 units from the camera, where the room stands (the camera is 1,844 units from
+// the point it looks at). Slice edges from the extension's mapping, evaluated here.
+void RenderingTest::slicesLieWhereTheSceneIs()
+{
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const double nearPlane = grid->property("nearPlane").toDouble(), farPlane = grid->property("farPlane").toDouble();
+    const int depth = grid->property("froxelDepth").toInt();
+    const double a = grid->property("depthDistribution").toDouble() * std::log(farPlane / nearPlane);
+    auto edge = [&](double s) {
+        const double t = s / depth;
+        return a == 0.0 ? nearPlane + (farPlane - nearPlane) * t
+                        : nearPlane + (farPlane - nearPlane) * std::expm1(a * t) / std::expm1(a);
+    };
+    int inScene = 0;
+    for (int s = 0; s < depth; ++s)
+        inScene += edge(s + 0.5) >= 1000.0 && edge(s + 0.5) <= 3000.0 ? 1 : 0;
+    QVERIFY2(2 * inScene >= depth, qPrintable(QStringLiteral("%1 of %2 slices").arg(inScene).arg(depth)));
+    const QVector3D camera = m_fixture->byId(QStringLiteral("camera"))->property("scenePosition").value<QVector3D>();
+    QVERIFY(std::abs((camera - QVector3D(0, 500, 0)).length() - 1843.9f) < 1.0f);
 }
 
 // At the program's defaults, with only the room hidden, the fog inside each spot cone is at
