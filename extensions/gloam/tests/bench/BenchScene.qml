@@ -31,9 +31,9 @@ Window {
         nearPlane: 1
         farPlane: 4000
         fogVolumes: [ fog ]
-        // Blended as in the fog scene; standing still (mode 3) without, so that the grid is
-        // not filled again while it settles and the effect is measured alone.
-        temporalBlend: window.mode === 3 ? 0.0 : 0.9
+        // Blended as in the fog scene while it is updated every frame (mode 1); otherwise
+        // without, so that no other mode fills the grid again while the blend settles.
+        temporalBlend: window.mode === 1 ? 0.9 : 0.0
         onGathered: sceneTexture.take(froxels)
     }
 

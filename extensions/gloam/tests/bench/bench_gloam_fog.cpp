@@ -75,6 +75,11 @@ int main(int argc, char **argv)
     QObject *window = fixture.root();
     auto setMode = [&](int mode) { window->setProperty("mode", mode); };
 
+    // Every mode once first, so that no measurement includes compiling its shaders.
+    for (int mode : { 0, 3, 1, 2 }) {
+        setMode(mode);
+        fixture.waitFrames(3, 120000);
+    }
     setMode(0);
     const double none = frameTimeMs(fixture, 20);
     setMode(3);
