@@ -26,6 +26,13 @@ ApplicationWindow {
         froxelDepth: 96
         nearPlane: 1.0
         farPlane: 4000.0
+        // How strongly each kind of light shows in the fog, the lights themselves unchanged:
+        // the sun lights every froxel alike and would veil the picture, while the spots and
+        // point lights fall off with the square of the distance in hundreds of units and would
+        // vanish in the 1,000 to 3,000 units between them and the camera.
+        directionalLightFogEnergy: 0.06
+        pointLightFogEnergy: 1.0
+        spotLightFogEnergy: 120.0
         fogVolumes: [fogSphere]
         iesTexture: settings.iesLights ? iesAtlasTexture : null
         iesCount: iesTextureData.sources.length

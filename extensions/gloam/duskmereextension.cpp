@@ -150,6 +150,45 @@ void DuskmereExtension::setFarPlane(float farPlane)
     gather();
 }
 
+void DuskmereExtension::setDepthDistribution(float distribution)
+{
+    if (!std::isfinite(distribution) || distribution < 0.0f || distribution > 1.0f) {
+        const float clamped = std::isfinite(distribution) ? qBound(0.0f, distribution, 1.0f) : 0.0f;
+        qCWarning(lcFroxel, "DuskmereExtension.depthDistribution: %g is outside 0 to 1; using %g",
+                  double(distribution), double(clamped));
+        distribution = clamped;
+    }
+    if (m_depthDistribution == distribution)
+        return;
+    m_depthDistribution = distribution;
+    emit depthDistributionChanged();
+    gather();
+}
+
+void DuskmereExtension::setTemporalBlend(float blend)
+{
+    if (!std::isfinite(blend) || blend < 0.0f || blend > 0.99f) {
+        const float clamped = std::isfinite(blend) ? qBound(0.0f, blend, 0.99f) : 0.0f;
+        qCWarning(lcFroxel, "DuskmereExtension.temporalBlend: %g is outside 0 to 0.99; using %g", double(blend), double(clamped));
+        blend = clamped;
+    }
+    if (m_temporalBlend == blend)
+        return;
+    m_temporalBlend = blend;
+    emit temporalBlendChanged();
+    gather();
+}
+
+void DuskmereExtension::setFogEnergy(int lightType, float energy)
+{
+    energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
+    if (m_fogEnergy[lightType] == energy)
+        return;
+    m_fogEnergy[lightType] = energy;
+    emit fogEnergyChanged();
+    gather();
+}
+
 void DuskmereExtension::setIesTexture(QQuick3DTexture *texture)
 {
     if (m_iesTexture == texture)
@@ -271,6 +310,8 @@ FogFrameData DuskmereExtension::collect()
     // each new bad pair (bindings may pass through one while both planes change).
     frame.nearPlane = std::isfinite(m_nearPlane) && m_nearPlane > 0.0f ? m_nearPlane : 1.0f;
     frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
+    frame.depthDistribution = m_depthDistribution;
+    frame.temporalBlend = m_temporalBlend;
     const QPair<float, float> planes(m_nearPlane, m_farPlane);
     if ((frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane) && planes != m_warnedPlanes) {
         qCWarning(lcFroxel, "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",
@@ -328,13 +369,16 @@ FogFrameData DuskmereExtension::collect()
     for (QQuick3DAbstractLight *light : std::as_const(lights)) {
         if (light->brightness() <= 0.0f)
             continue;
+        FogLightData data = lightData(light);
+        data.color *= m_fogEnergy[data.type];
+        if (data.color.isNull())
+            continue; // a light the fog does not show (fog energy 0, or black)
         if (frame.lights.size() == FOG_MAX_LIGHTS) {
             if (!m_warnedLights)
                 qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog", FOG_MAX_LIGHTS);
             m_warnedLights = true;
             break;
         }
-        FogLightData data = lightData(light);
         for (const QPointer<IESLightProfileIndex> &profile : std::as_const(m_profiles)) {
             if (profile && profile->light() == light && profile->index() >= 0 && profile->index() < atlasProfiles) {
                 data.iesProfile = profile->index();

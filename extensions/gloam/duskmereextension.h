@@ -33,6 +33,19 @@ class DuskmereExtension : public compat::ProviderObject
     Q_PROPERTY(int froxelDepth READ froxelDepth WRITE setFroxelDepth NOTIFY froxelDepthChanged FINAL)
     Q_PROPERTY(float nearPlane READ nearPlane WRITE setNearPlane NOTIFY nearPlaneChanged FINAL)
     Q_PROPERTY(float farPlane READ farPlane WRITE setFarPlane NOTIFY farPlaneChanged FINAL)
+    // How the depth slices spread from nearPlane to farPlane: 0 linear (equal depths), 1
+    // exponential (equal ratios), between a smooth blend (froxel_grid.glsl); clamped to 0..1.
+    Q_PROPERTY(float depthDistribution READ depthDistribution WRITE setDepthDistribution NOTIFY depthDistributionChanged FINAL)
+    // Volumetric strength per kind of light: a scale on each light's contribution to the fog
+    // (not to lit surfaces), so that a scene can keep its lights and tune how they show in the
+    // fog; 1 is the light as the surfaces get it. Negative values count as 0.
+    Q_PROPERTY(float directionalLightFogEnergy READ directionalLightFogEnergy WRITE setDirectionalLightFogEnergy NOTIFY fogEnergyChanged FINAL)
+    Q_PROPERTY(float pointLightFogEnergy READ pointLightFogEnergy WRITE setPointLightFogEnergy NOTIFY fogEnergyChanged FINAL)
+    Q_PROPERTY(float spotLightFogEnergy READ spotLightFogEnergy WRITE setSpotLightFogEnergy NOTIFY fogEnergyChanged FINAL)
+    // Temporal reprojection: each update samples every froxel at a jittered point and blends
+    // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
+    // jitter, no history, every update from scratch).
+    Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
     Q_PROPERTY(QQmlListProperty<Fog3DVolume> fogVolumes READ fogVolumes FINAL)
     Q_PROPERTY(QQuick3DTexture *iesTexture READ iesTexture WRITE setIesTexture NOTIFY iesTextureChanged FINAL)
     Q_PROPERTY(int iesCount READ iesCount WRITE setIesCount NOTIFY iesCountChanged FINAL)
@@ -53,6 +66,11 @@ public:
     int froxelDepth() const { return m_froxelDepth; }
     float nearPlane() const { return m_nearPlane; }
     float farPlane() const { return m_farPlane; }
+    float depthDistribution() const { return m_depthDistribution; }
+    float temporalBlend() const { return m_temporalBlend; }
+    float directionalLightFogEnergy() const { return m_fogEnergy[FogLightData::Directional]; }
+    float pointLightFogEnergy() const { return m_fogEnergy[FogLightData::Point]; }
+    float spotLightFogEnergy() const { return m_fogEnergy[FogLightData::Spot]; }
     QQmlListProperty<Fog3DVolume> fogVolumes();
     QQuick3DTexture *iesTexture() const { return m_iesTexture; }
     int iesCount() const { return m_iesCount; }
@@ -65,6 +83,11 @@ public:
     void setFroxelDepth(int depth);
     void setNearPlane(float nearPlane);
     void setFarPlane(float farPlane);
+    void setDepthDistribution(float distribution);
+    void setTemporalBlend(float blend);
+    void setDirectionalLightFogEnergy(float energy) { setFogEnergy(FogLightData::Directional, energy); }
+    void setPointLightFogEnergy(float energy) { setFogEnergy(FogLightData::Point, energy); }
+    void setSpotLightFogEnergy(float energy) { setFogEnergy(FogLightData::Spot, energy); }
     void setIesTexture(QQuick3DTexture *texture);
     void setIesCount(int count);
 
@@ -81,6 +104,9 @@ signals:
     void froxelDepthChanged();
     void nearPlaneChanged();
     void farPlaneChanged();
+    void depthDistributionChanged();
+    void temporalBlendChanged();
+    void fogEnergyChanged();
     void iesTextureChanged();
     void iesCountChanged();
     void gathered();
@@ -91,6 +117,7 @@ protected:
 
 private:
     void setWindow(QQuickWindow *window);
+    void setFogEnergy(int lightType, float energy);
     QQuick3DViewport *findView() const;
     FogFrameData collect();
     int clampedGridSize(int size, const char *property) const;
@@ -109,6 +136,12 @@ private:
     int m_froxelDepth = 96;
     float m_nearPlane = 1.0f;
     float m_farPlane = 4000.0f;
+    // Linear by default: a scene that fills the middle of the depth range (the fog scene's,
+    // 1000 to 3000 units away in a 1..4000 grid) gets half the slices there, where an
+    // exponential split would spend 80 of 96 slices on the first 1000 units.
+    float m_depthDistribution = 0.0f;
+    float m_temporalBlend = 0.9f;
+    float m_fogEnergy[3] = { 1.0f, 1.0f, 1.0f }; // by FogLightData::Type
     QList<QPointer<Fog3DVolume>> m_volumes;
     QList<QPointer<IESLightProfileIndex>> m_profiles;
     QPointer<QQuick3DTexture> m_iesTexture;

@@ -48,6 +48,8 @@ struct FogFrameData
 {
     int froxelWidth = 0, froxelHeight = 0, froxelDepth = 0;
     float nearPlane = 1.0f, farPlane = 1000.0f; // scene units along the camera's forward
+    float depthDistribution = 0.0f; // 0 linear .. 1 exponential slices (froxel_grid.glsl)
+    float temporalBlend = 0.0f;     // weight of the reprojected previous grid; 0: no jitter, no history
     QList<FogVolumeData> volumes;
     QList<FogLightData> lights;
     // The IES atlas as R32F bytes (implicitly shared with the texture data) and its size.

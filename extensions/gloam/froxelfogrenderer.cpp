@@ -39,15 +39,20 @@ FroxelFogRenderer::~FroxelFogRenderer()
 
 void FroxelFogRenderer::releaseResources()
 {
+    for (int i = 0; i < 2; ++i) {
+        m_valueBindings[i].reset();
+        m_values[i].reset();
+    }
+    m_hasHistory = false;
     delete m_pipeline;
-    delete m_bindings;
     delete m_froxelAtlas;
+    delete m_historySampler;
+    m_historySampler = nullptr;
     delete m_iesAtlas;
     delete m_iesSampler;
     delete m_scene;
     delete m_params;
     m_pipeline = nullptr;
-    m_bindings = nullptr;
     m_froxelAtlas = nullptr;
     m_iesAtlas = nullptr;
     m_iesSampler = nullptr;
@@ -66,8 +71,69 @@ int FroxelFogRenderer::tileRows(int depth)
     return (std::max(depth, 1) + columns - 1) / columns;
 }
 
+int FroxelFogRenderer::atlasWidth(int width, int depth)
+{
+    // At least the two header texels.
+    return std::max(width * tileColumns(depth), 2);
+}
+
+double FroxelFogRenderer::depthMappingExponent(const FogFrameData &frame)
+{
+    return double(frame.depthDistribution) * std::log(double(frame.farPlane) / double(frame.nearPlane));
+}
+
+QVector3D FroxelFogRenderer::jitter(quint64 frame)
+{
+    auto radicalInverse = [](quint64 n, int base) {
+        double value = 0.0, scale = 1.0 / base;
+        for (; n > 0; n /= base, scale /= base)
+            value += double(n % base) * scale;
+        return float(value);
+    };
+    // From index 1, and over a cycle of 1024 frames (float precision stays far below a cell).
+    const quint64 n = frame % 1024 + 1;
+    return { radicalInverse(n, 2), radicalInverse(n, 3), radicalInverse(n, 5) };
+}
+
+namespace {
+
+// Whether the history of `before` can serve `after`: the same grid and depth mapping, and the
+// same medium and lights up to motion (volumes and lights that move or turn, noise that drifts).
+// A setting changed by hand (density, colour, a light switched or recoloured) starts afresh
+// instead of fading in over the blend's time, which on a slow renderer is seconds.
+bool historyServes(const FogFrameData &before, const FogFrameData &after)
+{
+    if (before.froxelWidth != after.froxelWidth || before.froxelHeight != after.froxelHeight
+        || before.froxelDepth != after.froxelDepth || before.nearPlane != after.nearPlane
+        || before.farPlane != after.farPlane || before.depthDistribution != after.depthDistribution
+        || before.volumes.size() != after.volumes.size() || before.lights.size() != after.lights.size()
+        || before.iesAtlas.constData() != after.iesAtlas.constData())
+        return false;
+    for (qsizetype i = 0; i < after.volumes.size(); ++i) {
+        FogVolumeData moved = before.volumes[i];
+        moved.localFromScene = after.volumes[i].localFromScene;
+        moved.noiseOffset = after.volumes[i].noiseOffset;
+        if (!(moved == after.volumes[i]))
+            return false;
+    }
+    for (qsizetype i = 0; i < after.lights.size(); ++i) {
+        FogLightData moved = before.lights[i];
+        moved.position = after.lights[i].position;
+        moved.forward = after.lights[i].forward;
+        moved.right = after.lights[i].right;
+        moved.up = after.lights[i].up;
+        if (!(moved == after.lights[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void FroxelFogRenderer::setFrameData(const FogFrameData &frame)
 {
+    if (!historyServes(m_frame, frame))
+        m_hasHistory = false;
     if (frame.iesAtlas.constData() != m_frame.iesAtlas.constData() || frame.iesAtlasSize != m_frame.iesAtlasSize)
         m_atlasDirty = true;
     m_frame = frame;
@@ -124,7 +190,9 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     m_scene = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES);
     m_iesSampler = rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
                                    QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
-    if (!m_params->create() || !m_scene->create() || !m_iesSampler->create()) {
+    m_historySampler = rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                       QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
+    if (!m_params->create() || !m_scene->create() || !m_iesSampler->create() || !m_historySampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
         m_failed = true;
         return false;
@@ -134,9 +202,9 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
 
 bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates)
 {
-    bool bindingsStale = !m_bindings;
+    bool bindingsStale = !m_valueBindings[0];
     // The tiles, and one row above them for the layout header (froxel_grid.glsl).
-    const QSize froxelSize(m_frame.froxelWidth * tileColumns(m_frame.froxelDepth),
+    const QSize froxelSize(atlasWidth(m_frame.froxelWidth, m_frame.froxelDepth),
                            m_frame.froxelHeight * tileRows(m_frame.froxelDepth) + 1);
     if (!m_froxelAtlas || m_froxelAtlas->pixelSize() != froxelSize) {
         delete m_froxelAtlas;
@@ -147,6 +215,18 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
             m_froxelAtlas = nullptr;
             return false;
         }
+        bindingsStale = true;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (m_values[i] && m_values[i]->pixelSize() == froxelSize)
+            continue;
+        m_values[i].reset(rhi->newTexture(QRhiTexture::RGBA32F, froxelSize, 1, QRhiTexture::UsedWithLoadStore));
+        if (!m_values[i]->create()) {
+            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d froxel value atlas", froxelSize.width(), froxelSize.height());
+            m_values[i].reset();
+            return false;
+        }
+        m_hasHistory = false;
         bindingsStale = true;
     }
     if (m_atlasDirty || !m_iesAtlas) {
@@ -168,19 +248,27 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
         m_atlasDirty = false;
     }
     if (bindingsStale) {
-        delete m_bindings;
-        m_bindings = rhi->newShaderResourceBindings();
-        m_bindings->setBindings({
-            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::ComputeStage, m_params),
-            QRhiShaderResourceBinding::uniformBuffer(1, QRhiShaderResourceBinding::ComputeStage, m_scene),
-            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::ComputeStage, m_iesAtlas, m_iesSampler),
-            QRhiShaderResourceBinding::imageStore(3, QRhiShaderResourceBinding::ComputeStage, m_froxelAtlas, 0),
-        });
+        for (int i = 0; i < 2; ++i) {
+            m_valueBindings[i].reset(rhi->newShaderResourceBindings());
+            m_valueBindings[i]->setBindings({
+                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::ComputeStage, m_params),
+                QRhiShaderResourceBinding::uniformBuffer(1, QRhiShaderResourceBinding::ComputeStage, m_scene),
+                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::ComputeStage, m_iesAtlas, m_iesSampler),
+                QRhiShaderResourceBinding::imageStore(3, QRhiShaderResourceBinding::ComputeStage, m_froxelAtlas, 0),
+                QRhiShaderResourceBinding::sampledTexture(4, QRhiShaderResourceBinding::ComputeStage, m_values[1 - i].get(), m_historySampler),
+                QRhiShaderResourceBinding::imageStore(5, QRhiShaderResourceBinding::ComputeStage, m_values[i].get(), 0),
+            });
+            if (!m_valueBindings[i]->create()) {
+                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute bindings");
+                m_failed = true;
+                return false;
+            }
+        }
         delete m_pipeline;
         m_pipeline = rhi->newComputePipeline();
         m_pipeline->setShaderStage({ QRhiShaderStage::Compute, m_shader });
-        m_pipeline->setShaderResourceBindings(m_bindings);
-        if (!m_bindings->create() || !m_pipeline->create()) {
+        m_pipeline->setShaderResourceBindings(m_valueBindings[0].get());
+        if (!m_pipeline->create()) {
             qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute pipeline");
             m_failed = true;
             return false;
@@ -189,7 +277,7 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
     return true;
 }
 
-QByteArray FroxelFogRenderer::paramsBlock() const
+QByteArray FroxelFogRenderer::paramsBlock()
 {
     // Camera frame from the view-projection matrix: the camera centre is the point it maps to
     // clip w = 0; rays through NDC points are affine in NDC once scaled to unit depth.
@@ -216,8 +304,19 @@ QByteArray FroxelFogRenderer::paramsBlock() const
     layout.write(block, "gridHeight", m_frame.froxelHeight);
     layout.write(block, "gridDepth", m_frame.froxelDepth);
     layout.write(block, "tileColumns", tileColumns(m_frame.froxelDepth));
-    layout.write(block, "depthRange", QVector4D(m_frame.nearPlane, m_frame.farPlane,
-                                                std::log(m_frame.farPlane / m_frame.nearPlane), 0.0f));
+    const double nearPlane = m_frame.nearPlane, farPlane = m_frame.farPlane;
+    const double a = depthMappingExponent(m_frame);
+    layout.write(block, "depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
+                                                float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
+    // The previous fill's camera, for the reprojection; this fill's becomes the next one's.
+    const QMatrix4x4 previousSceneFromClip = m_previousViewProjection.inverted();
+    const QVector3D previousCamera = (previousSceneFromClip * QVector4D(0, 0, 1, 0)).toVector3DAffine();
+    const QVector3D previousForward = ((previousSceneFromClip * QVector4D(0, 0, 0.5f, 1)).toVector3DAffine() - previousCamera).normalized();
+    const bool temporal = m_frame.temporalBlend > 0.0f;
+    layout.write(block, "previousClipFromScene", m_previousViewProjection);
+    layout.write(block, "previousCamera", QVector4D(previousCamera, temporal && m_hasHistory ? 1.0f : 0.0f));
+    layout.write(block, "previousForward", QVector4D(previousForward, m_frame.temporalBlend));
+    layout.write(block, "jitter", QVector4D(temporal ? jitter(m_fillIndex) : QVector3D(0.5f, 0.5f, 0.5f), 0.0f));
     layout.write(block, "volumeCount", int(m_frame.volumes.size()));
     layout.write(block, "lightCount", int(m_frame.lights.size()));
     return block;
@@ -277,9 +376,29 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
 
     cb->beginComputePass(updates);
     cb->setComputePipeline(m_pipeline);
-    cb->setShaderResources();
+    cb->setShaderResources(m_valueBindings[m_current].get());
     cb->dispatch((m_frame.froxelWidth + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE,
                  (m_frame.froxelHeight + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE, 1);
     cb->endComputePass();
+    // The values just written are the next fill's history.
+    m_current = 1 - m_current;
+    m_hasHistory = true;
+    m_previousViewProjection = m_viewProjection;
+    ++m_fillIndex;
+    // A blend of weight b leaves b^n of the first fill after n more: fill on until that is
+    // below 1 %, so that a still view settles without the scene having to change.
+    m_settleFrames = m_frame.temporalBlend > 0.0f
+        ? int(std::ceil(std::log(0.01) / std::log(std::min(double(m_frame.temporalBlend), 0.99)))) : 0;
     return m_froxelAtlas;
+}
+
+bool FroxelFogRenderer::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    if (m_settleFrames <= 0)
+        return false;
+    --m_settleFrames;
+    const int left = m_settleFrames;
+    renderContent(data, cb);
+    m_settleFrames = left;
+    return true;
 }

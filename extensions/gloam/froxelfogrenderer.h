@@ -11,6 +11,7 @@
 #include <Quick3DCompat/providernode.h>
 #include <QMatrix4x4>
 #include <rhi/qshader.h>
+#include <memory>
 
 class QRhi;
 class QRhiBuffer;
@@ -32,20 +33,32 @@ public:
     // (volumeData then lightData; layouts in froxel_medium.glsl and froxel_lights.glsl).
     static QByteArray packScene(const FogFrameData &frame);
 
+    // The sample point inside a froxel in frame `frame` (cell units, 0..1 per axis): the
+    // Halton sequence in bases 2, 3 and 5, so that any run of frames covers the cell evenly.
+    static QVector3D jitter(quint64 frame);
+
     // The atlas layout of a grid of `depth` slices: tiles per row, and rows of tiles.
     static int tileColumns(int depth);
     static int tileRows(int depth);
+    // Texels across the atlas of a grid `width` cells wide with `depth` slices.
+    static int atlasWidth(int width, int depth);
+    // The exponent a of the depth mapping (froxel_grid.glsl): depthDistribution * ln(far / near).
+    static double depthMappingExponent(const FogFrameData &frame);
+
+    // While the temporal blend converges, the grid is filled again in frames without changes.
+    bool hasPendingWork() const override { return m_settleFrames > 0; }
 
 protected:
     bool inputsChanged(QSSGFrameData &data) override;
     QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
+    bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
 
 private:
     // The shader and the buffers (once), then the textures with the bindings and the pipeline
     // (again when a texture changes size).
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
-    QByteArray paramsBlock() const;
+    QByteArray paramsBlock();
     void releaseResources();
 
     FogFrameData m_frame;
@@ -59,8 +72,18 @@ private:
     QRhiBuffer *m_params = nullptr;
     QRhiBuffer *m_scene = nullptr;
     QRhiSampler *m_iesSampler = nullptr;
+    QRhiSampler *m_historySampler = nullptr;
     QRhiTexture *m_iesAtlas = nullptr;
     QRhiTexture *m_froxelAtlas = nullptr;
-    QRhiShaderResourceBindings *m_bindings = nullptr;
     QRhiComputePipeline *m_pipeline = nullptr;
+
+    // Temporal reprojection: the froxel values (source, extinction) of this frame and of the
+    // previous one, swapped every fill, each with the bindings that write it and read the other.
+    std::unique_ptr<QRhiTexture> m_values[2];
+    std::unique_ptr<QRhiShaderResourceBindings> m_valueBindings[2];
+    int m_current = 0;              // the values this fill writes
+    bool m_hasHistory = false;      // the other values hold a fill of the same grid
+    QMatrix4x4 m_previousViewProjection;
+    quint64 m_fillIndex = 0;
+    int m_settleFrames = 0;         // fills still to come while the blend converges
 };

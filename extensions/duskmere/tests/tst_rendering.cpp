@@ -32,6 +32,9 @@ private slots:
     void fogColourAndDensity();
     void blackFogHidesTheRoom();
     void iesLightShapesTheFog();
+    void slicesLieWhereTheSceneIs();
+    void spotConesStandOutOfTheFog();
+    void iesLightsShowAtTheDefaults();
 
 private:
     QObject *pane() const { return m_fixture->byId(QStringLiteral("settings")); }
@@ -124,12 +127,10 @@ void RenderingTest::fogColourAndDensity()
         else
             leftMax = std::max(leftMax, seen[c]);
     }
-    QVERIFY2(keptMin > 0.15f, text.constData());
+    // (Away from the lights the haze is dim: the sun's fog energy is low, so that it does not
+    // veil the coloured lights.)
+    QVERIFY2(keptMin > 0.04f, text.constData());
     QVERIFY2(leftMax < 0.25f * keptMin, text.constData());
-    if (colour == QVector3D(1, 1, 1)) {
-        // The lights together are nearly white: the white haze is grey.
-        QVERIFY2(pixels::maxRgbDiff(seen, QVector4D(seen.x(), seen.x(), seen.x(), 1)) < 0.06f, text.constData());
-    }
 }
 
 void RenderingTest::blackFogHidesTheRoom()
@@ -199,6 +200,104 @@ void RenderingTest::iesLightShapesTheFog()
     QVERIFY2(broadAxis > 3 * kStep, "switching the IES light on leaves the fog under it dark");
     QVERIFY2(broadAxis > 3.0f * narrowAxis + kStep, "the profile does not shape the fog's light");
     QVERIFY2(broadAll > 3.0f * narrowAll, "the profile does not shape the fog's light");
+}
+
+// The grid's depth slices, as the program sets the fog up: at least half of them lie between
+// 1,000 and 3,000 units from the camera, where the room stands (the camera is 1,844 units from
+// the point it looks at). Slice edges from the extension's mapping, evaluated here.
+void RenderingTest::slicesLieWhereTheSceneIs()
+{
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const double nearPlane = grid->property("nearPlane").toDouble(), farPlane = grid->property("farPlane").toDouble();
+    const int depth = grid->property("froxelDepth").toInt();
+    const double a = grid->property("depthDistribution").toDouble() * std::log(farPlane / nearPlane);
+    auto edge = [&](double s) {
+        const double t = s / depth;
+        return a == 0.0 ? nearPlane + (farPlane - nearPlane) * t
+                        : nearPlane + (farPlane - nearPlane) * std::expm1(a * t) / std::expm1(a);
+    };
+    int inScene = 0;
+    for (int s = 0; s < depth; ++s)
+        inScene += edge(s + 0.5) >= 1000.0 && edge(s + 0.5) <= 3000.0 ? 1 : 0;
+    QVERIFY2(2 * inScene >= depth, qPrintable(QStringLiteral("%1 of %2 slices").arg(inScene).arg(depth)));
+    const QVector3D camera = m_fixture->byId(QStringLiteral("camera"))->property("scenePosition").value<QVector3D>();
+    QVERIFY(std::abs((camera - QVector3D(0, 500, 0)).length() - 1843.9f) < 1.0f);
+}
+
+// At the program's defaults, with only the room hidden, the fog inside each spot cone is at
+// least SPOT_CONTRAST times as bright as the fog beside the cone at the same distance from the
+// light: the cones are what the picture shows, not the haze of the other lights.
+void RenderingTest::spotConesStandOutOfTheFog()
+{
+    constexpr float SPOT_CONTRAST = 2.0f;
+    setBox("IES Lights", false);
+    setBox("Spot Light", true);
+    setBox("Directional Light", true);
+    setBox("Point Light", true);
+    setBox("Scene", false);
+    setSlider("Density", 0.5);
+    for (const char *channel : { "R", "G", "B" })
+        setSlider(channel, 1.0);
+    const QImage frame = settledFrame();
+    QVERIFY(!frame.isNull());
+    frame.save(QStringLiteral("duskmere_fog_only.png"));
+    auto luma = [](const QVector4D &c) { return (c.x() + c.y() + c.z()) / 3.0f; };
+    const QVector3D camera = m_fixture->byId(QStringLiteral("camera"))->property("scenePosition").value<QVector3D>();
+    for (const char *id : { "yellowSpot", "lightBlueSpot" }) {
+        QObject *spot = m_fixture->byId(QString::fromLatin1(id));
+        const QVector3D position = spot->property("scenePosition").value<QVector3D>();
+        const QVector3D forward = spot->property("forward").value<QVector3D>().normalized();
+        const float halfOuterDeg = spot->property("coneAngle").toFloat() / 2.0f;
+        // Beside the cone seen from the camera: turned about the axis that points at the camera
+        // as nearly as the cone's axis allows, so that the point leaves the cone on the screen.
+        const QVector3D toCamera = (camera - position).normalized();
+        const QVector3D aside = QVector3D::crossProduct(forward, toCamera).normalized();
+        for (float distance : { 300.0f, 600.0f }) {
+            const QVector3D inside = position + forward * distance;
+            const float in = luma(meanAround(frame, inside, 6));
+            for (float sign : { -1.0f, 1.0f }) {
+                const float besideRad = qDegreesToRadians(halfOuterDeg + 15.0f);
+                const QVector3D besideDir = forward * std::cos(besideRad) + sign * aside * std::sin(besideRad);
+                const float out = luma(meanAround(frame, position + besideDir * distance, 6));
+                qDebug() << id << distance << sign << "inside" << in << "beside" << out;
+                QVERIFY2(in >= SPOT_CONTRAST * out,
+                         qPrintable(QStringLiteral("%1, %2 units from the light: %3 inside the cone, %4 beside it")
+                                        .arg(QLatin1String(id)).arg(distance).arg(in).arg(out)));
+            }
+        }
+    }
+}
+
+// "IES Lights" on at the program's defaults, the room shown: the picture is well above black
+// and the profile's pattern shows (the globe and the narrow spot give different pictures).
+void RenderingTest::iesLightsShowAtTheDefaults()
+{
+    constexpr float IES_MEAN_MIN = 0.08f; // 20 of 255 (the picture was at 11 before the fog energies)
+    setBox("Scene", true);
+    setSlider("Density", 0.5);
+    for (const char *channel : { "R", "G", "B" })
+        setSlider(channel, 1.0);
+    setBox("IES Lights", true);
+    QObject *spin = firstOfClass(pane(), "QQuickSpinBox");
+    auto luma = [](const QVector4D &c) { return (c.x() + c.y() + c.z()) / 3.0f; };
+    QVERIFY(spin->setProperty("value", 0));
+    const QImage first = settledFrame();
+    first.save(QStringLiteral("duskmere_ies_on.png"));
+    const float firstMean = luma(pixels::mean(first, first.rect()));
+    QVERIFY(spin->setProperty("value", 5));
+    const QImage narrow = settledFrame();
+    const float narrowMean = luma(pixels::mean(narrow, narrow.rect()));
+    QVERIFY(spin->setProperty("value", 0));
+    qDebug() << "IES on, mean: profile 0" << firstMean << "profile 5" << narrowMean;
+    QVERIFY2(firstMean > IES_MEAN_MIN, qPrintable(QString::number(firstMean)));
+    QVERIFY2(narrowMean > 0.5f * IES_MEAN_MIN, qPrintable(QString::number(narrowMean)));
+    // The pattern: the two profiles light the view differently, region by region.
+    float differing = 0.0f;
+    for (int y = 0; y < first.height(); y += 40)
+        for (int x = 0; x < first.width(); x += 40)
+            differing += std::abs(luma(pixels::mean(first, QRect(x, y, 40, 40))) - luma(pixels::mean(narrow, QRect(x, y, 40, 40))));
+    differing /= float((first.width() / 40) * (first.height() / 40));
+    QVERIFY2(differing > 0.03f, qPrintable(QString::number(differing)));
 }
 
 QTEST_MAIN(RenderingTest)

@@ -2,11 +2,12 @@
 // each pixel's scene depth: out = colour * transmittance + in-scattered light.
 //
 // Restates the grid mapping of froxel_grid.glsl (the engine compiles effect shaders without
-// includes): depth slice edges at z(s) = nearPlane * (farPlane / nearPlane)^(s / D), slice s
-// in atlas tile (s % columns, s / columns), columns = ceil(sqrt(D)); a tile texel holds
-// (light, transmittance) integrated up to the far edge of its slice; the texel above the tiles
-// holds (W, H, D, FROXEL_ATLAS_MAGIC). The effect reads marchSteps of the D slices (all of
-// them when marchSteps is D); beyond the last one read the fog stays as there.
+// includes): depth slice edge s at z(t) = near + (far - near) (e^(a t) - 1) / (e^a - 1),
+// t = s / D (a = 0: linear), slice s in atlas tile (s % columns, s / columns),
+// columns = ceil(sqrt(D)); a tile texel holds (light, transmittance) integrated up to the far
+// edge of its slice; the two texels above the tiles hold (W, H, D, FROXEL_ATLAS_MAGIC) and
+// (a, 0, 0, FROXEL_ATLAS_MAGIC). The effect reads marchSteps of the D slices (all of them when
+// marchSteps is D); beyond the last one read the fog stays as there.
 
 const float FROXEL_ATLAS_MAGIC = 2718.25;
 
@@ -15,6 +16,24 @@ float hash12(vec2 p)
     vec3 q = fract(vec3(p.xyx) * 0.1031);
     q += dot(q, q.yzx + 33.33);
     return fract((q.x + q.y) * q.z);
+}
+
+// ln(1 + x), accurate for small x (as froxel_grid.glsl).
+float logOnePlus(float x)
+{
+    float u = 1.0 + x;
+    return u == 1.0 ? x : x * log(u) / (u - 1.0);
+}
+
+// Slice coordinate t * D (0..D) of depth `depth`: the inverse of the grid's depthFromSlice.
+float sliceFromDepth(float depth, float a, float depthSlices)
+{
+    float linear = (depth - nearPlane) / (farPlane - nearPlane);
+    if (a == 0.0)
+        return depthSlices * linear;
+    float u = exp(a);
+    float expMinusOneA = u == 1.0 ? a : (u - 1.0) * a / log(u);
+    return depthSlices * logOnePlus(linear * expMinusOneA) / a;
 }
 
 // The integrated fog up to slice edge `edge` (0..slices) at grid position `cell` (froxel units).
@@ -34,7 +53,8 @@ void MAIN()
     vec4 color = texture(INPUT, INPUT_UV);
     ivec2 atlasSize = textureSize(froxelAtlas, 0);
     vec4 header = texelFetch(froxelAtlas, ivec2(0, atlasSize.y - 1), 0);
-    if (header.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
+    vec4 mapping = texelFetch(froxelAtlas, ivec2(1, atlasSize.y - 1), 0);
+    if (header.w != FROXEL_ATLAS_MAGIC || mapping.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
         FRAGCOLOR = color;  // no fog result (yet), or nothing to read
         return;
     }
@@ -66,7 +86,7 @@ void MAIN()
 
     vec2 ndcUp = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
     vec2 cell = ndcUp * vec2(tile) + jitter.xy;
-    float edge = float(depthSlices) * log(max(depth, 1e-6) / nearPlane) / log(farPlane / nearPlane);
+    float edge = sliceFromDepth(max(depth, nearPlane), mapping.x, float(depthSlices));
     edge = clamp(edge + jitter.z, 0.0, float(slices));
     int edge0 = int(floor(edge));
     vec4 fog = mix(fogAtEdge(edge0, cell, tile, columns, vec2(atlasSize)),

@@ -2,23 +2,56 @@
 // which the engine compiles without includes) the effect.
 //
 // Frame: scene space. The grid covers the camera frustum: cell (x, y) spans NDC
-// x in [2x/W - 1, 2(x+1)/W - 1], y likewise with H, y up. Depth slices are exponential in the
-// depth z along the camera's forward axis: edge s (0..D) lies at
-//     z(s) = near * (far / near)^(s / D),
-// so every slice has the same relative thickness (near cells stay small).
+// x in [2x/W - 1, 2(x+1)/W - 1], y likewise with H, y up. Depth slices cut the depth z along
+// the camera's forward axis; with t = s / D, edge s (0..D) lies at
+//     z(t) = near + (far - near) * (e^(a t) - 1) / (e^a - 1),   a = k * ln(far / near),
+// k the extension's depthDistribution: k = 1 gives near * (far / near)^t (exponential: every
+// slice the same relative thickness), k -> 0 the linear z = near + (far - near) t (a = 0 is
+// exactly that), and values between a smooth blend. Its inverse, which the effect uses, is
+//     t(z) = ln(1 + (z - near) (e^a - 1) / (far - near)) / a.
+// depthRange holds (near, far, a, (e^a - 1) / (far - near)).
 //
 // Atlas: slice s is the tile (s % TILE_COLUMNS, s / TILE_COLUMNS), TILE_COLUMNS = ceil(sqrt(D)),
 // each tile W x H texels. A texel holds, for the ray through that cell, the light scattered
 // toward the camera (rgb, linear HDR) and the transmittance (a), integrated from the near
 // plane to the FAR edge of slice s. One more row above the tiles holds, in its first texel,
-// (W, H, D, FROXEL_ATLAS_MAGIC): the effect reads the layout from it, and a texture without it
-// (the engine's stand-in before the first result) is no fog result.
+// (W, H, D, FROXEL_ATLAS_MAGIC), and in its second (a, 0, 0, FROXEL_ATLAS_MAGIC): the effect
+// reads the layout and the depth mapping from them, and a texture without them (the engine's
+// stand-in before the first result) is no fog result.
 
 const float FROXEL_ATLAS_MAGIC = 2718.25;
 
-float depthFromSlice(float slice, float nearPlane, float logFarOverNear, float depthSlices)
+// e^x - 1 and ln(1 + x) without the cancellation of the plain forms for small x (the
+// correction of Goldberg, "What every computer scientist should know about floating-point
+// arithmetic", 1991): relative error a few ulp for all x.
+float expMinusOne(float x)
 {
-    return nearPlane * exp(logFarOverNear * slice / depthSlices);
+    float u = exp(x);
+    return u == 1.0 ? x : (u - 1.0) * x / log(u);
+}
+
+float logOnePlus(float x)
+{
+    float u = 1.0 + x;
+    return u == 1.0 ? x : x * log(u) / (u - 1.0);
+}
+
+// Depth (scene units along forward) of slice coordinate `slice` (0..D, fractions inside a slice).
+float depthFromSlice(float slice, vec4 depthRange, float depthSlices)
+{
+    float t = slice / depthSlices;
+    if (depthRange.z == 0.0)
+        return mix(depthRange.x, depthRange.y, t);
+    return depthRange.x + expMinusOne(depthRange.z * t) / depthRange.w;
+}
+
+// Slice coordinate (0..D) of depth `depth`: the inverse of depthFromSlice.
+float sliceFromDepth(float depth, vec4 depthRange, float depthSlices)
+{
+    float linear = (depth - depthRange.x) / (depthRange.y - depthRange.x);
+    if (depthRange.z == 0.0)
+        return depthSlices * linear;
+    return depthSlices * logOnePlus((depth - depthRange.x) * depthRange.w) / depthRange.z;
 }
 
 ivec2 atlasTexel(ivec3 froxel, ivec3 grid, int tileColumns)

@@ -22,6 +22,7 @@ Window {
         froxelDepth: 64
         nearPlane: 1
         farPlane: 1000
+        temporalBlend: 0   // every update from scratch, at the froxel centres the tests compute
         fogVolumes: [ volume ]
     }
 

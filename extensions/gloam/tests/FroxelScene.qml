@@ -19,6 +19,8 @@ Window {
         froxelDepth: 32
         nearPlane: 1
         farPlane: 1000
+        temporalBlend: 0   // every update from scratch, at the froxel centres the tests compute
+        depthDistribution: 1.0   // exponential slices, as the tests' froxel positions
         fogVolumes: [ volume ]
         iesTexture: null
         iesCount: 6

@@ -30,6 +30,15 @@ QVector3D pixelRay(double px, double py, int w, int h)
     return QVector3D(float(ndcX * TAN_HALF_FOV_Y * w / h), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
 }
 
+// Depth of slice edge s of a grid of D slices from 1 to 1000 for depthDistribution k (the
+// extension's mapping, evaluated here in double precision).
+double edgeDepth(double s, int D, double k)
+{
+    const double nearPlane = 1.0, farPlane = 1000.0, a = k * std::log(farPlane / nearPlane), t = s / D;
+    return a == 0.0 ? nearPlane + (farPlane - nearPlane) * t
+                    : nearPlane + (farPlane - nearPlane) * std::expm1(a * t) / std::expm1(a);
+}
+
 double linearFromSrgb(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 } // namespace
@@ -46,6 +55,8 @@ private slots:
     void denseFogShowsTheLitFogColour();
     void geometryHidesTheFogBehindIt();
     void marchStepsEndTheFogEarly();
+    void lookUpInvertsTheSliceMapping_data();
+    void lookUpInvertsTheSliceMapping();
     void jitter_data();
     void jitter();
 
@@ -87,7 +98,9 @@ void TestFogEffect::init()
     set("volume", "density", 0.0);
     set("volume", "color", QColor(Qt::white));
     set("blocker", "visible", true);
+    set("blocker", "position", QVector3D(0, 0, -200));
     set("marker", "visible", true);
+    set("froxels", "depthDistribution", 0.0);
     set("fogEffect", "frameBaseJitter", 0.0);
     set("fogEffect", "jitterIntensity", 0.015);
 }
@@ -163,7 +176,7 @@ void TestFogEffect::geometryHidesTheFogBehindIt()
     QVERIFY(behind.x() > 2.0f * front.x());
 }
 
-// Reading half of the 64 slices ends the fog at the middle slice edge, sqrt(near * far) away.
+// Reading half of the 64 slices ends the fog at the middle slice edge.
 void TestFogEffect::marchStepsEndTheFogEarly()
 {
     const double density = 8.0;
@@ -174,10 +187,39 @@ void TestFogEffect::marchStepsEndTheFogEarly()
     const QImage image = frame();
     set("fogEffect", "marchSteps", 64);
     const QPoint p(200, 100);
-    const QVector3D want = expected(p, image, std::sqrt(1000.0), density, QVector3D(1, 1, 1));
+    const QVector3D want = expected(p, image, edgeDepth(32, 64, 0.0), density, QVector3D(1, 1, 1));
     const QVector4D got = pixels::at(image, p);
     QVERIFY2(want.x() > 0.05f && pixels::maxRgbDiff(got, QVector4D(want, 1)) < 0.01f,
              qPrintable(toText(got) + " vs " + toText(QVector4D(want, 1))));
+}
+
+void TestFogEffect::lookUpInvertsTheSliceMapping_data()
+{
+    QTest::addColumn<double>("distribution");
+    QTest::addColumn<double>("edge");
+    for (double k : { 0.0, 0.4, 1.0 })
+        for (double edge : { 6.0, 23.0, 47.0 })
+            QTest::newRow(qPrintable(QStringLiteral("depthDistribution %1, edge %2").arg(k).arg(edge))) << k << edge;
+}
+
+// The blocker's face at the depth of a slice edge: the effect's inverse of the mapping lands on
+// that edge, where the grid holds the exact integral, so the pixel is the closed form there. An
+// inverse off by a fraction of a slice reads a neighbouring edge's fog, several levels away.
+void TestFogEffect::lookUpInvertsTheSliceMapping()
+{
+    QFETCH(double, distribution);
+    QFETCH(double, edge);
+    const double density = 8.0, depth = edgeDepth(edge, 64, distribution);
+    set("marker", "visible", false);
+    set("volume", "density", density);
+    set("froxels", "depthDistribution", distribution);
+    set("blocker", "position", QVector3D(0, 0, float(-depth - 50.0))); // a 100-unit cube: face at `depth`
+    const QImage image = frame();
+    const QPoint p(160, 120);
+    const QVector3D want = expected(p, image, depth, density, QVector3D(1, 1, 1));
+    const QVector4D got = pixels::at(image, p);
+    QVERIFY2(pixels::maxRgbDiff(got, QVector4D(want, 1)) < 0.008f,
+             qPrintable(QStringLiteral("depth %1: ").arg(depth) + toText(got) + " vs " + toText(QVector4D(want, 1))));
 }
 
 void TestFogEffect::jitter_data()

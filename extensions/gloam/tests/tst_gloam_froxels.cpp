@@ -34,7 +34,14 @@ constexpr double ASPECT = 320.0 / 240.0;
 constexpr double PHASE_G = 0.3;
 constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
 
-double depthAt(double slice) { return NEAR * std::pow(FAR / NEAR, slice / D); }
+// Slice edge depth for the extension's depthDistribution k: linear at k = 0, exponential
+// (NEAR * (FAR / NEAR)^t) at k = 1, the blend z = NEAR + (FAR - NEAR) (e^(at) - 1) / (e^a - 1),
+// a = k ln(FAR / NEAR), between. The scene runs at k = 1 unless a test says otherwise.
+double depthAt(double slice, double k = 1.0)
+{
+    const double t = slice / D, a = k * std::log(FAR / NEAR);
+    return a == 0.0 ? NEAR + (FAR - NEAR) * t : NEAR + (FAR - NEAR) * std::expm1(a * t) / std::expm1(a);
+}
 
 // The ray through the centre of column (x, y), scaled to unit depth along -z.
 QVector3D columnRay(int x, int y)
@@ -116,6 +123,8 @@ private slots:
     void hiddenLightsAddNothing();
     void lightsAddedOrMovedLaterAreGathered();
     void noiseModulatesAndDrifts();
+    void stillViewConverges();
+    void panLeavesNoTrail();
     void badSettingsAreRepairedWithAWarning_data();
     void badSettingsAreRepairedWithAWarning();
 
@@ -150,6 +159,7 @@ void TestFroxels::initTestCase()
     QCOMPARE(grid.image.width, W * 6);
     QCOMPARE(grid.image.height, H * 6 + 1);
     QCOMPARE(grid.image.at(0, H * 6), QVector4D(W, H, D, 2718.25f));
+    QCOMPARE(grid.image.at(1, H * 6), QVector4D(float(std::log(FAR / NEAR)), 0, 0, 2718.25f));
 }
 
 void TestFroxels::init()
@@ -166,7 +176,24 @@ void TestFroxels::init()
     set("volume", "color", QColor(Qt::white));
     set("froxels", "iesTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
     set("profileIndex", "index", 1);
+    set("froxels", "temporalBlend", 0.0);
+    set("camera", "eulerRotation", QVector3D());
 }
+
+namespace {
+
+// Mean absolute difference of the integrated light of two grids, over the mean light of `b`.
+double relativeChange(const compat::TexelImage &a, const compat::TexelImage &b)
+{
+    double difference = 0.0, total = 0.0;
+    for (qsizetype i = 0; i < b.texels.size() - b.width; ++i) { // the tiles, not the header row
+        difference += std::abs(a.texels[i].x() - b.texels[i].x());
+        total += std::abs(b.texels[i].x());
+    }
+    return total > 0.0 ? difference / total : 0.0;
+}
+
+} // namespace
 
 double TestFroxels::compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
                                    double relativeTolerance)
@@ -247,20 +274,28 @@ void TestFroxels::noFogOutsideVolumes()
 void TestFroxels::extinctionFollowsDensity_data()
 {
     QTest::addColumn<double>("density");
+    QTest::addColumn<double>("distribution");
     for (double d : { 0.0, 0.5, 2.0, 6.0 })
-        QTest::newRow(qPrintable(QString::number(d))) << d;
+        QTest::newRow(qPrintable(QString::number(d))) << d << 1.0;
+    // The slice edges where the depth distribution puts them (the fill's half of the round
+    // trip; tst_gloam_effect checks the effect's inverse).
+    for (double k : { 0.0, 0.3, 0.75 })
+        QTest::newRow(qPrintable(QStringLiteral("6, depthDistribution %1").arg(k))) << 6.0 << k;
 }
 
 // Uniform fog: the transmittance up to each slice's far edge is exp(-density / DENSITY_LENGTH * path).
 void TestFroxels::extinctionFollowsDensity()
 {
     QFETCH(double, density);
+    QFETCH(double, distribution);
     set("volume", "density", density);
+    set("froxels", "depthDistribution", distribution);
     const Grid grid = read();
+    set("froxels", "depthDistribution", 1.0);
     QVERIFY(!grid.isNull());
     for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11), QPoint(3, 9) }) {
         for (int s = 0; s < D; ++s) {
-            const double path = (depthAt(s + 1) - NEAR) * columnRay(column.x(), column.y()).length();
+            const double path = (depthAt(s + 1, distribution) - NEAR) * columnRay(column.x(), column.y()).length();
             const double expected = std::exp(-density / DENSITY_LENGTH * path);
             const double got = grid.texel(column.x(), column.y(), s).w();
             QVERIFY2(std::abs(got - expected) < 2e-3 + 2e-3 * expected,
@@ -506,6 +541,67 @@ void TestFroxels::noiseModulatesAndDrifts()
     set("volume", "noiseOffset", QVector3D());
 }
 
+// A still view with temporal blending: each fill samples every froxel at another point of the
+// cell and blends; after the light moves, the grid's change from one read to the next falls
+// below 1 % of its light within 30 reads, and far below the first ones.
+void TestFroxels::stillViewConverges()
+{
+    set("volume", "density", 2.0);
+    set("volume", "noiseScale", 2.0);
+    set("pointLight", "visible", true);
+    const Grid before = read();
+    QVERIFY(!before.isNull());
+    set("pointLight", "position", QVector3D(60, 40, -250));
+    set("froxels", "temporalBlend", 0.9);
+    QList<double> changes;
+    compat::TexelImage last = read().image;
+    for (int i = 0; i < 30; ++i) {
+        const compat::TexelImage next = read().image;
+        changes.append(relativeChange(next, last));
+        last = next;
+    }
+    set("pointLight", "position", QVector3D(0, 0, -300));
+    set("volume", "noiseScale", 0.0);
+    qDebug() << "relative change from read to read" << changes;
+    QVERIFY2(changes.first() > 0.01, "the moved light should change the grid at first");
+    // Three frames, so three fills, per read; the fills stop after 44 (below 1 % of the first
+    // sample left), from read 15 on: the bound must hold before that, while the blend still runs.
+    QVERIFY2(changes[11] < 0.01, qPrintable(QString::number(changes[11])));
+    QVERIFY(changes[11] < 0.2 * changes.first());
+}
+
+// A camera that turns by 6 degrees between fills: right after the turn the blended grid is
+// already the grid the blend settles to in the new view, and near the fresh, unblended grid of
+// the new view (up to the jitter's averaging over the cells), while the grid of the old view
+// (what history read in place, not reprojected, would drag along) is far from both.
+void TestFroxels::panLeavesNoTrail()
+{
+    set("volume", "density", 2.0);
+    set("spotLight", "visible", true);
+    set("spotLight", "coneAngle", 60.0);
+    set("spotLight", "innerConeAngle", 40.0);
+    set("froxels", "temporalBlend", 0.9);
+    for (int i = 0; i < 6; ++i)
+        read();
+    const compat::TexelImage settled = read().image;
+    set("camera", "eulerRotation", QVector3D(0, 6, 0));
+    const compat::TexelImage blended = read().image;
+    for (int i = 0; i < 6; ++i)
+        read();
+    const compat::TexelImage settledNew = read().image;
+    set("froxels", "temporalBlend", 0.0);
+    const compat::TexelImage fresh = read().image;
+    set("spotLight", "coneAngle", 40.0);
+    set("spotLight", "innerConeAngle", 30.0);
+    const double trail = relativeChange(settled, settledNew), error = relativeChange(blended, settledNew);
+    const double trailFresh = relativeChange(settled, fresh), errorFresh = relativeChange(blended, fresh);
+    qDebug() << "after the turn: blended grid" << error << "from the settled one," << errorFresh
+             << "from the fresh one; the old view's grid" << trail << "and" << trailFresh;
+    QVERIFY2(trail > 0.1, "the turn should move the cone in the grid");
+    QVERIFY2(error < 0.25 * trail, qPrintable(QStringLiteral("%1 against %2").arg(error).arg(trail)));
+    QVERIFY2(errorFresh < 0.4 * trailFresh, qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
+}
+
 void TestFroxels::badSettingsAreRepairedWithAWarning_data()
 {
     QTest::addColumn<QByteArray>("id");
@@ -520,6 +616,10 @@ void TestFroxels::badSettingsAreRepairedWithAWarning_data()
                              << "froxelWidth: 0 is outside 1 to 512; using 1";
     QTest::newRow("depth 100000") << QByteArray("froxels") << QByteArray("froxelDepth") << QVariant(100000)
                                   << "froxelDepth: 100000 is outside 1 to 512; using 512";
+    QTest::newRow("depth distribution 2") << QByteArray("froxels") << QByteArray("depthDistribution") << QVariant(2.0)
+                                          << "depthDistribution: 2 is outside 0 to 1; using 1";
+    QTest::newRow("temporal blend 1") << QByteArray("froxels") << QByteArray("temporalBlend") << QVariant(1.0)
+                                      << "temporalBlend: 1 is outside 0 to 0.99; using 0.99";
     QTest::newRow("NaN density") << QByteArray("volume") << QByteArray("density") << QVariant(qQNaN())
                                  << "Fog3DVolume.density: nan is not a finite number; ignored";
     QTest::newRow("negative extents") << QByteArray("volume") << QByteArray("extents") << QVariant(QVector3D(1, -1, 1))

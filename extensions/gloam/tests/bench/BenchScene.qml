@@ -31,6 +31,9 @@ Window {
         nearPlane: 1
         farPlane: 4000
         fogVolumes: [ fog ]
+        // Blended as in the fog scene while it is updated every frame (mode 1); otherwise
+        // without, so that no other mode fills the grid again while the blend settles.
+        temporalBlend: window.mode === 1 ? 0.9 : 0.0
         onGathered: sceneTexture.take(froxels)
     }
 

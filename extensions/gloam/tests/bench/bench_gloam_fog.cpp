@@ -75,6 +75,11 @@ int main(int argc, char **argv)
     QObject *window = fixture.root();
     auto setMode = [&](int mode) { window->setProperty("mode", mode); };
 
+    // Every mode once first, so that no measurement includes compiling its shaders.
+    for (int mode : { 0, 3, 1, 2 }) {
+        setMode(mode);
+        fixture.waitFrames(3, 120000);
+    }
     setMode(0);
     const double none = frameTimeMs(fixture, 20);
     setMode(3);
@@ -102,12 +107,15 @@ int main(int argc, char **argv)
     std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f |\n", effectOnly, effectCost);
     std::printf("| froxel fog (grid update + effect) | %.1f | %.1f |\n", froxel, fogCost);
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f |\n", baseline, baselineCost);
-    std::printf("baseline / froxel fog cost: %.1fx; grid update alone: %.1f ms\n",
-                baselineCost / std::max(fogCost, 1e-3), fogCost - effectCost);
+    std::printf("grid update alone: %.1f ms\n", fogCost - effectCost);
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
     baselineImage.save(QStringLiteral("bench_baseline.png"));
+    // The two figures compared from run to run, last and in this exact form.
+    std::printf("fog frame / no-fog frame: %.2f\n", froxel / std::max(none, 1e-3));
+    std::printf("baseline / froxel fog cost: %.2f\n", baselineCost / std::max(fogCost, 1e-3));
+    std::fflush(stdout);
     return 0;
 }
 
