@@ -223,12 +223,18 @@ void SkyCubeNode::updateInputs(QSSGFrameData &data)
     for (const TextureInput &t : std::as_const(m_props.textures))
         bound.append(resolveTexture(data, t));
     m_inputGenerations = inputIdentities(data, m_props.textures);
-    bool same = bound.size() == m_bound.size() && m_skyPipeline;
+    // Compared by resource id as well: a released texture's address can come back for a
+    // new one, which the old bindings do not refer to.
+    QList<quint64> ids;
+    for (const BoundTexture &b : std::as_const(bound))
+        ids.append(b.texture ? b.texture->globalResourceId() : 0);
+    bool same = bound.size() == m_bound.size() && m_skyPipeline && ids == m_boundIds;
     for (qsizetype i = 0; same && i < bound.size(); ++i)
         same = bound[i].texture == m_bound[i].texture && bound[i].sampler == m_bound[i].sampler;
     if (same)
         return;
     m_bound = bound;
+    m_boundIds = ids;
     for (auto &srb : m_skySrbs)
         srb.reset();
     m_skyPipeline.reset();
@@ -502,6 +508,12 @@ bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
     QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
     if (!m_jobActive && m_jobPending)
         startJob();
+    if (!m_jobActive)
+        return false;
+    // Resolve the inputs again before drawing with them: once nothing asks for an image
+    // texture during a frame the engine releases it, and the bindings of the frame that
+    // started the job would point at a deleted texture.
+    updateInputs(data);
     return runBudget(cb, rhi);
 }
 

@@ -95,6 +95,7 @@ private:
     std::array<std::unique_ptr<QRhiBuffer>, 7> m_viewUbos;
     std::array<std::unique_ptr<QRhiShaderResourceBindings>, 7> m_skySrbs;
     QList<BoundTexture> m_bound;
+    QList<quint64> m_boundIds;   // globalResourceId() of each bound texture
     QList<quint64> m_inputGenerations;
     std::unique_ptr<QRhiRenderPassDescriptor> m_halfFloatRp;   // colour-only RGBA16F
     std::unique_ptr<QRhiGraphicsPipeline> m_skyPipeline;

@@ -48,23 +48,43 @@ class SkyWindow
 {
 public:
     enum Sun { SunStill, SunSweeps };
+    enum Lighting {
+        LightingAtOnce,     // each lighting update done within its frame (iblRenderFrames 0)
+        LightingAsProgram   // the program's own spreading of updates over frames
+    };
 
-    explicit SkyWindow(Sun sunMode = SunStill)
+    // `skyboxMode` (if not -1) is set before the first frame.
+    explicit SkyWindow(Sun sunMode = SunStill, Lighting lighting = LightingAtOnce, int skyboxMode = -1)
     {
         if (!fixture.load(QUrl(QStringLiteral("qrc:/main.qml"))))
             return;
         sky = fixture.byId("advancedSky");
         sun = fixture.byId("sun");
         view = fixture.byId<QQuickItem>("view3D");
+        pane = fixture.byId("settingsPane");
         skyView = providerOf(sky, "skytextureBuffer");
         transmittance = providerOf(skyView, "transmittanceBuffer");
-        // A still sun, so that nothing changes between frames unless a test changes it, and
-        // each lighting update done within its frame rather than spread over three.
-        if (QObject *pane = fixture.byId("settingsPane"); pane && sunMode == SunStill) {
+        ok = sky && sun && view && pane && skyView && transmittance;
+        if (!ok)
+            return;
+        // A still sun, so that nothing changes between frames unless a test changes it.
+        if (sunMode == SunStill)
             pane->setProperty("animateSun", false);
+        if (lighting == LightingAtOnce)
             sky->setProperty("iblRenderFrames", 0);
-        }
-        ok = sky && sun && view && skyView && transmittance;
+        if (skyboxMode >= 0)
+            sky->setProperty("skyboxMode", skyboxMode);
+    }
+
+    // The mean colour of a patch of clear sky above the spheres, from a fresh frame.
+    QVector4D skyColour()
+    {
+        const QImage frame = fixture.grab();
+        const qreal dpr = fixture.window()->devicePixelRatio();
+        const QPointF viewOrigin = view->mapToScene(QPointF(0, 0));
+        const QRect patch = QRectF((viewOrigin + QPointF(view->width() / 2 - 20, 20)) * dpr,
+                                   QSizeF(40, 40) * dpr).toRect();
+        return pixels::mean(frame, patch);
     }
 
     QuickFixture fixture;
@@ -72,6 +92,7 @@ public:
     QObject *sky = nullptr;
     QObject *sun = nullptr;
     QQuickItem *view = nullptr;
+    QObject *pane = nullptr;
     QObject *skyView = nullptr;
     QObject *transmittance = nullptr;
 };
@@ -131,7 +152,7 @@ private slots:
     void backgroundAndSpheresComeFromTheSky()
     {
         // The sun keeps sweeping here, as in the program.
-        SkyWindow w(SkyWindow::SunSweeps);
+        SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
         QVERIFY(w.ok);
         const qreal dpr = w.fixture.window()->devicePixelRatio();
         const QPointF viewOrigin = w.view->mapToScene(QPointF(0, 0));
@@ -179,7 +200,7 @@ private slots:
     // with the lighting's default spreading of its updates over frames.
     void pausedSweepKeepsTheLighting()
     {
-        SkyWindow w(SkyWindow::SunSweeps);
+        SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
         QVERIFY(w.ok);
         QVERIFY(w.fixture.waitFrames(10));
         w.fixture.byId("settingsPane")->setProperty("animateSun", false);
@@ -216,6 +237,38 @@ private slots:
         const QRect skyPatch = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr,
                                       QSizeF(40, 40) * dpr).toRect();
         const QVector4D skyColour = pixels::mean(frame, skyPatch);
+        QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
+    }
+
+    // A sky that stops changing, in every skybox mode, with the lighting spread over frames
+    // as the program spreads it: still from the first frame, and paused after a sweep. Once
+    // nothing changes, the engine releases the image textures that no one asked for during a
+    // frame, so a lighting update that ran on without resolving its inputs again drew with a
+    // deleted texture (a crash in the cube-map mode).
+    void everySkyboxModeSurvivesAStillSky_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("sweepFirst");
+        const char *modes[] = { "cube map", "screen space, full", "screen space, half", "screen space, quarter" };
+        for (int mode = 0; mode < 4; ++mode) {
+            QTest::addRow("%s, still from the start", modes[mode]) << mode << false;
+            QTest::addRow("%s, still after a sweep", modes[mode]) << mode << true;
+        }
+    }
+    void everySkyboxModeSurvivesAStillSky()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, sweepFirst);
+        SkyWindow w(sweepFirst ? SkyWindow::SunSweeps : SkyWindow::SunStill, SkyWindow::LightingAsProgram, mode);
+        QVERIFY(w.ok);
+        QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
+        if (sweepFirst) {
+            QVERIFY(w.fixture.waitFrames(12));
+            w.pane->setProperty("animateSun", false);
+        }
+        // Long enough for several spread updates to finish and the view to go idle.
+        QVERIFY(w.fixture.waitFrames(30));
+        const QVector4D skyColour = w.skyColour();
         QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
     }
 
