@@ -2,6 +2,8 @@
 #include "skymaterial.h"
 #include "skynodes.h"
 
+#include <QtQml/qqmlcontext.h>
+
 #include <QtQuick3D/private/qquick3dobject_p.h>
 #include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
@@ -46,6 +48,7 @@ QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *n
     // The environment's tone mapping; the pass applies it only when the main target holds
     // display values (see SkyBackgroundNode::prepareRender).
     n->setTonemap(m_environment ? int(m_environment->tonemapMode()) : 0);
+    n->setName(m_sky->displayName());
     return n;
 }
 
@@ -61,6 +64,19 @@ CompatSkyMaterial::CompatSkyMaterial(QQuick3DObject *parent)
 }
 
 CompatSkyMaterial::~CompatSkyMaterial() = default;
+
+QString CompatSkyMaterial::displayName() const
+{
+    // The object's name, else its id in the document, else the type: what a warning names.
+    if (!objectName().isEmpty())
+        return QStringLiteral("CompatSkyMaterial \"%1\"").arg(objectName());
+    if (const QQmlContext *context = qmlContext(this)) {
+        const QString id = context->nameForObject(this);
+        if (!id.isEmpty())
+            return QStringLiteral("CompatSkyMaterial \"%1\"").arg(id);
+    }
+    return QStringLiteral("CompatSkyMaterial");
+}
 
 void CompatSkyMaterial::setFragmentShader(const QUrl &url)
 {
@@ -150,6 +166,7 @@ QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObjec
         s.sampleCount = m_iblSampleCount;
         s.size = m_radianceMapSize;
         n->setSettings(s);
+        n->setName(displayName());
         n->setProperties(props);
         n->markDirty();
     }

@@ -115,6 +115,21 @@ QShader bakeLibraryShader(const char *file)
 
 } // namespace
 
+bool ResourceReport::check(bool created, const char *what, QSize size)
+{
+    if (created)
+        return true;
+    const QString message = size.isEmpty()
+            ? QStringLiteral("%1: could not create the %2").arg(m_owner, QLatin1String(what))
+            : QStringLiteral("%1: could not create the %2 of %3 x %4 RGBA16F")
+                      .arg(m_owner, QLatin1String(what)).arg(size.width()).arg(size.height());
+    if (!m_reported.contains(message)) {
+        m_reported.insert(message);
+        qWarning("%s", qPrintable(message));
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 
 SkyCubeNode::SkyCubeNode() = default;
@@ -160,9 +175,12 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
     if (!m_halfFloatRp) {
         // A colour-only RGBA16F pass: cube faces and the screen-space target share it.
         std::unique_ptr<QRhiTexture> probe(rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
-        probe->create();
+        if (!m_report.check(probe->create(), "render pass probe texture", probe->pixelSize()))
+            return false;
         std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
         m_halfFloatRp.reset(rt->newCompatibleRenderPassDescriptor());
+        if (!m_report.check(m_halfFloatRp != nullptr, "RGBA16F render pass"))
+            return false;
     }
     if (!m_programDirty)
         return m_programOk;
@@ -205,11 +223,17 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
         return false;
     m_userLayout = UniformLayout::fromShader(m_skyFs, 1);
     m_userUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, qMax(16, m_userLayout.size())));
-    m_userUbo->create();
+    if (!m_report.check(m_userUbo->create(), "uniform buffer of the declared properties")) {
+        m_userUbo.reset();
+        return false;
+    }
     for (auto &ubo : m_viewUbos) {
         if (!ubo) {
             ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
-            ubo->create();
+            if (!m_report.check(ubo->create(), "view uniform buffer")) {
+                ubo.reset();
+                return false;
+            }
         }
     }
     m_uniformsDirty = true;
@@ -251,26 +275,47 @@ QRhiShaderResourceBindings *SkyCubeNode::skyBindings(int slot, QRhi *rhi)
                                                                m_bound[i].texture, m_bound[i].sampler));
         m_skySrbs[slot].reset(rhi->newShaderResourceBindings());
         m_skySrbs[slot]->setBindings(b.cbegin(), b.cend());
-        m_skySrbs[slot]->create();
+        if (!m_report.check(m_skySrbs[slot]->create(), "sky shader resource bindings")) {
+            m_skySrbs[slot].reset();
+            return nullptr;
+        }
     }
-    if (!m_skyPipeline)
+    if (!m_skyPipeline) {
         m_skyPipeline.reset(createFullscreenPipeline(rhi, m_skyFs, m_skySrbs[slot].get(), m_halfFloatRp.get()));
+        m_report.check(m_skyPipeline != nullptr, "sky pipeline");
+    }
     return m_skySrbs[slot].get();
 }
 
 bool SkyCubeNode::ensureCubes(QRhi *rhi)
 {
     const int size = qBound(16, m_settings.size, 1024);
-    if (m_cubeSize == size && m_front)
-        return true;
+    if (m_cubeSize == size)
+        return m_front != nullptr;   // a size the driver refused is not tried again each frame
     m_cubeSize = size;
     m_published = false;
     m_jobActive = false;
-    m_backRts.clear();
-    m_prefilterUbos.clear();
+    if (createCubes(rhi, size))
+        return true;
+    releaseCubes();   // publish nothing: readers see no texture until a size that works
+    return false;
+}
+
+void SkyCubeNode::releaseCubes()
+{
     m_prefilterSrbs.clear();
+    m_prefilterUbos.clear();
+    m_backRts.clear();
     for (auto &rt : m_sourceRts)
         rt.reset();
+    m_front.reset();
+    m_back.reset();
+    m_sourceCube.reset();
+}
+
+bool SkyCubeNode::createCubes(QRhi *rhi, int size)
+{
+    releaseCubes();
     const QSize px(size, size);
     m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
@@ -280,17 +325,17 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
                                  | QRhiTexture::UsedAsTransferSource));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                   QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
-    if (!m_sourceCube->create() || !m_back->create() || !m_front->create()) {
-        qWarning("CompatSkyMaterial: could not create %dx%d radiance cubes", size, size);
-        m_front.reset();
+    if (!m_report.check(m_sourceCube->create(), "sky source cube", px)
+        || !m_report.check(m_back->create(), "prefiltered radiance cube", px)
+        || !m_report.check(m_front->create(), "published radiance cube", px))
         return false;
-    }
     for (int f = 0; f < 6; ++f) {
         QRhiColorAttachment att(m_sourceCube.get());
         att.setLayer(f);
         m_sourceRts[f].reset(rhi->newTextureRenderTarget({ att }));
         m_sourceRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
-        m_sourceRts[f]->create();
+        if (!m_report.check(m_sourceRts[f]->create(), "render target of a sky source cube face", px))
+            return false;
     }
     const int levels = levelCount();
     m_backRts.resize(size_t(levels) * 6);
@@ -301,9 +346,13 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
         // fetches of trilinear filtering; the many samples smooth the level steps).
         m_cubeSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
                                             QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        m_cubeSampler->create();
+        if (!m_report.check(m_cubeSampler->create(), "cube sampler")) {
+            m_cubeSampler.reset();
+            return false;
+        }
     }
     for (int level : prefilterLevels()) {
+        const int edge = qMax(1, size >> level);
         for (int f = 0; f < 6; ++f) {
             const size_t i = size_t(level) * 6 + f;
             QRhiColorAttachment att(m_back.get());
@@ -311,15 +360,18 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
             att.setLevel(level);
             m_backRts[i].reset(rhi->newTextureRenderTarget({ att }));
             m_backRts[i]->setRenderPassDescriptor(m_halfFloatRp.get());
-            m_backRts[i]->create();
+            if (!m_report.check(m_backRts[i]->create(), "render target of a prefiltered cube level", QSize(edge, edge)))
+                return false;
             m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
-            m_prefilterUbos[i]->create();
+            if (!m_report.check(m_prefilterUbos[i]->create(), "prefilter uniform buffer"))
+                return false;
             m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
             m_prefilterSrbs[i]->setBindings({
                 QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
                 QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_cubeSampler.get()),
             });
-            m_prefilterSrbs[i]->create();
+            if (!m_report.check(m_prefilterSrbs[i]->create(), "prefilter shader resource bindings"))
+                return false;
         }
     }
     m_prefilterSamples = -1;   // the blocks are written before the next prefilter step
@@ -327,6 +379,8 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
         static const QShader prefilter = bakeLibraryShader("prefilter.frag");
         const size_t any = size_t(prefilterLevels().first()) * 6;
         m_prefilterPipeline.reset(createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[any].get(), m_halfFloatRp.get()));
+        if (!m_report.check(m_prefilterPipeline != nullptr, "prefilter pipeline"))
+            return false;
     }
     return true;
 }
@@ -396,7 +450,7 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
         for (int f = 0; f < 6; ++f) {
             QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
             cb->beginPass(m_sourceRts[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
-            if (m_skyPipeline) {
+            if (m_skyPipeline && srb) {
                 cb->setGraphicsPipeline(m_skyPipeline.get());
                 cb->setViewport(QRhiViewport(0, 0, m_cubeSize, m_cubeSize));
                 cb->setShaderResources(srb);
@@ -530,20 +584,27 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
     QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
     QRhi *rhi = rhiCtx->rhi();
     QRhiCommandBuffer *cb = rhiCtx->commandBuffer();
-    if (!m_screenTex || m_screenTex->pixelSize() != size) {
+    if (size != m_screenSize) {
+        // Created once per size; a size the driver refuses is not tried again each frame.
+        m_screenSize = size;
         m_screenRt.reset();
         m_screenTex.reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
-        m_screenTex->create();
         m_screenRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_screenTex.get()) }));
         m_screenRt->setRenderPassDescriptor(m_halfFloatRp.get());
-        m_screenRt->create();
+        if (!m_report.check(m_screenTex->create(), "screen-space sky texture", size)
+            || !m_report.check(m_screenRt->create(), "render target of the screen-space sky", size)) {
+            m_screenRt.reset();
+            m_screenTex.reset();
+        }
     }
+    if (!m_screenTex)
+        return nullptr;
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
     const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
     rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
     QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
     cb->beginPass(m_screenRt.get(), Qt::black, { 1.0f, 0 }, rub);
-    if (m_skyPipeline) {
+    if (m_skyPipeline && srb) {
         cb->setGraphicsPipeline(m_skyPipeline.get());
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
         cb->setShaderResources(srb);
@@ -607,12 +668,16 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
             qWarning("Quick3DCompat: skycomposite.frag:\n%s", qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
             return;
         }
-        m_fs = r.shader;
         m_ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(CompositeBlock)));
-        m_ubo->create();
         m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                         QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        m_sampler->create();
+        if (!m_report.check(m_ubo->create(), "background uniform buffer")
+            || !m_report.check(m_sampler->create(), "background sampler")) {
+            m_ubo.reset();
+            m_sampler.reset();
+            return;   // tried again next frame; the report is not repeated
+        }
+        m_fs = r.shader;
     }
 
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
@@ -642,12 +707,16 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, screenBind, m_sampler.get()),
             QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, cubeBind, m_sampler.get()),
         });
-        m_srb->create();
+        if (!m_report.check(m_srb->create(), "background shader resource bindings")) {
+            m_srb.reset();
+            return;
+        }
         m_boundScreen = screenBind;
         m_boundCube = cubeBind;
     }
     if (!m_pipeline || !rp || rp->serializedFormat() != m_rpFormat || samples != m_samples) {
         m_pipeline.reset(rp ? createFullscreenPipeline(rhi, m_fs, m_srb.get(), rp, samples) : nullptr);
+        m_report.check(m_pipeline != nullptr, "background pipeline");
         m_rpFormat = rp ? rp->serializedFormat() : QVector<quint32>();
         m_samples = samples;
     }

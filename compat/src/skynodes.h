@@ -18,6 +18,7 @@
 #include "shadersource.h"
 #include "uniformlayout.h"
 
+#include <QtCore/qset.h>
 #include <QtGui/qmatrix4x4.h>
 #include <array>
 #include <memory>
@@ -26,6 +27,20 @@
 #include <vector>
 
 namespace compat {
+
+// Reports GPU resources the driver refused: once per object and request, naming the
+// object, the resource and the size asked for.
+class ResourceReport
+{
+public:
+    void setOwner(const QString &owner) { m_owner = owner; }
+    // True when `created`; otherwise warns (the first time for this message) and returns false.
+    bool check(bool created, const char *what, QSize size = {});
+
+private:
+    QString m_owner = QStringLiteral("CompatSkyMaterial");
+    QSet<QString> m_reported;
+};
 
 struct SkySettings
 {
@@ -46,6 +61,8 @@ public:
     void setSource(const ShaderSource &source) { m_source = source; m_programDirty = true; }
     void setProperties(const PropertySnapshot &props);
     void setSettings(const SkySettings &settings);
+    // The QML object's name, for warnings.
+    void setName(const QString &name) { m_report.setOwner(name); }
 
     // Renders the sky for the view into a texture of `size` (outside any pass); null when
     // the sky shader is not usable.
@@ -71,6 +88,8 @@ private:
 
     bool ensureProgram(QRhi *rhi);
     bool ensureCubes(QRhi *rhi);
+    bool createCubes(QRhi *rhi, int size);
+    void releaseCubes();
     void updateInputs(QSSGFrameData &data);
     void startJob();
     bool runBudget(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
@@ -79,6 +98,7 @@ private:
     int levelCount() const;
     QList<int> prefilterLevels() const;
 
+    ResourceReport m_report;
     ShaderSource m_source;
     PropertySnapshot m_props;
     SkySettings m_settings;
@@ -123,6 +143,7 @@ private:
     bool m_jobIbl = true;
 
     // Screen-space target.
+    QSize m_screenSize;
     std::unique_ptr<QRhiTexture> m_screenTex;
     std::unique_ptr<QRhiTextureRenderTarget> m_screenRt;
 };
@@ -137,6 +158,7 @@ public:
     void setSky(SkyCubeNode *sky) { m_sky = sky; }
     void setMode(int mode) { m_mode = mode; }
     void setTonemap(int tonemapMode) { m_tonemapMode = tonemapMode; }
+    void setName(const QString &name) { m_report.setOwner(name); }
 
     bool prepareData(QSSGFrameData &data) override;
     void prepareRender(QSSGFrameData &data) override;
@@ -146,6 +168,7 @@ public:
     RenderStage stage() const override { return RenderStage::PreColor; }
 
 private:
+    ResourceReport m_report;
     SkyCubeNode *m_sky = nullptr;
     int m_mode = 1;
     int m_tonemapMode = 0;
