@@ -165,6 +165,34 @@ QList<int> SkyCubeNode::prefilterLevels() const
     return levels;
 }
 
+int SkyCubeNode::sourceSize() const
+{
+    // The finest prefiltered level is level 1, at half the cube's edge: the source that
+    // it and the rougher levels are filtered from needs no more than that.
+    return qMax(8, m_cubeSize / 2);
+}
+
+int SkyCubeNode::levelSampleCount(int level) const
+{
+    // Filtered importance sampling reads, for each sample, the source mip whose texel
+    // matches the sample's share of the lobe, so a level needs about as many samples as
+    // its lobe covers texels of the level itself; more samples only read overlapping
+    // footprints. iblSampleCount is the most any texel gets. Level 1 (roughness 0.2),
+    // which holds three quarters of all prefiltered texels, has the narrowest lobe.
+    // Reflected-lobe solid angle about 4 pi alpha^2 (alpha = roughness^2), capped at the
+    // hemisphere. At 128 per face and 128 samples: levels 1..5 get 40, 128, 128, 128, 48
+    // samples, half the sample reads of 128 each.
+    const int requested = qBound(1, m_settings.sampleCount, 256);
+    if (level == levelCount() - 1)
+        return requested;   // the irradiance: six texels, the whole hemisphere each
+    const double edge = qMax(1, m_cubeSize >> level);
+    const double roughness = qMin(1.0, level / double(MaxSpecularLevel));
+    const double alpha = roughness * roughness;
+    const double lobe = qMin(2 * M_PI, 4 * M_PI * alpha * alpha);
+    const double lobeTexels = lobe / (4 * M_PI / (6 * edge * edge));
+    return qBound(qMin(requested, 8), int(std::ceil(lobeTexels)), requested);
+}
+
 bool SkyCubeNode::inputsChanged(QSSGFrameData &data)
 {
     return inputIdentities(data, m_props.textures) != m_inputGenerations;
@@ -308,6 +336,8 @@ void SkyCubeNode::releaseCubes()
     m_backRts.clear();
     for (auto &rt : m_sourceRts)
         rt.reset();
+    for (auto &rt : m_frontRts)
+        rt.reset();
     m_front.reset();
     m_back.reset();
     m_sourceCube.reset();
@@ -317,15 +347,17 @@ bool SkyCubeNode::createCubes(QRhi *rhi, int size)
 {
     releaseCubes();
     const QSize px(size, size);
-    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+    const QSize sourcePx(sourceSize(), sourceSize());
+    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
                                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
                                        | QRhiTexture::UsedWithGenerateMips | QRhiTexture::UsedAsTransferSource));
     m_back.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
                                  | QRhiTexture::UsedAsTransferSource));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
-                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
-    if (!m_report.check(m_sourceCube->create(), "sky source cube", px)
+                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
+                                  | QRhiTexture::UsedAsTransferSource));
+    if (!m_report.check(m_sourceCube->create(), "sky source cube", sourcePx)
         || !m_report.check(m_back->create(), "prefiltered radiance cube", px)
         || !m_report.check(m_front->create(), "published radiance cube", px))
         return false;
@@ -334,7 +366,15 @@ bool SkyCubeNode::createCubes(QRhi *rhi, int size)
         att.setLayer(f);
         m_sourceRts[f].reset(rhi->newTextureRenderTarget({ att }));
         m_sourceRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
-        if (!m_report.check(m_sourceRts[f]->create(), "render target of a sky source cube face", px))
+        if (!m_report.check(m_sourceRts[f]->create(), "render target of a sky source cube face", sourcePx))
+            return false;
+        // Level 0 of the published cube is the sky itself, rendered at full size when the
+        // update is published (not convolved, and the newest sky).
+        QRhiColorAttachment top(m_front.get());
+        top.setLayer(f);
+        m_frontRts[f].reset(rhi->newTextureRenderTarget({ top }));
+        m_frontRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
+        if (!m_report.check(m_frontRts[f]->create(), "render target of a published cube face", px))
             return false;
     }
     const int levels = levelCount();
@@ -391,18 +431,19 @@ void SkyCubeNode::startJob()
     // the sky costs about as much per texel as a few dozen prefilter samples.
     constexpr double SkyTexelCost = 24.0;
     const double faceTexels = double(m_cubeSize) * m_cubeSize;
+    const double sourceTexels = double(sourceSize()) * sourceSize();
     m_steps.clear();
-    m_steps.append({ StepKind::Sky, 0, 0, 6 * faceTexels * SkyTexelCost });
     m_jobIbl = m_settings.ibl;
     if (m_jobIbl) {
+        m_steps.append({ StepKind::Sky, 0, 0, 6 * sourceTexels * SkyTexelCost });
         for (int level : prefilterLevels()) {
             const double px = qMax(1, m_cubeSize >> level);
-            const double samples = qBound(1, m_settings.sampleCount, 256);
             for (int f = 0; f < 6; ++f)
-                m_steps.append({ StepKind::Prefilter, level, f, px * px * samples });
+                m_steps.append({ StepKind::Prefilter, level, f, px * px * levelSampleCount(level) });
         }
     }
-    m_steps.append({ StepKind::Publish, 0, 0, 0.0 });
+    // Without lighting (the Cubemap background alone) only level 0 is rendered.
+    m_steps.append({ StepKind::Publish, 0, 0, 6 * faceTexels * SkyTexelCost });
     m_jobCost = 0;
     for (const Step &s : std::as_const(m_steps))
         m_jobCost += s.cost;
@@ -438,26 +479,32 @@ bool SkyCubeNode::runBudget(QRhiCommandBuffer *cb, QRhi *rhi)
     return published;
 }
 
+void SkyCubeNode::renderSkyFaces(const std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> &targets, int edge,
+                                 QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    for (int f = 0; f < 6; ++f) {
+        const ViewBlock vb = viewBlock(faceMatrix(f), QVector3D());
+        rub->updateDynamicBuffer(m_viewUbos[f].get(), 0, sizeof(vb), &vb);
+    }
+    for (int f = 0; f < 6; ++f) {
+        QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
+        cb->beginPass(targets[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
+        if (m_skyPipeline && srb) {
+            cb->setGraphicsPipeline(m_skyPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, edge, edge));
+            cb->setShaderResources(srb);
+            cb->draw(3);
+        }
+        cb->endPass();
+    }
+}
+
 void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     switch (step.kind) {
     case StepKind::Sky: {
-        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        for (int f = 0; f < 6; ++f) {
-            const ViewBlock vb = viewBlock(faceMatrix(f), QVector3D());
-            rub->updateDynamicBuffer(m_viewUbos[f].get(), 0, sizeof(vb), &vb);
-        }
-        for (int f = 0; f < 6; ++f) {
-            QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
-            cb->beginPass(m_sourceRts[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
-            if (m_skyPipeline && srb) {
-                cb->setGraphicsPipeline(m_skyPipeline.get());
-                cb->setViewport(QRhiViewport(0, 0, m_cubeSize, m_cubeSize));
-                cb->setShaderResources(srb);
-                cb->draw(3);
-            }
-            cb->endPass();
-        }
+        renderSkyFaces(m_sourceRts, sourceSize(), cb, rhi);
         QRhiResourceUpdateBatch *mips = rhi->nextResourceUpdateBatch();
         mips->generateMips(m_sourceCube.get());
         cb->resourceUpdate(mips);
@@ -477,9 +524,9 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
                     const QMatrix4x4 m = faceMatrix(f);
                     std::memcpy(b.directionFromClip, m.constData(), sizeof(b.directionFromClip));
                     b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
-                    b.sampleCount = qBound(1, m_settings.sampleCount, 256);
+                    b.sampleCount = levelSampleCount(level);
                     b.irradiance = level == last ? 1 : 0;
-                    b.sourceFaceSize = float(m_cubeSize);
+                    b.sourceFaceSize = float(sourceSize());
                     rub->updateDynamicBuffer(m_prefilterUbos[size_t(level) * 6 + f].get(), 0, sizeof(b), &b);
                 }
             }
@@ -496,12 +543,12 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
         break;
     }
     case StepKind::Publish: {
+        // Level 0 from the newest sky: a change that came while the job ran shows in the
+        // reflections of the mirror-like materials (and the Cubemap background) now,
+        // rather than with the next job.
+        renderSkyFaces(m_frontRts, m_cubeSize, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         for (int f = 0; f < 6; ++f) {
-            QRhiTextureCopyDescription d;
-            d.setSourceLayer(f);
-            d.setDestinationLayer(f);
-            rub->copyTexture(m_front.get(), m_sourceCube.get(), d);
             if (!m_jobIbl)
                 continue;
             for (int level : prefilterLevels()) {

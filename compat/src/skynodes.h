@@ -94,6 +94,10 @@ private:
     void startJob();
     bool runBudget(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
     void runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi);
+    void renderSkyFaces(const std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> &targets, int edge,
+                        QRhiCommandBuffer *cb, QRhi *rhi);
+    int sourceSize() const;
+    int levelSampleCount(int level) const;
     QRhiShaderResourceBindings *skyBindings(int viewSlot, QRhi *rhi);
     int levelCount() const;
     QList<int> prefilterLevels() const;
@@ -124,6 +128,7 @@ private:
     int m_cubeSize = 0;
     std::unique_ptr<QRhiTexture> m_sourceCube, m_back, m_front;
     std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_sourceRts;
+    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_frontRts;   // level 0
     std::vector<std::unique_ptr<QRhiTextureRenderTarget>> m_backRts;   // [level * 6 + face]
     std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // same index
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
