@@ -5,6 +5,7 @@
 #include <QtQml/qqmlcontext.h>
 
 #include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/private/qquick3dscenemanager_p.h>
 #include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
@@ -35,11 +36,31 @@ void SkyBackground::markChanged()
     m_queuedUpdate.request(this);
 }
 
+void SkyBackground::watchWindow()
+{
+    QQuick3DSceneManager *manager = QQuick3DObjectPrivate::get(this)->sceneManager;
+    QQuickWindow *window = manager ? manager->window() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_window)
+        disconnect(m_window, &QQuickWindow::frameSwapped, this, nullptr);
+    m_window = window;
+    if (window) {
+        // frameSwapped comes from the render thread: queued to this object's thread.
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_converging->load())
+                markChanged();
+        }, Qt::QueuedConnection);
+    }
+}
+
 QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *node)
 {
+    watchWindow();
     auto *n = static_cast<SkyBackgroundNode *>(node);
     if (!n)
         n = new SkyBackgroundNode;
+    n->setConvergingFlag(m_converging);
     auto *skyNode = static_cast<SkyCubeNode *>(QQuick3DObjectPrivate::get(m_sky)->spatialNode);
     n->setSky(skyNode);
     if (!skyNode)
@@ -148,6 +169,15 @@ void CompatSkyMaterial::setRadianceMapSize(int size)
     markChanged();
 }
 
+void CompatSkyMaterial::setScreenSpaceReprojection(bool enable)
+{
+    if (m_screenSpaceReprojection == enable)
+        return;
+    m_screenSpaceReprojection = enable;
+    emit screenSpaceReprojectionChanged();
+    markChanged();
+}
+
 QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObject *node)
 {
     auto *n = static_cast<SkyCubeNode *>(node);
@@ -165,6 +195,7 @@ QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObjec
         s.renderFrames = m_iblRenderFrames;
         s.sampleCount = m_iblSampleCount;
         s.size = m_radianceMapSize;
+        s.reproject = m_screenSpaceReprojection;
         n->setSettings(s);
         n->setName(displayName());
         n->setProperties(props);

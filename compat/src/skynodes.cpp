@@ -135,18 +135,65 @@ bool ResourceReport::check(bool created, const char *what, QSize size)
 SkyCubeNode::SkyCubeNode() = default;
 SkyCubeNode::~SkyCubeNode() = default;
 
+namespace {
+
+// Whether a uniform jumped rather than drifted: any change of a bool or int, or a float or
+// vector that moved by more than 5 % of its size. A drifting value (the sun of a sweep,
+// the wind's offset) is reprojected and caught up by the march within one round of the
+// pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
+// needs a full march.
+bool jumped(const UniformValue &before, const UniformValue &after)
+{
+    if (before.name != after.name || before.glslType != after.glslType)
+        return true;
+    const QVariant &a = before.value;
+    const QVariant &b = after.value;
+    auto relative = [](float delta, float size) { return delta > 0.05f * size; };
+    switch (b.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return relative(float(std::abs(y - x)), float(qMax(std::abs(x), std::abs(y))));
+    }
+    case QMetaType::QVector2D:
+        return relative((b.value<QVector2D>() - a.value<QVector2D>()).length(),
+                        qMax(a.value<QVector2D>().length(), b.value<QVector2D>().length()));
+    case QMetaType::QVector3D:
+        return relative((b.value<QVector3D>() - a.value<QVector3D>()).length(),
+                        qMax(a.value<QVector3D>().length(), b.value<QVector3D>().length()));
+    case QMetaType::QVector4D:
+        return relative((b.value<QVector4D>() - a.value<QVector4D>()).length(),
+                        qMax(a.value<QVector4D>().length(), b.value<QVector4D>().length()));
+    default:
+        return a != b;
+    }
+}
+
+} // namespace
+
 void SkyCubeNode::setProperties(const PropertySnapshot &props)
 {
     if (props.layoutSignature() != m_signature)
         m_programDirty = true;
+    bool jump = props.uniforms.size() != m_props.uniforms.size() || props.textures.size() != m_props.textures.size();
+    for (qsizetype i = 0; !jump && i < props.uniforms.size(); ++i)
+        jump = jumped(m_props.uniforms.at(i), props.uniforms.at(i));
+    for (qsizetype i = 0; !jump && i < props.textures.size(); ++i)
+        jump = props.textures.at(i).image != m_props.textures.at(i).image;
+    if (jump)
+        m_historyValid = false;
+    m_skyChangedSinceScreen = true;
     m_props = props;
     m_uniformsDirty = true;
 }
 
 void SkyCubeNode::setSettings(const SkySettings &settings)
 {
+    if (settings.reproject != m_settings.reproject)
+        m_historyValid = false;
     m_settings = settings;
 }
+
 
 int SkyCubeNode::levelCount() const
 {
@@ -214,6 +261,7 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
         return m_programOk;
     m_programDirty = false;
     m_programOk = false;
+    m_historyValid = false;
     m_skyPipeline.reset();
     for (auto &srb : m_skySrbs)
         srb.reset();
@@ -618,8 +666,142 @@ bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
     return runBudget(cb, rhi);
 }
 
+namespace {
+
+struct ReprojectBlock
+{
+    float worldFromClip[16];
+    float previousClipFromWorld[16];
+    float cameraPosition[4];
+    float outputSize[2];
+    float marchedSize[2];
+    qint32 phase[2];
+    qint32 patternSize;
+    qint32 historyValid;
+    qint32 rectify;
+    qint32 pad[3];
+};
+
+// The cell pixel marched in frame `frame`: the Bayer order of a 2 x 2 or 4 x 4 cell, so
+// that the pixels of a cell are spread in space as well as time.
+QPoint patternPhase(int patternSize, quint64 frame)
+{
+    static const int bayer2[2][2] = { { 0, 2 }, { 3, 1 } };
+    static const int bayer4[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
+    const int k = int(frame % quint64(patternSize * patternSize));
+    for (int y = 0; y < patternSize; ++y)
+        for (int x = 0; x < patternSize; ++x)
+            if ((patternSize == 2 ? bayer2[y][x] : bayer4[y][x]) == k)
+                return QPoint(x, y);
+    return QPoint();
+}
+
+// Maps the clip space of the sparse march onto the output's, so that sparse texel (i, j)
+// evaluates output pixel (i, j) * patternSize + phase: uv' = uv * P * sparse / output
+// + (phase + 0.5 - P / 2) / output, per axis.
+QMatrix4x4 sparseToOutputClip(QSize output, QSize sparse, int patternSize, QPoint phase)
+{
+    auto axis = [patternSize](int out, int sp, int ph, float *scale, float *offset) {
+        const float a = float(patternSize) * sp / out;
+        const float c = (ph + 0.5f - patternSize * 0.5f) / out;
+        *scale = a;
+        *offset = a + 2 * c - 1;
+    };
+    float sx, ox, sy, oy;
+    axis(output.width(), sparse.width(), phase.x(), &sx, &ox);
+    axis(output.height(), sparse.height(), phase.y(), &sy, &oy);
+    return QMatrix4x4(sx, 0, 0, ox,
+                      0, sy, 0, oy,
+                      0, 0, 1, 0,
+                      0, 0, 0, 1);
+}
+
+// The view direction through the output's centre and through a corner, for telling a
+// camera jump (the history says nothing about the new view) from a pan.
+QVector3D clipDirection(const QMatrix4x4 &worldFromClip, const QVector3D &camera, float x, float y)
+{
+    const QVector4D p = worldFromClip * QVector4D(x, y, 1, 1);
+    return (p.toVector3DAffine() - camera).normalized();
+}
+
+} // namespace
+
+bool SkyCubeNode::ensureScreenTargets(QRhi *rhi, QSize size, int patternSize)
+{
+    if (size == m_screenSize && patternSize == m_patternSize)
+        return m_history[0] != nullptr;
+    // Created once per size and pattern; a size the driver refuses is not tried again
+    // each frame.
+    m_screenSize = size;
+    m_patternSize = patternSize;
+    m_historyValid = false;
+    m_reprojectSrbs = {};
+    m_historyRts = {};
+    m_history = {};
+    m_marchedRt.reset();
+    m_marched.reset();
+    for (int i = 0; i < 2; ++i) {
+        m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
+        m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
+        m_historyRts[i]->setRenderPassDescriptor(m_halfFloatRp.get());
+        if (!m_report.check(m_history[i]->create(), "screen-space sky texture", size)
+            || !m_report.check(m_historyRts[i]->create(), "render target of the screen-space sky", size)) {
+            m_historyRts = {};
+            m_history = {};
+            return false;
+        }
+    }
+    if (patternSize <= 1)
+        return true;
+    const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
+    m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
+    m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
+    m_marchedRt->setRenderPassDescriptor(m_halfFloatRp.get());
+    bool ok = m_report.check(m_marched->create(), "sparse sky march texture", sparse)
+            && m_report.check(m_marchedRt->create(), "render target of the sparse sky march", sparse);
+    if (ok && !m_reprojectPipeline) {
+        static const QShader reproject = bakeLibraryShader("skyreproject.frag");
+        m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
+        m_linearSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                              QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        ok = m_report.check(m_reprojectUbo->create(), "reprojection uniform buffer")
+                && m_report.check(m_linearSampler->create(), "reprojection sampler");
+        std::unique_ptr<QRhiShaderResourceBindings> layout;
+        if (ok) {
+            layout.reset(rhi->newShaderResourceBindings());
+            layout->setBindings({
+                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
+                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[0].get(), m_linearSampler.get()),
+            });
+            ok = m_report.check(layout->create(), "reprojection shader resource bindings");
+        }
+        if (ok) {
+            m_reprojectPipeline.reset(createFullscreenPipeline(rhi, reproject, layout.get(), m_halfFloatRp.get()));
+            ok = m_report.check(m_reprojectPipeline != nullptr, "reprojection pipeline");
+        }
+    }
+    for (int i = 0; ok && i < 2; ++i) {
+        // Writes history[i], reads the other one.
+        m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
+        m_reprojectSrbs[i]->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
+            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[1 - i].get(), m_linearSampler.get()),
+        });
+        ok = m_report.check(m_reprojectSrbs[i]->create(), "reprojection shader resource bindings");
+    }
+    if (!ok) {
+        // Without the sparse path the sky is marched in full every frame.
+        m_reprojectSrbs = {};
+        m_marchedRt.reset();
+        m_marched.reset();
+    }
+    return true;
+}
+
 QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
-                                       const QVector3D &cameraPosition)
+                                       const QVector3D &cameraPosition, int patternSize)
 {
     ensureUpToDate(data);
     if (!m_programOk || size.isEmpty())
@@ -631,34 +813,95 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
     QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
     QRhi *rhi = rhiCtx->rhi();
     QRhiCommandBuffer *cb = rhiCtx->commandBuffer();
-    if (size != m_screenSize) {
-        // Created once per size; a size the driver refuses is not tried again each frame.
-        m_screenSize = size;
-        m_screenRt.reset();
-        m_screenTex.reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
-        m_screenRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_screenTex.get()) }));
-        m_screenRt->setRenderPassDescriptor(m_halfFloatRp.get());
-        if (!m_report.check(m_screenTex->create(), "screen-space sky texture", size)
-            || !m_report.check(m_screenRt->create(), "render target of the screen-space sky", size)) {
-            m_screenRt.reset();
-            m_screenTex.reset();
-        }
-    }
-    if (!m_screenTex)
+    if (!ensureScreenTargets(rhi, size, patternSize))
         return nullptr;
-    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-    const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
-    rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
-    QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
-    cb->beginPass(m_screenRt.get(), Qt::black, { 1.0f, 0 }, rub);
-    if (m_skyPipeline && srb) {
-        cb->setGraphicsPipeline(m_skyPipeline.get());
-        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
-        cb->setShaderResources(srb);
-        cb->draw(3);
+
+    // The history is usable when the view only turned a little: same projection (the
+    // corner's angle from the centre) and a centre that moved by less than a quarter of
+    // that angle.
+    const QVector3D centre = clipDirection(worldFromClip, cameraPosition, 0, 0);
+    const QVector3D corner = clipDirection(worldFromClip, cameraPosition, 1, 1);
+    const float halfDiagonal = std::acos(qBound(-1.0f, QVector3D::dotProduct(centre, corner), 1.0f));
+    const bool moved = worldFromClip != m_previousWorldFromClip;
+    if (moved) {
+        const float turned = std::acos(qBound(-1.0f, QVector3D::dotProduct(centre, m_previousCentre), 1.0f));
+        if (std::abs(halfDiagonal - m_previousHalfDiagonal) > 1e-3f * halfDiagonal || turned > 0.25f * halfDiagonal)
+            m_historyValid = false;
     }
-    cb->endPass();
-    return m_screenTex.get();
+    m_previousWorldFromClip = worldFromClip;
+    m_previousCentre = centre;
+    m_previousHalfDiagonal = halfDiagonal;
+
+    const int current = m_historyIndex ^ 1;
+    m_historyIndex = current;
+    const bool sparse = m_marched && m_reprojectSrbs[current] && m_historyValid;
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    ++m_screenFrame;
+    if (!sparse) {
+        // A full march: the first frame, after a jump or a change of the sky, or without
+        // reprojection.
+        const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
+        rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
+        QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
+        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 }, rub);
+        if (m_skyPipeline && srb) {
+            cb->setGraphicsPipeline(m_skyPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+            cb->setShaderResources(srb);
+            cb->draw(3);
+        }
+        cb->endPass();
+        m_historyValid = m_marched != nullptr;
+        m_framesToConverge = 0;
+    } else {
+        const QPoint phase = patternPhase(patternSize, m_screenFrame);
+        const QSize marchedSize = m_marched->pixelSize();
+        const ViewBlock vb = viewBlock(worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
+                                       cameraPosition);
+        rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
+        ReprojectBlock rb {};
+        std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
+        const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();
+        std::memcpy(rb.previousClipFromWorld, previousClipFromWorld.constData(), sizeof(rb.previousClipFromWorld));
+        rb.cameraPosition[0] = cameraPosition.x();
+        rb.cameraPosition[1] = cameraPosition.y();
+        rb.cameraPosition[2] = cameraPosition.z();
+        rb.cameraPosition[3] = 1;
+        rb.outputSize[0] = size.width();
+        rb.outputSize[1] = size.height();
+        rb.marchedSize[0] = marchedSize.width();
+        rb.marchedSize[1] = marchedSize.height();
+        rb.phase[0] = phase.x();
+        rb.phase[1] = phase.y();
+        rb.patternSize = patternSize;
+        rb.historyValid = 1;
+        rb.rectify = m_skyChangedSinceScreen ? 1 : 0;
+        rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
+        QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
+        cb->beginPass(m_marchedRt.get(), Qt::black, { 1.0f, 0 }, rub);
+        if (m_skyPipeline && srb) {
+            cb->setGraphicsPipeline(m_skyPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, marchedSize.width(), marchedSize.height()));
+            cb->setShaderResources(srb);
+            cb->draw(3);
+        }
+        cb->endPass();
+        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
+        cb->setGraphicsPipeline(m_reprojectPipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+        cb->setShaderResources(m_reprojectSrbs[current].get());
+        cb->draw(3);
+        cb->endPass();
+        // Every pixel has been marched again after one round of the pattern with the view
+        // and the sky unchanged; until then keep frames coming.
+        if (moved || m_skyChangedSinceScreen)
+            m_framesToConverge = patternSize * patternSize;
+        else if (m_framesToConverge > 0)
+            --m_framesToConverge;
+    }
+    m_skyChangedSinceScreen = false;
+    m_historyWorldFromClip = worldFromClip;
+    return m_history[current].get();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -703,8 +946,13 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
     } else {
         const int divisor = m_mode == 2 ? 2 : m_mode == 3 ? 4 : 1;
         const QSize size((viewSize.width() + divisor - 1) / divisor, (viewSize.height() + divisor - 1) / divisor);
-        screen = m_sky->renderScreen(data, size, worldFromClip, cameraPosition);
+        // Reprojected: one pixel in 16 marched per frame at full resolution, one in 4 at
+        // half and quarter (whose pixels are already 4 and 16 screen pixels).
+        const int pattern = !m_sky->reprojects() ? 1 : m_mode == 1 ? 4 : 2;
+        screen = m_sky->renderScreen(data, size, worldFromClip, cameraPosition, pattern);
     }
+    if (m_converging)
+        m_converging->store(m_mode != 0 && m_sky->screenConverging());
     if (!screen && !cube)
         return;
 

@@ -21,6 +21,7 @@
 #include <QtCore/qset.h>
 #include <QtGui/qmatrix4x4.h>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <rhi/qrhi.h>
 #include <ssg/qssgrenderextensions.h>
@@ -49,6 +50,7 @@ struct SkySettings
     int renderFrames = 4;
     int sampleCount = 64;
     int size = 128;
+    bool reproject = false;     // screen-space sky marched sparsely and reprojected
 };
 
 class SkyCubeNode : public ProviderNode
@@ -66,8 +68,14 @@ public:
 
     // Renders the sky for the view into a texture of `size` (outside any pass); null when
     // the sky shader is not usable.
+    // With `patternSize` > 1 one pixel of every patternSize x patternSize cell is marched
+    // per frame and the others are reprojected from the last frame (skyreproject.frag).
     QRhiTexture *renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
-                              const QVector3D &cameraPosition);
+                              const QVector3D &cameraPosition, int patternSize = 1);
+    bool reprojects() const { return m_settings.reproject; }
+    // True while the reprojected sky has not been marched in full since the view or the
+    // sky last changed.
+    bool screenConverging() const { return m_framesToConverge > 0; }
     // The published radiance cube, null until the first publish.
     QRhiTexture *publishedCube() const { return m_published ? m_front.get() : nullptr; }
     // Completed lighting updates (tests and benchmarks).
@@ -89,6 +97,7 @@ private:
     bool ensureProgram(QRhi *rhi);
     bool ensureCubes(QRhi *rhi);
     bool createCubes(QRhi *rhi, int size);
+    bool ensureScreenTargets(QRhi *rhi, QSize size, int patternSize);
     void releaseCubes();
     void updateInputs(QSSGFrameData &data);
     void startJob();
@@ -147,10 +156,27 @@ private:
     bool m_jobPending = false;
     bool m_jobIbl = true;
 
-    // Screen-space target.
+    // Screen-space sky: two results (this frame's and the last, for reprojection) and the
+    // sparse march.
     QSize m_screenSize;
-    std::unique_ptr<QRhiTexture> m_screenTex;
-    std::unique_ptr<QRhiTextureRenderTarget> m_screenRt;
+    int m_patternSize = 0;
+    std::array<std::unique_ptr<QRhiTexture>, 2> m_history;
+    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 2> m_historyRts;
+    int m_historyIndex = 0;
+    bool m_historyValid = false;
+    bool m_skyChangedSinceScreen = false;
+    int m_framesToConverge = 0;
+    quint64 m_screenFrame = 0;
+    QMatrix4x4 m_historyWorldFromClip;
+    QMatrix4x4 m_previousWorldFromClip;
+    QVector3D m_previousCentre;
+    float m_previousHalfDiagonal = 0;
+    std::unique_ptr<QRhiTexture> m_marched;
+    std::unique_ptr<QRhiTextureRenderTarget> m_marchedRt;
+    std::unique_ptr<QRhiBuffer> m_reprojectUbo;
+    std::unique_ptr<QRhiSampler> m_linearSampler;
+    std::array<std::unique_ptr<QRhiShaderResourceBindings>, 2> m_reprojectSrbs;   // by the result written
+    std::unique_ptr<QRhiGraphicsPipeline> m_reprojectPipeline;
 };
 
 class SkyBackgroundNode : public QSSGRenderExtension
@@ -164,6 +190,7 @@ public:
     void setMode(int mode) { m_mode = mode; }
     void setTonemap(int tonemapMode) { m_tonemapMode = tonemapMode; }
     void setName(const QString &name) { m_report.setOwner(name); }
+    void setConvergingFlag(std::shared_ptr<std::atomic<bool>> flag) { m_converging = std::move(flag); }
 
     bool prepareData(QSSGFrameData &data) override;
     void prepareRender(QSSGFrameData &data) override;
@@ -174,6 +201,7 @@ public:
 
 private:
     ResourceReport m_report;
+    std::shared_ptr<std::atomic<bool>> m_converging;
     SkyCubeNode *m_sky = nullptr;
     int m_mode = 1;
     int m_tonemapMode = 0;
