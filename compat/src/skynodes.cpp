@@ -138,8 +138,9 @@ SkyCubeNode::~SkyCubeNode() = default;
 namespace {
 
 // Whether a uniform jumped rather than drifted: any change of a bool or int, or a float or
-// vector that moved by more than 5 % of its size. A drifting value (the sun of a sweep,
-// the wind's offset) is reprojected and caught up by the march within one round of the
+// vector that moved by more than a quarter of its size. A drifting value (the sun of a
+// sweep, which on the software renderer turns by up to 6 degrees between frames, the
+// wind's offset) is reprojected and caught up by the march within one round of the
 // pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
 // needs a full march.
 bool jumped(const UniformValue &before, const UniformValue &after)
@@ -148,7 +149,7 @@ bool jumped(const UniformValue &before, const UniformValue &after)
         return true;
     const QVariant &a = before.value;
     const QVariant &b = after.value;
-    auto relative = [](float delta, float size) { return delta > 0.05f * size; };
+    auto relative = [](float delta, float size) { return delta > 0.25f * size; };
     switch (b.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float: {
