@@ -18,6 +18,9 @@ CompatSkyMaterial {
 
     fragmentShader: "advancedsky.frag"
     iblSampleCount: 128
+    // The clouds' march is the costly part of the sky: with them on, the screen-space modes
+    // march a fraction of the pixels per frame and reproject the rest (Quick3DCompat).
+    screenSpaceReprojection: cloudsEnabled
 
     property int lutSize: 128          // sky-view table width and height, texels
     property int lutSizeTransmit: 128  // transmittance table width and height, texels

@@ -2,7 +2,10 @@
 #include "skymaterial.h"
 #include "skynodes.h"
 
+#include <QtQml/qqmlcontext.h>
+
 #include <QtQuick3D/private/qquick3dobject_p.h>
+#include <QtQuick3D/private/qquick3dscenemanager_p.h>
 #include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
@@ -33,11 +36,31 @@ void SkyBackground::markChanged()
     m_queuedUpdate.request(this);
 }
 
+void SkyBackground::watchWindow()
+{
+    QQuick3DSceneManager *manager = QQuick3DObjectPrivate::get(this)->sceneManager;
+    QQuickWindow *window = manager ? manager->window() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_window)
+        disconnect(m_window, &QQuickWindow::frameSwapped, this, nullptr);
+    m_window = window;
+    if (window) {
+        // frameSwapped comes from the render thread: queued to this object's thread.
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_converging->load())
+                markChanged();
+        }, Qt::QueuedConnection);
+    }
+}
+
 QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *node)
 {
+    watchWindow();
     auto *n = static_cast<SkyBackgroundNode *>(node);
     if (!n)
         n = new SkyBackgroundNode;
+    n->setConvergingFlag(m_converging);
     auto *skyNode = static_cast<SkyCubeNode *>(QQuick3DObjectPrivate::get(m_sky)->spatialNode);
     n->setSky(skyNode);
     if (!skyNode)
@@ -46,6 +69,7 @@ QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *n
     // The environment's tone mapping; the pass applies it only when the main target holds
     // display values (see SkyBackgroundNode::prepareRender).
     n->setTonemap(m_environment ? int(m_environment->tonemapMode()) : 0);
+    n->setName(m_sky->displayName());
     return n;
 }
 
@@ -61,6 +85,19 @@ CompatSkyMaterial::CompatSkyMaterial(QQuick3DObject *parent)
 }
 
 CompatSkyMaterial::~CompatSkyMaterial() = default;
+
+QString CompatSkyMaterial::displayName() const
+{
+    // The object's name, else its id in the document, else the type: what a warning names.
+    if (!objectName().isEmpty())
+        return QStringLiteral("CompatSkyMaterial \"%1\"").arg(objectName());
+    if (const QQmlContext *context = qmlContext(this)) {
+        const QString id = context->nameForObject(this);
+        if (!id.isEmpty())
+            return QStringLiteral("CompatSkyMaterial \"%1\"").arg(id);
+    }
+    return QStringLiteral("CompatSkyMaterial");
+}
 
 void CompatSkyMaterial::setFragmentShader(const QUrl &url)
 {
@@ -132,6 +169,15 @@ void CompatSkyMaterial::setRadianceMapSize(int size)
     markChanged();
 }
 
+void CompatSkyMaterial::setScreenSpaceReprojection(bool enable)
+{
+    if (m_screenSpaceReprojection == enable)
+        return;
+    m_screenSpaceReprojection = enable;
+    emit screenSpaceReprojectionChanged();
+    markChanged();
+}
+
 QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObject *node)
 {
     auto *n = static_cast<SkyCubeNode *>(node);
@@ -149,7 +195,9 @@ QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObjec
         s.renderFrames = m_iblRenderFrames;
         s.sampleCount = m_iblSampleCount;
         s.size = m_radianceMapSize;
+        s.reproject = m_screenSpaceReprojection;
         n->setSettings(s);
+        n->setName(displayName());
         n->setProperties(props);
         n->markDirty();
     }

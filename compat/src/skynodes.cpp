@@ -115,23 +115,86 @@ QShader bakeLibraryShader(const char *file)
 
 } // namespace
 
+bool ResourceReport::check(bool created, const char *what, QSize size)
+{
+    if (created)
+        return true;
+    const QString message = size.isEmpty()
+            ? QStringLiteral("%1: could not create the %2").arg(m_owner, QLatin1String(what))
+            : QStringLiteral("%1: could not create the %2 of %3 x %4 RGBA16F")
+                      .arg(m_owner, QLatin1String(what)).arg(size.width()).arg(size.height());
+    if (!m_reported.contains(message)) {
+        m_reported.insert(message);
+        qWarning("%s", qPrintable(message));
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 
 SkyCubeNode::SkyCubeNode() = default;
 SkyCubeNode::~SkyCubeNode() = default;
 
+namespace {
+
+// Whether a uniform jumped rather than drifted: any change of a bool or int, or a float or
+// vector that moved by more than a quarter of its size. A drifting value (the sun of a
+// sweep, which on the software renderer turns by up to 6 degrees between frames, the
+// wind's offset) is reprojected and caught up by the march within one round of the
+// pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
+// needs a full march.
+bool jumped(const UniformValue &before, const UniformValue &after)
+{
+    if (before.name != after.name || before.glslType != after.glslType)
+        return true;
+    const QVariant &a = before.value;
+    const QVariant &b = after.value;
+    auto relative = [](float delta, float size) { return delta > 0.25f * size; };
+    switch (b.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return relative(float(std::abs(y - x)), float(qMax(std::abs(x), std::abs(y))));
+    }
+    case QMetaType::QVector2D:
+        return relative((b.value<QVector2D>() - a.value<QVector2D>()).length(),
+                        qMax(a.value<QVector2D>().length(), b.value<QVector2D>().length()));
+    case QMetaType::QVector3D:
+        return relative((b.value<QVector3D>() - a.value<QVector3D>()).length(),
+                        qMax(a.value<QVector3D>().length(), b.value<QVector3D>().length()));
+    case QMetaType::QVector4D:
+        return relative((b.value<QVector4D>() - a.value<QVector4D>()).length(),
+                        qMax(a.value<QVector4D>().length(), b.value<QVector4D>().length()));
+    default:
+        return a != b;
+    }
+}
+
+} // namespace
+
 void SkyCubeNode::setProperties(const PropertySnapshot &props)
 {
     if (props.layoutSignature() != m_signature)
         m_programDirty = true;
+    bool jump = props.uniforms.size() != m_props.uniforms.size() || props.textures.size() != m_props.textures.size();
+    for (qsizetype i = 0; !jump && i < props.uniforms.size(); ++i)
+        jump = jumped(m_props.uniforms.at(i), props.uniforms.at(i));
+    for (qsizetype i = 0; !jump && i < props.textures.size(); ++i)
+        jump = props.textures.at(i).image != m_props.textures.at(i).image;
+    if (jump)
+        m_historyValid = false;
+    m_skyChangedSinceScreen = true;
     m_props = props;
     m_uniformsDirty = true;
 }
 
 void SkyCubeNode::setSettings(const SkySettings &settings)
 {
+    if (settings.reproject != m_settings.reproject)
+        m_historyValid = false;
     m_settings = settings;
 }
+
 
 int SkyCubeNode::levelCount() const
 {
@@ -150,6 +213,34 @@ QList<int> SkyCubeNode::prefilterLevels() const
     return levels;
 }
 
+int SkyCubeNode::sourceSize() const
+{
+    // The finest prefiltered level is level 1, at half the cube's edge: the source that
+    // it and the rougher levels are filtered from needs no more than that.
+    return qMax(8, m_cubeSize / 2);
+}
+
+int SkyCubeNode::levelSampleCount(int level) const
+{
+    // Filtered importance sampling reads, for each sample, the source mip whose texel
+    // matches the sample's share of the lobe, so a level needs about as many samples as
+    // its lobe covers texels of the level itself; more samples only read overlapping
+    // footprints. iblSampleCount is the most any texel gets. Level 1 (roughness 0.2),
+    // which holds three quarters of all prefiltered texels, has the narrowest lobe.
+    // Reflected-lobe solid angle about 4 pi alpha^2 (alpha = roughness^2), capped at the
+    // hemisphere. At 128 per face and 128 samples: levels 1..5 get 40, 128, 128, 128, 48
+    // samples, half the sample reads of 128 each.
+    const int requested = qBound(1, m_settings.sampleCount, 256);
+    if (level == levelCount() - 1)
+        return requested;   // the irradiance: six texels, the whole hemisphere each
+    const double edge = qMax(1, m_cubeSize >> level);
+    const double roughness = qMin(1.0, level / double(MaxSpecularLevel));
+    const double alpha = roughness * roughness;
+    const double lobe = qMin(2 * M_PI, 4 * M_PI * alpha * alpha);
+    const double lobeTexels = lobe / (4 * M_PI / (6 * edge * edge));
+    return qBound(qMin(requested, 8), int(std::ceil(lobeTexels)), requested);
+}
+
 bool SkyCubeNode::inputsChanged(QSSGFrameData &data)
 {
     return inputIdentities(data, m_props.textures) != m_inputGenerations;
@@ -160,14 +251,18 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
     if (!m_halfFloatRp) {
         // A colour-only RGBA16F pass: cube faces and the screen-space target share it.
         std::unique_ptr<QRhiTexture> probe(rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
-        probe->create();
+        if (!m_report.check(probe->create(), "render pass probe texture", probe->pixelSize()))
+            return false;
         std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
         m_halfFloatRp.reset(rt->newCompatibleRenderPassDescriptor());
+        if (!m_report.check(m_halfFloatRp != nullptr, "RGBA16F render pass"))
+            return false;
     }
     if (!m_programDirty)
         return m_programOk;
     m_programDirty = false;
     m_programOk = false;
+    m_historyValid = false;
     m_skyPipeline.reset();
     for (auto &srb : m_skySrbs)
         srb.reset();
@@ -205,11 +300,17 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
         return false;
     m_userLayout = UniformLayout::fromShader(m_skyFs, 1);
     m_userUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, qMax(16, m_userLayout.size())));
-    m_userUbo->create();
+    if (!m_report.check(m_userUbo->create(), "uniform buffer of the declared properties")) {
+        m_userUbo.reset();
+        return false;
+    }
     for (auto &ubo : m_viewUbos) {
         if (!ubo) {
             ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
-            ubo->create();
+            if (!m_report.check(ubo->create(), "view uniform buffer")) {
+                ubo.reset();
+                return false;
+            }
         }
     }
     m_uniformsDirty = true;
@@ -223,12 +324,18 @@ void SkyCubeNode::updateInputs(QSSGFrameData &data)
     for (const TextureInput &t : std::as_const(m_props.textures))
         bound.append(resolveTexture(data, t));
     m_inputGenerations = inputIdentities(data, m_props.textures);
-    bool same = bound.size() == m_bound.size() && m_skyPipeline;
+    // Compared by resource id as well: a released texture's address can come back for a
+    // new one, which the old bindings do not refer to.
+    QList<quint64> ids;
+    for (const BoundTexture &b : std::as_const(bound))
+        ids.append(b.texture ? b.texture->globalResourceId() : 0);
+    bool same = bound.size() == m_bound.size() && m_skyPipeline && ids == m_boundIds;
     for (qsizetype i = 0; same && i < bound.size(); ++i)
         same = bound[i].texture == m_bound[i].texture && bound[i].sampler == m_bound[i].sampler;
     if (same)
         return;
     m_bound = bound;
+    m_boundIds = ids;
     for (auto &srb : m_skySrbs)
         srb.reset();
     m_skyPipeline.reset();
@@ -245,46 +352,79 @@ QRhiShaderResourceBindings *SkyCubeNode::skyBindings(int slot, QRhi *rhi)
                                                                m_bound[i].texture, m_bound[i].sampler));
         m_skySrbs[slot].reset(rhi->newShaderResourceBindings());
         m_skySrbs[slot]->setBindings(b.cbegin(), b.cend());
-        m_skySrbs[slot]->create();
+        if (!m_report.check(m_skySrbs[slot]->create(), "sky shader resource bindings")) {
+            m_skySrbs[slot].reset();
+            return nullptr;
+        }
     }
-    if (!m_skyPipeline)
+    if (!m_skyPipeline) {
         m_skyPipeline.reset(createFullscreenPipeline(rhi, m_skyFs, m_skySrbs[slot].get(), m_halfFloatRp.get()));
+        m_report.check(m_skyPipeline != nullptr, "sky pipeline");
+    }
     return m_skySrbs[slot].get();
 }
 
 bool SkyCubeNode::ensureCubes(QRhi *rhi)
 {
     const int size = qBound(16, m_settings.size, 1024);
-    if (m_cubeSize == size && m_front)
-        return true;
+    if (m_cubeSize == size)
+        return m_front != nullptr;   // a size the driver refused is not tried again each frame
     m_cubeSize = size;
     m_published = false;
     m_jobActive = false;
-    m_backRts.clear();
-    m_prefilterUbos.clear();
+    if (createCubes(rhi, size))
+        return true;
+    releaseCubes();   // publish nothing: readers see no texture until a size that works
+    return false;
+}
+
+void SkyCubeNode::releaseCubes()
+{
     m_prefilterSrbs.clear();
+    m_prefilterUbos.clear();
+    m_backRts.clear();
     for (auto &rt : m_sourceRts)
         rt.reset();
+    for (auto &rt : m_frontRts)
+        rt.reset();
+    m_front.reset();
+    m_back.reset();
+    m_sourceCube.reset();
+}
+
+bool SkyCubeNode::createCubes(QRhi *rhi, int size)
+{
+    releaseCubes();
     const QSize px(size, size);
-    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+    const QSize sourcePx(sourceSize(), sourceSize());
+    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
                                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
                                        | QRhiTexture::UsedWithGenerateMips | QRhiTexture::UsedAsTransferSource));
     m_back.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
                                  | QRhiTexture::UsedAsTransferSource));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
-                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
-    if (!m_sourceCube->create() || !m_back->create() || !m_front->create()) {
-        qWarning("CompatSkyMaterial: could not create %dx%d radiance cubes", size, size);
-        m_front.reset();
+                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
+                                  | QRhiTexture::UsedAsTransferSource));
+    if (!m_report.check(m_sourceCube->create(), "sky source cube", sourcePx)
+        || !m_report.check(m_back->create(), "prefiltered radiance cube", px)
+        || !m_report.check(m_front->create(), "published radiance cube", px))
         return false;
-    }
     for (int f = 0; f < 6; ++f) {
         QRhiColorAttachment att(m_sourceCube.get());
         att.setLayer(f);
         m_sourceRts[f].reset(rhi->newTextureRenderTarget({ att }));
         m_sourceRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
-        m_sourceRts[f]->create();
+        if (!m_report.check(m_sourceRts[f]->create(), "render target of a sky source cube face", sourcePx))
+            return false;
+        // Level 0 of the published cube is the sky itself, rendered at full size when the
+        // update is published (not convolved, and the newest sky).
+        QRhiColorAttachment top(m_front.get());
+        top.setLayer(f);
+        m_frontRts[f].reset(rhi->newTextureRenderTarget({ top }));
+        m_frontRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
+        if (!m_report.check(m_frontRts[f]->create(), "render target of a published cube face", px))
+            return false;
     }
     const int levels = levelCount();
     m_backRts.resize(size_t(levels) * 6);
@@ -295,9 +435,13 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
         // fetches of trilinear filtering; the many samples smooth the level steps).
         m_cubeSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
                                             QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        m_cubeSampler->create();
+        if (!m_report.check(m_cubeSampler->create(), "cube sampler")) {
+            m_cubeSampler.reset();
+            return false;
+        }
     }
     for (int level : prefilterLevels()) {
+        const int edge = qMax(1, size >> level);
         for (int f = 0; f < 6; ++f) {
             const size_t i = size_t(level) * 6 + f;
             QRhiColorAttachment att(m_back.get());
@@ -305,15 +449,18 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
             att.setLevel(level);
             m_backRts[i].reset(rhi->newTextureRenderTarget({ att }));
             m_backRts[i]->setRenderPassDescriptor(m_halfFloatRp.get());
-            m_backRts[i]->create();
+            if (!m_report.check(m_backRts[i]->create(), "render target of a prefiltered cube level", QSize(edge, edge)))
+                return false;
             m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
-            m_prefilterUbos[i]->create();
+            if (!m_report.check(m_prefilterUbos[i]->create(), "prefilter uniform buffer"))
+                return false;
             m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
             m_prefilterSrbs[i]->setBindings({
                 QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
                 QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_cubeSampler.get()),
             });
-            m_prefilterSrbs[i]->create();
+            if (!m_report.check(m_prefilterSrbs[i]->create(), "prefilter shader resource bindings"))
+                return false;
         }
     }
     m_prefilterSamples = -1;   // the blocks are written before the next prefilter step
@@ -321,6 +468,8 @@ bool SkyCubeNode::ensureCubes(QRhi *rhi)
         static const QShader prefilter = bakeLibraryShader("prefilter.frag");
         const size_t any = size_t(prefilterLevels().first()) * 6;
         m_prefilterPipeline.reset(createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[any].get(), m_halfFloatRp.get()));
+        if (!m_report.check(m_prefilterPipeline != nullptr, "prefilter pipeline"))
+            return false;
     }
     return true;
 }
@@ -331,18 +480,19 @@ void SkyCubeNode::startJob()
     // the sky costs about as much per texel as a few dozen prefilter samples.
     constexpr double SkyTexelCost = 24.0;
     const double faceTexels = double(m_cubeSize) * m_cubeSize;
+    const double sourceTexels = double(sourceSize()) * sourceSize();
     m_steps.clear();
-    m_steps.append({ StepKind::Sky, 0, 0, 6 * faceTexels * SkyTexelCost });
     m_jobIbl = m_settings.ibl;
     if (m_jobIbl) {
+        m_steps.append({ StepKind::Sky, 0, 0, 6 * sourceTexels * SkyTexelCost });
         for (int level : prefilterLevels()) {
             const double px = qMax(1, m_cubeSize >> level);
-            const double samples = qBound(1, m_settings.sampleCount, 256);
             for (int f = 0; f < 6; ++f)
-                m_steps.append({ StepKind::Prefilter, level, f, px * px * samples });
+                m_steps.append({ StepKind::Prefilter, level, f, px * px * levelSampleCount(level) });
         }
     }
-    m_steps.append({ StepKind::Publish, 0, 0, 0.0 });
+    // Without lighting (the Cubemap background alone) only level 0 is rendered.
+    m_steps.append({ StepKind::Publish, 0, 0, 6 * faceTexels * SkyTexelCost });
     m_jobCost = 0;
     for (const Step &s : std::as_const(m_steps))
         m_jobCost += s.cost;
@@ -378,26 +528,32 @@ bool SkyCubeNode::runBudget(QRhiCommandBuffer *cb, QRhi *rhi)
     return published;
 }
 
+void SkyCubeNode::renderSkyFaces(const std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> &targets, int edge,
+                                 QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    for (int f = 0; f < 6; ++f) {
+        const ViewBlock vb = viewBlock(faceMatrix(f), QVector3D());
+        rub->updateDynamicBuffer(m_viewUbos[f].get(), 0, sizeof(vb), &vb);
+    }
+    for (int f = 0; f < 6; ++f) {
+        QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
+        cb->beginPass(targets[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
+        if (m_skyPipeline && srb) {
+            cb->setGraphicsPipeline(m_skyPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, edge, edge));
+            cb->setShaderResources(srb);
+            cb->draw(3);
+        }
+        cb->endPass();
+    }
+}
+
 void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     switch (step.kind) {
     case StepKind::Sky: {
-        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        for (int f = 0; f < 6; ++f) {
-            const ViewBlock vb = viewBlock(faceMatrix(f), QVector3D());
-            rub->updateDynamicBuffer(m_viewUbos[f].get(), 0, sizeof(vb), &vb);
-        }
-        for (int f = 0; f < 6; ++f) {
-            QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
-            cb->beginPass(m_sourceRts[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
-            if (m_skyPipeline) {
-                cb->setGraphicsPipeline(m_skyPipeline.get());
-                cb->setViewport(QRhiViewport(0, 0, m_cubeSize, m_cubeSize));
-                cb->setShaderResources(srb);
-                cb->draw(3);
-            }
-            cb->endPass();
-        }
+        renderSkyFaces(m_sourceRts, sourceSize(), cb, rhi);
         QRhiResourceUpdateBatch *mips = rhi->nextResourceUpdateBatch();
         mips->generateMips(m_sourceCube.get());
         cb->resourceUpdate(mips);
@@ -417,9 +573,9 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
                     const QMatrix4x4 m = faceMatrix(f);
                     std::memcpy(b.directionFromClip, m.constData(), sizeof(b.directionFromClip));
                     b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
-                    b.sampleCount = qBound(1, m_settings.sampleCount, 256);
+                    b.sampleCount = levelSampleCount(level);
                     b.irradiance = level == last ? 1 : 0;
-                    b.sourceFaceSize = float(m_cubeSize);
+                    b.sourceFaceSize = float(sourceSize());
                     rub->updateDynamicBuffer(m_prefilterUbos[size_t(level) * 6 + f].get(), 0, sizeof(b), &b);
                 }
             }
@@ -436,12 +592,12 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
         break;
     }
     case StepKind::Publish: {
+        // Level 0 from the newest sky: a change that came while the job ran shows in the
+        // reflections of the mirror-like materials (and the Cubemap background) now,
+        // rather than with the next job.
+        renderSkyFaces(m_frontRts, m_cubeSize, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         for (int f = 0; f < 6; ++f) {
-            QRhiTextureCopyDescription d;
-            d.setSourceLayer(f);
-            d.setDestinationLayer(f);
-            rub->copyTexture(m_front.get(), m_sourceCube.get(), d);
             if (!m_jobIbl)
                 continue;
             for (int level : prefilterLevels()) {
@@ -502,11 +658,151 @@ bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
     QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
     if (!m_jobActive && m_jobPending)
         startJob();
+    if (!m_jobActive)
+        return false;
+    // Resolve the inputs again before drawing with them: once nothing asks for an image
+    // texture during a frame the engine releases it, and the bindings of the frame that
+    // started the job would point at a deleted texture.
+    updateInputs(data);
     return runBudget(cb, rhi);
 }
 
+namespace {
+
+struct ReprojectBlock
+{
+    float worldFromClip[16];
+    float previousClipFromWorld[16];
+    float cameraPosition[4];
+    float outputSize[2];
+    float marchedSize[2];
+    qint32 phase[2];
+    qint32 patternSize;
+    qint32 historyValid;
+    qint32 rectify;
+    qint32 pad[3];
+};
+
+// The cell pixel marched in frame `frame`: the Bayer order of a 2 x 2 or 4 x 4 cell, so
+// that the pixels of a cell are spread in space as well as time.
+QPoint patternPhase(int patternSize, quint64 frame)
+{
+    static const int bayer2[2][2] = { { 0, 2 }, { 3, 1 } };
+    static const int bayer4[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
+    const int k = int(frame % quint64(patternSize * patternSize));
+    for (int y = 0; y < patternSize; ++y)
+        for (int x = 0; x < patternSize; ++x)
+            if ((patternSize == 2 ? bayer2[y][x] : bayer4[y][x]) == k)
+                return QPoint(x, y);
+    return QPoint();
+}
+
+// Maps the clip space of the sparse march onto the output's, so that sparse texel (i, j)
+// evaluates output pixel (i, j) * patternSize + phase: uv' = uv * P * sparse / output
+// + (phase + 0.5 - P / 2) / output, per axis.
+QMatrix4x4 sparseToOutputClip(QSize output, QSize sparse, int patternSize, QPoint phase)
+{
+    auto axis = [patternSize](int out, int sp, int ph, float *scale, float *offset) {
+        const float a = float(patternSize) * sp / out;
+        const float c = (ph + 0.5f - patternSize * 0.5f) / out;
+        *scale = a;
+        *offset = a + 2 * c - 1;
+    };
+    float sx, ox, sy, oy;
+    axis(output.width(), sparse.width(), phase.x(), &sx, &ox);
+    axis(output.height(), sparse.height(), phase.y(), &sy, &oy);
+    return QMatrix4x4(sx, 0, 0, ox,
+                      0, sy, 0, oy,
+                      0, 0, 1, 0,
+                      0, 0, 0, 1);
+}
+
+// The view direction through the output's centre and through a corner, for telling a
+// camera jump (the history says nothing about the new view) from a pan.
+QVector3D clipDirection(const QMatrix4x4 &worldFromClip, const QVector3D &camera, float x, float y)
+{
+    const QVector4D p = worldFromClip * QVector4D(x, y, 1, 1);
+    return (p.toVector3DAffine() - camera).normalized();
+}
+
+} // namespace
+
+bool SkyCubeNode::ensureScreenTargets(QRhi *rhi, QSize size, int patternSize)
+{
+    if (size == m_screenSize && patternSize == m_patternSize)
+        return m_history[0] != nullptr;
+    // Created once per size and pattern; a size the driver refuses is not tried again
+    // each frame.
+    m_screenSize = size;
+    m_patternSize = patternSize;
+    m_historyValid = false;
+    m_reprojectSrbs = {};
+    m_historyRts = {};
+    m_history = {};
+    m_marchedRt.reset();
+    m_marched.reset();
+    for (int i = 0; i < 2; ++i) {
+        m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
+        m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
+        m_historyRts[i]->setRenderPassDescriptor(m_halfFloatRp.get());
+        if (!m_report.check(m_history[i]->create(), "screen-space sky texture", size)
+            || !m_report.check(m_historyRts[i]->create(), "render target of the screen-space sky", size)) {
+            m_historyRts = {};
+            m_history = {};
+            return false;
+        }
+    }
+    if (patternSize <= 1)
+        return true;
+    const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
+    m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
+    m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
+    m_marchedRt->setRenderPassDescriptor(m_halfFloatRp.get());
+    bool ok = m_report.check(m_marched->create(), "sparse sky march texture", sparse)
+            && m_report.check(m_marchedRt->create(), "render target of the sparse sky march", sparse);
+    if (ok && !m_reprojectPipeline) {
+        static const QShader reproject = bakeLibraryShader("skyreproject.frag");
+        m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
+        m_linearSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                              QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        ok = m_report.check(m_reprojectUbo->create(), "reprojection uniform buffer")
+                && m_report.check(m_linearSampler->create(), "reprojection sampler");
+        std::unique_ptr<QRhiShaderResourceBindings> layout;
+        if (ok) {
+            layout.reset(rhi->newShaderResourceBindings());
+            layout->setBindings({
+                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
+                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[0].get(), m_linearSampler.get()),
+            });
+            ok = m_report.check(layout->create(), "reprojection shader resource bindings");
+        }
+        if (ok) {
+            m_reprojectPipeline.reset(createFullscreenPipeline(rhi, reproject, layout.get(), m_halfFloatRp.get()));
+            ok = m_report.check(m_reprojectPipeline != nullptr, "reprojection pipeline");
+        }
+    }
+    for (int i = 0; ok && i < 2; ++i) {
+        // Writes history[i], reads the other one.
+        m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
+        m_reprojectSrbs[i]->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
+            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[1 - i].get(), m_linearSampler.get()),
+        });
+        ok = m_report.check(m_reprojectSrbs[i]->create(), "reprojection shader resource bindings");
+    }
+    if (!ok) {
+        // Without the sparse path the sky is marched in full every frame.
+        m_reprojectSrbs = {};
+        m_marchedRt.reset();
+        m_marched.reset();
+    }
+    return true;
+}
+
 QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
-                                       const QVector3D &cameraPosition)
+                                       const QVector3D &cameraPosition, int patternSize)
 {
     ensureUpToDate(data);
     if (!m_programOk || size.isEmpty())
@@ -518,27 +814,95 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
     QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
     QRhi *rhi = rhiCtx->rhi();
     QRhiCommandBuffer *cb = rhiCtx->commandBuffer();
-    if (!m_screenTex || m_screenTex->pixelSize() != size) {
-        m_screenRt.reset();
-        m_screenTex.reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
-        m_screenTex->create();
-        m_screenRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_screenTex.get()) }));
-        m_screenRt->setRenderPassDescriptor(m_halfFloatRp.get());
-        m_screenRt->create();
+    if (!ensureScreenTargets(rhi, size, patternSize))
+        return nullptr;
+
+    // The history is usable when the view only turned a little: same projection (the
+    // corner's angle from the centre) and a centre that moved by less than a quarter of
+    // that angle.
+    const QVector3D centre = clipDirection(worldFromClip, cameraPosition, 0, 0);
+    const QVector3D corner = clipDirection(worldFromClip, cameraPosition, 1, 1);
+    const float halfDiagonal = std::acos(qBound(-1.0f, QVector3D::dotProduct(centre, corner), 1.0f));
+    const bool moved = worldFromClip != m_previousWorldFromClip;
+    if (moved) {
+        const float turned = std::acos(qBound(-1.0f, QVector3D::dotProduct(centre, m_previousCentre), 1.0f));
+        if (std::abs(halfDiagonal - m_previousHalfDiagonal) > 1e-3f * halfDiagonal || turned > 0.25f * halfDiagonal)
+            m_historyValid = false;
     }
+    m_previousWorldFromClip = worldFromClip;
+    m_previousCentre = centre;
+    m_previousHalfDiagonal = halfDiagonal;
+
+    const int current = m_historyIndex ^ 1;
+    m_historyIndex = current;
+    const bool sparse = m_marched && m_reprojectSrbs[current] && m_historyValid;
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-    const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
-    rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
-    QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
-    cb->beginPass(m_screenRt.get(), Qt::black, { 1.0f, 0 }, rub);
-    if (m_skyPipeline) {
-        cb->setGraphicsPipeline(m_skyPipeline.get());
+    ++m_screenFrame;
+    if (!sparse) {
+        // A full march: the first frame, after a jump or a change of the sky, or without
+        // reprojection.
+        const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
+        rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
+        QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
+        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 }, rub);
+        if (m_skyPipeline && srb) {
+            cb->setGraphicsPipeline(m_skyPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+            cb->setShaderResources(srb);
+            cb->draw(3);
+        }
+        cb->endPass();
+        m_historyValid = m_marched != nullptr;
+        m_framesToConverge = 0;
+    } else {
+        const QPoint phase = patternPhase(patternSize, m_screenFrame);
+        const QSize marchedSize = m_marched->pixelSize();
+        const ViewBlock vb = viewBlock(worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
+                                       cameraPosition);
+        rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
+        ReprojectBlock rb {};
+        std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
+        const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();
+        std::memcpy(rb.previousClipFromWorld, previousClipFromWorld.constData(), sizeof(rb.previousClipFromWorld));
+        rb.cameraPosition[0] = cameraPosition.x();
+        rb.cameraPosition[1] = cameraPosition.y();
+        rb.cameraPosition[2] = cameraPosition.z();
+        rb.cameraPosition[3] = 1;
+        rb.outputSize[0] = size.width();
+        rb.outputSize[1] = size.height();
+        rb.marchedSize[0] = marchedSize.width();
+        rb.marchedSize[1] = marchedSize.height();
+        rb.phase[0] = phase.x();
+        rb.phase[1] = phase.y();
+        rb.patternSize = patternSize;
+        rb.historyValid = 1;
+        rb.rectify = m_skyChangedSinceScreen ? 1 : 0;
+        rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
+        QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
+        cb->beginPass(m_marchedRt.get(), Qt::black, { 1.0f, 0 }, rub);
+        if (m_skyPipeline && srb) {
+            cb->setGraphicsPipeline(m_skyPipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, marchedSize.width(), marchedSize.height()));
+            cb->setShaderResources(srb);
+            cb->draw(3);
+        }
+        cb->endPass();
+        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
+        cb->setGraphicsPipeline(m_reprojectPipeline.get());
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
-        cb->setShaderResources(srb);
+        cb->setShaderResources(m_reprojectSrbs[current].get());
         cb->draw(3);
+        cb->endPass();
+        // Every pixel has been marched again after one round of the pattern with the view
+        // and the sky unchanged; until then keep frames coming.
+        if (moved || m_skyChangedSinceScreen)
+            m_framesToConverge = patternSize * patternSize;
+        else if (m_framesToConverge > 0)
+            --m_framesToConverge;
     }
-    cb->endPass();
-    return m_screenTex.get();
+    m_skyChangedSinceScreen = false;
+    m_historyWorldFromClip = worldFromClip;
+    return m_history[current].get();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -583,8 +947,13 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
     } else {
         const int divisor = m_mode == 2 ? 2 : m_mode == 3 ? 4 : 1;
         const QSize size((viewSize.width() + divisor - 1) / divisor, (viewSize.height() + divisor - 1) / divisor);
-        screen = m_sky->renderScreen(data, size, worldFromClip, cameraPosition);
+        // Reprojected: one pixel in 16 marched per frame at full resolution, one in 4 at
+        // half and quarter (whose pixels are already 4 and 16 screen pixels).
+        const int pattern = !m_sky->reprojects() ? 1 : m_mode == 1 ? 4 : 2;
+        screen = m_sky->renderScreen(data, size, worldFromClip, cameraPosition, pattern);
     }
+    if (m_converging)
+        m_converging->store(m_mode != 0 && m_sky->screenConverging());
     if (!screen && !cube)
         return;
 
@@ -595,12 +964,16 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
             qWarning("Quick3DCompat: skycomposite.frag:\n%s", qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
             return;
         }
-        m_fs = r.shader;
         m_ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(CompositeBlock)));
-        m_ubo->create();
         m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                         QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        m_sampler->create();
+        if (!m_report.check(m_ubo->create(), "background uniform buffer")
+            || !m_report.check(m_sampler->create(), "background sampler")) {
+            m_ubo.reset();
+            m_sampler.reset();
+            return;   // tried again next frame; the report is not repeated
+        }
+        m_fs = r.shader;
     }
 
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
@@ -630,12 +1003,16 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, screenBind, m_sampler.get()),
             QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, cubeBind, m_sampler.get()),
         });
-        m_srb->create();
+        if (!m_report.check(m_srb->create(), "background shader resource bindings")) {
+            m_srb.reset();
+            return;
+        }
         m_boundScreen = screenBind;
         m_boundCube = cubeBind;
     }
     if (!m_pipeline || !rp || rp->serializedFormat() != m_rpFormat || samples != m_samples) {
         m_pipeline.reset(rp ? createFullscreenPipeline(rhi, m_fs, m_srb.get(), rp, samples) : nullptr);
+        m_report.check(m_pipeline != nullptr, "background pipeline");
         m_rpFormat = rp ? rp->serializedFormat() : QVector<quint32>();
         m_samples = samples;
     }

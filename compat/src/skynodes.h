@@ -18,14 +18,30 @@
 #include "shadersource.h"
 #include "uniformlayout.h"
 
+#include <QtCore/qset.h>
 #include <QtGui/qmatrix4x4.h>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <rhi/qrhi.h>
 #include <ssg/qssgrenderextensions.h>
 #include <vector>
 
 namespace compat {
+
+// Reports GPU resources the driver refused: once per object and request, naming the
+// object, the resource and the size asked for.
+class ResourceReport
+{
+public:
+    void setOwner(const QString &owner) { m_owner = owner; }
+    // True when `created`; otherwise warns (the first time for this message) and returns false.
+    bool check(bool created, const char *what, QSize size = {});
+
+private:
+    QString m_owner = QStringLiteral("CompatSkyMaterial");
+    QSet<QString> m_reported;
+};
 
 struct SkySettings
 {
@@ -34,6 +50,7 @@ struct SkySettings
     int renderFrames = 4;
     int sampleCount = 64;
     int size = 128;
+    bool reproject = false;     // screen-space sky marched sparsely and reprojected
 };
 
 class SkyCubeNode : public ProviderNode
@@ -46,11 +63,19 @@ public:
     void setSource(const ShaderSource &source) { m_source = source; m_programDirty = true; }
     void setProperties(const PropertySnapshot &props);
     void setSettings(const SkySettings &settings);
+    // The QML object's name, for warnings.
+    void setName(const QString &name) { m_report.setOwner(name); }
 
     // Renders the sky for the view into a texture of `size` (outside any pass); null when
     // the sky shader is not usable.
+    // With `patternSize` > 1 one pixel of every patternSize x patternSize cell is marched
+    // per frame and the others are reprojected from the last frame (skyreproject.frag).
     QRhiTexture *renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
-                              const QVector3D &cameraPosition);
+                              const QVector3D &cameraPosition, int patternSize = 1);
+    bool reprojects() const { return m_settings.reproject; }
+    // True while the reprojected sky has not been marched in full since the view or the
+    // sky last changed.
+    bool screenConverging() const { return m_framesToConverge > 0; }
     // The published radiance cube, null until the first publish.
     QRhiTexture *publishedCube() const { return m_published ? m_front.get() : nullptr; }
     // Completed lighting updates (tests and benchmarks).
@@ -71,14 +96,22 @@ private:
 
     bool ensureProgram(QRhi *rhi);
     bool ensureCubes(QRhi *rhi);
+    bool createCubes(QRhi *rhi, int size);
+    bool ensureScreenTargets(QRhi *rhi, QSize size, int patternSize);
+    void releaseCubes();
     void updateInputs(QSSGFrameData &data);
     void startJob();
     bool runBudget(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
     void runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi);
+    void renderSkyFaces(const std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> &targets, int edge,
+                        QRhiCommandBuffer *cb, QRhi *rhi);
+    int sourceSize() const;
+    int levelSampleCount(int level) const;
     QRhiShaderResourceBindings *skyBindings(int viewSlot, QRhi *rhi);
     int levelCount() const;
     QList<int> prefilterLevels() const;
 
+    ResourceReport m_report;
     ShaderSource m_source;
     PropertySnapshot m_props;
     SkySettings m_settings;
@@ -95,6 +128,7 @@ private:
     std::array<std::unique_ptr<QRhiBuffer>, 7> m_viewUbos;
     std::array<std::unique_ptr<QRhiShaderResourceBindings>, 7> m_skySrbs;
     QList<BoundTexture> m_bound;
+    QList<quint64> m_boundIds;   // globalResourceId() of each bound texture
     QList<quint64> m_inputGenerations;
     std::unique_ptr<QRhiRenderPassDescriptor> m_halfFloatRp;   // colour-only RGBA16F
     std::unique_ptr<QRhiGraphicsPipeline> m_skyPipeline;
@@ -103,6 +137,7 @@ private:
     int m_cubeSize = 0;
     std::unique_ptr<QRhiTexture> m_sourceCube, m_back, m_front;
     std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_sourceRts;
+    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_frontRts;   // level 0
     std::vector<std::unique_ptr<QRhiTextureRenderTarget>> m_backRts;   // [level * 6 + face]
     std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // same index
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
@@ -121,9 +156,27 @@ private:
     bool m_jobPending = false;
     bool m_jobIbl = true;
 
-    // Screen-space target.
-    std::unique_ptr<QRhiTexture> m_screenTex;
-    std::unique_ptr<QRhiTextureRenderTarget> m_screenRt;
+    // Screen-space sky: two results (this frame's and the last, for reprojection) and the
+    // sparse march.
+    QSize m_screenSize;
+    int m_patternSize = 0;
+    std::array<std::unique_ptr<QRhiTexture>, 2> m_history;
+    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 2> m_historyRts;
+    int m_historyIndex = 0;
+    bool m_historyValid = false;
+    bool m_skyChangedSinceScreen = false;
+    int m_framesToConverge = 0;
+    quint64 m_screenFrame = 0;
+    QMatrix4x4 m_historyWorldFromClip;
+    QMatrix4x4 m_previousWorldFromClip;
+    QVector3D m_previousCentre;
+    float m_previousHalfDiagonal = 0;
+    std::unique_ptr<QRhiTexture> m_marched;
+    std::unique_ptr<QRhiTextureRenderTarget> m_marchedRt;
+    std::unique_ptr<QRhiBuffer> m_reprojectUbo;
+    std::unique_ptr<QRhiSampler> m_linearSampler;
+    std::array<std::unique_ptr<QRhiShaderResourceBindings>, 2> m_reprojectSrbs;   // by the result written
+    std::unique_ptr<QRhiGraphicsPipeline> m_reprojectPipeline;
 };
 
 class SkyBackgroundNode : public QSSGRenderExtension
@@ -136,6 +189,8 @@ public:
     void setSky(SkyCubeNode *sky) { m_sky = sky; }
     void setMode(int mode) { m_mode = mode; }
     void setTonemap(int tonemapMode) { m_tonemapMode = tonemapMode; }
+    void setName(const QString &name) { m_report.setOwner(name); }
+    void setConvergingFlag(std::shared_ptr<std::atomic<bool>> flag) { m_converging = std::move(flag); }
 
     bool prepareData(QSSGFrameData &data) override;
     void prepareRender(QSSGFrameData &data) override;
@@ -145,6 +200,8 @@ public:
     RenderStage stage() const override { return RenderStage::PreColor; }
 
 private:
+    ResourceReport m_report;
+    std::shared_ptr<std::atomic<bool>> m_converging;
     SkyCubeNode *m_sky = nullptr;
     int m_mode = 1;
     int m_tonemapMode = 0;

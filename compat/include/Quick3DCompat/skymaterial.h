@@ -16,6 +16,9 @@
 #include "providerobject.h"
 
 #include <QtCore/qpointer.h>
+#include <QtQuick/qquickwindow.h>
+#include <atomic>
+#include <memory>
 #include <QtCore/qurl.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQuick3D/QQuick3DRenderExtension>
@@ -43,8 +46,15 @@ protected:
     QSSGRenderGraphObject *updateSpatialNode(QSSGRenderGraphObject *node) override;
 
 private:
+    void watchWindow();
+
     CompatSkyMaterial *m_sky;
     QPointer<QQuick3DSceneEnvironment> m_environment;
+    // Set by the render side while the reprojected screen-space sky has not yet been
+    // marched in full since the view or the sky last changed: each frame then asks for the
+    // next, since the engine renders a view only when something in it changed.
+    std::shared_ptr<std::atomic<bool>> m_converging = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QQuickWindow> m_window;
     QList<QMetaObject::Connection> m_environmentConnections;
     QueuedUpdate m_queuedUpdate;
 };
@@ -58,6 +68,8 @@ class QUICK3DCOMPAT_EXPORT CompatSkyMaterial : public ProviderObject
     Q_PROPERTY(int iblRenderFrames READ iblRenderFrames WRITE setIblRenderFrames NOTIFY iblRenderFramesChanged FINAL)
     Q_PROPERTY(int iblSampleCount READ iblSampleCount WRITE setIblSampleCount NOTIFY iblSampleCountChanged FINAL)
     Q_PROPERTY(int radianceMapSize READ radianceMapSize WRITE setRadianceMapSize NOTIFY radianceMapSizeChanged FINAL)
+    Q_PROPERTY(bool screenSpaceReprojection READ screenSpaceReprojection WRITE setScreenSpaceReprojection
+                       NOTIFY screenSpaceReprojectionChanged FINAL)
     Q_PROPERTY(QQuick3DTexture *lightProbe READ lightProbe CONSTANT FINAL)
     Q_PROPERTY(compat::SkyBackground *background READ background CONSTANT FINAL)
     QML_ELEMENT
@@ -92,9 +104,18 @@ public:
     int radianceMapSize() const { return m_radianceMapSize; }
     void setRadianceMapSize(int size);
 
+    // Default false. True: in the screen-space modes the shader runs for one pixel in 16
+    // (full resolution) or 4 (half, quarter) per frame, the rest is reprojected from the
+    // last frame; a full march where there is no usable last frame. For costly skies
+    // (clouds) that change slowly. Not part of the engine's sky material.
+    bool screenSpaceReprojection() const { return m_screenSpaceReprojection; }
+    void setScreenSpaceReprojection(bool enable);
+
     // A Texture of the radiance cube, for SceneEnvironment.lightProbe.
     QQuick3DTexture *lightProbe() const { return m_lightProbe; }
     SkyBackground *background() const { return m_background; }
+    // How warnings name this object: its objectName or QML id, with the type.
+    QString displayName() const;
 
 Q_SIGNALS:
     void fragmentShaderChanged();
@@ -103,6 +124,7 @@ Q_SIGNALS:
     void iblRenderFramesChanged();
     void iblSampleCountChanged();
     void radianceMapSizeChanged();
+    void screenSpaceReprojectionChanged();
 
 protected:
     QSSGRenderGraphObject *updateSpatialNode(QSSGRenderGraphObject *node) override;
@@ -114,6 +136,7 @@ private:
     int m_iblRenderFrames = 4;
     int m_iblSampleCount = 64;
     int m_radianceMapSize = 128;
+    bool m_screenSpaceReprojection = false;
     bool m_shaderChanged = true;
     QQuick3DTexture *m_lightProbe;
     SkyBackground *m_background;

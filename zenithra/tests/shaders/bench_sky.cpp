@@ -7,8 +7,12 @@
 #include "quickfixture.h"
 
 #include <texelreadback.h>
+#include <Quick3DCompat/skymaterial.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMetaEnum>
 #include <QQuickItem>
 #include <QtTest>
 #include <functional>
@@ -28,10 +32,13 @@ class SkyBenchmark : public QObject
 
 private slots:
     void initTestCase();
+    void sunSweep();
     void cloudsPerSkyboxMode();
     void tables();
+    void cleanupTestCase();
 
 private:
+    QStringList m_summary;   // the headline ratios, printed last (see cleanupTestCase)
     QuickFixture m_fixture;
     QObject *m_sky = nullptr;
     QObject *m_sun = nullptr;
@@ -82,22 +89,62 @@ void SkyBenchmark::tables()
           medium - still, afterMedium.first - afterMoving.first, afterMedium.second - afterMoving.second);
 }
 
-// Default settings, sun sweeping: each mode with the clouds off, then on.
+// The program's defaults ("Animate sun" on) against the sun paused from the pane. Frames
+// in multiples of iblRenderFrames, so that each run holds whole lighting updates.
+void SkyBenchmark::sunSweep()
+{
+    QObject *pane = m_fixture.byId(QStringLiteral("settingsPane"));
+    QVERIFY(pane);
+    const int frames = 6 * qMax(1, m_sky->property("iblRenderFrames").toInt());
+    pane->setProperty("animateSun", false);
+    const double still = msPerFrame(m_fixture, frames, [](int) {});
+    pane->setProperty("animateSun", true);
+    const double moving = msPerFrame(m_fixture, frames, [](int) {});
+    // What the moving sun costs besides the lighting: the sky-view table and the view's
+    // own re-rendering (a still view is only composited).
+    m_sky->setProperty("enableIBL", false);
+    const double movingUnlit = msPerFrame(m_fixture, frames, [](int) {});
+    m_sky->setProperty("enableIBL", true);
+    qInfo("sun still %.1f ms, sun moving %.1f ms per frame (%.1f ms of it without image-based lighting)",
+          still, moving, movingUnlit);
+    m_summary << QStringLiteral("sun moving / sun still: %1").arg(moving / still, 0, 'f', 2);
+}
+
+// Default settings, sun sweeping: each mode with the clouds off, then on. The first frames
+// after a switch march every pixel (no history yet); msPerFrame's warm-up frames cover them.
 void SkyBenchmark::cloudsPerSkyboxMode()
 {
-    const char *names[] = { "Cubemap", "ScreenSpaceFull", "ScreenSpaceHalf", "ScreenSpaceQuarter" };
+    const QMetaEnum modes = QMetaEnum::fromType<compat::CompatSkyMaterial::SkyboxMode>();
     const int initialMode = m_sky->property("skyboxMode").toInt();
     for (int mode = 0; mode < 4; ++mode) {
         m_sky->setProperty("skyboxMode", mode);
         m_sky->setProperty("cloudsEnabled", false);
-        const double clear = msPerFrame(m_fixture, 6, [](int) {});
+        const double clear = msPerFrame(m_fixture, 12, [](int) {});
         m_sky->setProperty("cloudsEnabled", true);
-        const double cloudy = msPerFrame(m_fixture, 6, [](int) {});
-        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.1f", names[mode], clear, cloudy,
+        const double cloudy = msPerFrame(m_fixture, 12, [](int) {});
+        const char *name = modes.valueToKey(mode);
+        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.2f", name, clear, cloudy,
               cloudy / clear);
+        if (mode != compat::CompatSkyMaterial::Cubemap)
+            m_summary << QStringLiteral("clouds on / off, %1: %2").arg(QLatin1String(name)).arg(cloudy / clear, 0, 'f', 2);
     }
     m_sky->setProperty("cloudsEnabled", false);
     m_sky->setProperty("skyboxMode", initialMode);
+}
+
+// The headline lines: on the test's output and, for ./dev bench, in the summary directory
+// whose files it prints after CTest's own lines.
+void SkyBenchmark::cleanupTestCase()
+{
+    for (const QString &line : std::as_const(m_summary))
+        qInfo("%s", qPrintable(line));
+    const QString dir = qEnvironmentVariable("BENCH_SUMMARY_DIR");
+    if (dir.isEmpty() || m_summary.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QFile file(dir + QStringLiteral("/zenithra_sky.txt"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write((m_summary.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 QTEST_MAIN(SkyBenchmark)
