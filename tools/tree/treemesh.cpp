@@ -273,7 +273,7 @@ QByteArray meshFile(QString *error)
 
     // The crown: rounded clumps of overlapping leaf cards at the branch tips, over the trunk's
     // top and half-way along three branches to fill the middle. Each clump's cards lie on a
-    // Fibonacci spiral over its sphere, so they cover it evenly (each is about 1.5 times the
+    // Fibonacci spiral over its sphere, so they cover it evenly (each is about 1.3 times the
     // area a card has to itself), tangent to it up to a small tilt, so that they overlap like
     // shingles: the clump reads as one closed mass of foliage with a ragged outline, and light
     // passes only through the few gaps, in patches.
@@ -311,14 +311,14 @@ QByteArray meshFile(QString *error)
                     : QVector3D(1, 0, 0);
             const QVector3D north = QVector3D::crossProduct(out, east);
             const float twist = random.uniform(0.0f, float(M_PI));
-            const float tilt = random.uniform(-0.3f, 0.3f); // radians, out of the tangent plane
+            const float tilt = random.uniform(-0.15f, 0.15f); // radians, out of the tangent plane
             const QVector3D alongInPlane = east * std::cos(twist) + north * std::sin(twist);
             const QVector3D along = (alongInPlane * std::cos(tilt) + out * std::sin(tilt)).normalized();
             const QVector3D front = (out - along * QVector3D::dotProduct(out, along)).normalized();
             const QVector3D across = QVector3D::crossProduct(along, front);
-            const float lift = clump.radius * random.uniform(0.9f, 1.08f); // a lumpy surface
-            builder.addLeaf(clump.centre + out * lift, along * (0.95f * cardSize),
-                            across * (0.8f * cardSize), clump.centre);
+            const float lift = clump.radius * random.uniform(0.95f, 1.05f); // a lumpy surface
+            builder.addLeaf(clump.centre + out * lift, along * (0.85f * cardSize),
+                            across * (0.75f * cardSize), clump.centre);
         }
     }
 
