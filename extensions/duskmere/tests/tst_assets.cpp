@@ -213,6 +213,21 @@ void AssetsTest::treeMeshContents()
     QCOMPARE(lo, boundsMin);
     QCOMPARE(hi, boundsMax);
     QVERIFY(footVertices > 0);
+
+    // Every triangle's vertex normals lie on the side its counter-clockwise winding faces,
+    // which back-face culling keeps: a flipped normal would light a face from behind, and on
+    // the double-sided leaf cards would shade the hidden face instead of the visible one.
+    const auto vertexAt = [&](quint32 v, int offset) {
+        const auto *f = reinterpret_cast<const float *>(vertices.data.constData() + v * 64 + offset);
+        return QVector3D(f[0], f[1], f[2]);
+    };
+    for (int i = 0; i < 6552; i += 3) {
+        const QVector3D a = vertexAt(index[i], 0), b = vertexAt(index[i + 1], 0), c = vertexAt(index[i + 2], 0);
+        const QVector3D face = QVector3D::crossProduct(b - a, c - a).normalized();
+        for (int k = 0; k < 3; ++k)
+            QVERIFY2(QVector3D::dotProduct(face, vertexAt(index[i + k], 12)) > 0.0f,
+                     qPrintable(QStringLiteral("triangle %1").arg(i / 3)));
+    }
 }
 
 void AssetsTest::treeMeshRegenerates()
