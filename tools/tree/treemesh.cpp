@@ -1,11 +1,12 @@
-// Builds the tree mesh: tubes swept along curves for the trunk and branches, diamond leaf
-// cards (two back-to-back faces each, so that the engine's back-face culling leaves every
-// leaf visible from both sides), then fits the whole into the fixed bounding box and writes
+// Builds the tree mesh: tubes swept along curves for the trunk and branches, a crown of
+// rounded foliage clumps made of overlapping diamond leaf cards (two back-to-back faces each,
+// so that the engine's back-face culling leaves every card visible from both sides, with the
+// smooth normals of their clump), then fits the whole into the fixed bounding box and writes
 // it through the engine's own mesh writer.
 //
 // Part counts are chosen so that the mesh has exactly the vertex and index counts of
 // treemesh.h: trunk 19 rings of 11 (10 sides and a seam copy), five branches of 11 rings of
-// 7, and 306 leaves of 8 vertices and 4 triangles.
+// 7, and 306 leaf cards of 8 vertices and 4 triangles in nine clumps.
 #include "treemesh.h"
 
 #include <QtQuick3DUtils/private/qssgmesh_p.h>
@@ -27,8 +28,6 @@ constexpr int kBranchCount = 5;
 constexpr int kBranchRings = 11;
 constexpr int kBranchSides = 6;
 constexpr int kLeafCount = 306;
-// Leaves around the top of the trunk; the rest are shared out evenly over the branches.
-constexpr int kCrownLeaves = 56;
 // The lightmap UV set (attr_uv1) gives every part its own cell of a square grid.
 constexpr int kAtlasCells = 18; // per side: 18 x 18 >= 1 + 5 + 306 parts
 constexpr float kAtlasMargin = 0.08f; // of a cell, kept free around each chart
@@ -99,22 +98,27 @@ public:
         }
     }
 
-    // A diamond leaf: `along` and `across` are its half-length and half-width vectors,
-    // their cross product its front normal.
-    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across)
+    // A diamond leaf card of a foliage clump: `along` and `across` are its half-length and
+    // half-width vectors, their cross product (across x along) the side facing out of the
+    // clump. Its normals are those of the clump's sphere about `clumpCentre`, not of the flat
+    // card, so that the cards of one clump shade as one smooth rounded mass instead of as
+    // many separately lit chips; the back face carries the opposite normals.
+    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across,
+                 const QVector3D &clumpCentre)
     {
         const QVector2D cell = nextCell();
-        const QVector3D front = QVector3D::crossProduct(across, along).normalized();
         const QVector3D corners[4] = { centre - along, centre + across, centre + along, centre - across };
         const QVector2D uvs[4] = { { 0.5f, 0.0f }, { 1.0f, 0.5f }, { 0.5f, 1.0f }, { 0.0f, 0.5f } };
         for (int side = 0; side < 2; ++side) {
             const float sign = side == 0 ? 1.0f : -1.0f;
             const quint32 base = quint32(m_vertices.size());
             for (int k = 0; k < 4; ++k) {
+                const QVector3D normal = (corners[k] - clumpCentre).normalized() * sign;
                 // The back face mirrors u, so its tangent flips with its normal.
+                const QVector3D t = across.normalized() * sign;
                 const QVector2D uv(side == 0 ? uvs[k].x() : 1.0f - uvs[k].x(), uvs[k].y());
-                m_vertices.push_back({ corners[k], front * sign, uv, atlas(cell, uv),
-                                       across.normalized() * sign });
+                m_vertices.push_back({ corners[k], normal, uv, atlas(cell, uv),
+                                       (t - normal * QVector3D::dotProduct(t, normal)).normalized() });
             }
             if (side == 0)
                 quad(base, base + 1, base + 2, base + 3);
@@ -212,6 +216,14 @@ struct Branch
     std::vector<QVector3D> centres;
 };
 
+// A rounded mass of foliage: leaf cards spread over a sphere.
+struct Clump
+{
+    QVector3D centre;
+    float radius;
+    int cards;
+};
+
 Branch makeBranch(int index)
 {
     // Five branches at golden-angle azimuths, climbing the trunk, curling upwards.
@@ -259,31 +271,56 @@ QByteArray meshFile(QString *error)
         builder.addTube(branches.back().centres, radii, kBranchSides);
     }
 
-    // Leaf clusters: along the outer part of each branch and around the trunk's top.
-    auto randomLeafAt = [&](const QVector3D &centre, float spread) {
-        const QVector3D offset(random.uniform(-spread, spread), random.uniform(-spread, spread),
-                               random.uniform(-0.7f * spread, 0.9f * spread));
-        const float yaw = random.uniform(0.0f, 2.0f * float(M_PI));
-        const float tilt = random.uniform(-0.9f, 0.9f);
-        const float halfLength = random.uniform(0.30f, 0.42f);
-        const float halfWidth = halfLength * random.uniform(0.45f, 0.6f);
-        const QVector3D along(std::cos(yaw) * std::cos(tilt), std::sin(yaw) * std::cos(tilt), std::sin(tilt));
-        const QVector3D across = QVector3D::crossProduct(along, QVector3D(0, 0, 1)).normalized();
-        builder.addLeaf(centre + offset, along * halfLength, across * halfWidth);
-    };
-    const int perBranch = (kLeafCount - kCrownLeaves) / kBranchCount;
-    for (const Branch &branch : branches) {
-        for (int k = 0; k < perBranch; ++k) {
-            const float t = random.uniform(0.35f, 1.0f);
-            const float at = t * (kBranchRings - 1);
-            const int i = std::min(int(at), kBranchRings - 2);
-            const float f = at - i;
-            const QVector3D centre = branch.centres[i] * (1.0f - f) + branch.centres[i + 1] * f;
-            randomLeafAt(centre, 0.35f + 0.55f * t);
+    // The crown: rounded clumps of overlapping leaf cards at the branch tips, over the trunk's
+    // top and half-way along three branches to fill the middle. Each clump's cards lie on a
+    // Fibonacci spiral over its sphere, so they cover it evenly (each is about 1.3 times the
+    // area a card has to itself), tangent to it up to a small tilt, so that they overlap like
+    // shingles: the clump reads as one closed mass of foliage with a ragged outline, and light
+    // passes only through the few gaps, in patches.
+    std::vector<Clump> clumps;
+    const float tipRadii[kBranchCount] = { 1.15f, 1.1f, 1.05f, 1.0f, 0.95f };
+    for (int b = 0; b < kBranchCount; ++b)
+        clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.25f), tipRadii[b], 0 });
+    clumps.push_back({ trunkCentre(trunkTopZ) + QVector3D(0, 0, 0.55f), 1.5f, 0 });
+    for (int b = 0; b < kBranchCount; b += 2)
+        clumps.push_back({ branches[b].centres[kBranchRings * 3 / 5] + QVector3D(0, 0, 0.2f), 0.85f, 0 });
+    // Cards in proportion to each clump's surface; the rounding remainder goes to the top one.
+    float totalArea = 0.0f;
+    for (const Clump &clump : clumps)
+        totalArea += clump.radius * clump.radius;
+    int assigned = 0;
+    for (Clump &clump : clumps) {
+        clump.cards = int(float(kLeafCount) * clump.radius * clump.radius / totalArea);
+        assigned += clump.cards;
+    }
+    clumps[kBranchCount].cards += kLeafCount - assigned;
+
+    const float goldenAngle = 2.39996f; // radians
+    for (const Clump &clump : clumps) {
+        const float phase = random.uniform(0.0f, 2.0f * float(M_PI));
+        const float cardArea = 4.0f * float(M_PI) * clump.radius * clump.radius / float(clump.cards);
+        const float cardSize = std::sqrt(cardArea);
+        for (int k = 0; k < clump.cards; ++k) {
+            const float z = 1.0f - 2.0f * (float(k) + 0.5f) / float(clump.cards);
+            const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
+            const float azimuth = phase + goldenAngle * float(k);
+            const QVector3D out(ring * std::cos(azimuth), ring * std::sin(azimuth), z);
+            // A frame tangent to the sphere at `out`, turned by a random twist about it.
+            const QVector3D east = QVector3D::crossProduct(QVector3D(0, 0, 1), out).lengthSquared() > 1e-6f
+                    ? QVector3D::crossProduct(QVector3D(0, 0, 1), out).normalized()
+                    : QVector3D(1, 0, 0);
+            const QVector3D north = QVector3D::crossProduct(out, east);
+            const float twist = random.uniform(0.0f, float(M_PI));
+            const float tilt = random.uniform(-0.15f, 0.15f); // radians, out of the tangent plane
+            const QVector3D alongInPlane = east * std::cos(twist) + north * std::sin(twist);
+            const QVector3D along = (alongInPlane * std::cos(tilt) + out * std::sin(tilt)).normalized();
+            const QVector3D front = (out - along * QVector3D::dotProduct(out, along)).normalized();
+            const QVector3D across = QVector3D::crossProduct(along, front);
+            const float lift = clump.radius * random.uniform(0.95f, 1.05f); // a lumpy surface
+            builder.addLeaf(clump.centre + out * lift, along * (0.85f * cardSize),
+                            across * (0.75f * cardSize), clump.centre);
         }
     }
-    for (int k = 0; k < kCrownLeaves; ++k)
-        randomLeafAt(trunkCentre(trunkTopZ) + QVector3D(0, 0, random.uniform(-0.6f, 0.8f)), 1.0f);
 
     if (builder.vertexCount() != kVertexCount || builder.indexCount() != kIndexCount) {
         *error = QStringLiteral("built %1 vertices and %2 indices, expected %3 and %4")

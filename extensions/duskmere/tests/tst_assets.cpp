@@ -45,6 +45,7 @@ private slots:
     void treeMeshFile();
     void treeMeshContents();
     void treeMeshRegenerates();
+    void treeCrownShades();
 };
 
 void AssetsTest::iesProfiles_data()
@@ -213,6 +214,21 @@ void AssetsTest::treeMeshContents()
     QCOMPARE(lo, boundsMin);
     QCOMPARE(hi, boundsMax);
     QVERIFY(footVertices > 0);
+
+    // Every triangle's vertex normals lie on the side its counter-clockwise winding faces,
+    // which back-face culling keeps: a flipped normal would light a face from behind, and on
+    // the double-sided leaf cards would shade the hidden face instead of the visible one.
+    const auto vertexAt = [&](quint32 v, int offset) {
+        const auto *f = reinterpret_cast<const float *>(vertices.data.constData() + v * 64 + offset);
+        return QVector3D(f[0], f[1], f[2]);
+    };
+    for (int i = 0; i < 6552; i += 3) {
+        const QVector3D a = vertexAt(index[i], 0), b = vertexAt(index[i + 1], 0), c = vertexAt(index[i + 2], 0);
+        const QVector3D face = QVector3D::crossProduct(b - a, c - a).normalized();
+        for (int k = 0; k < 3; ++k)
+            QVERIFY2(QVector3D::dotProduct(face, vertexAt(index[i + k], 12)) > 0.0f,
+                     qPrintable(QStringLiteral("triangle %1").arg(i / 3)));
+    }
 }
 
 void AssetsTest::treeMeshRegenerates()
@@ -222,6 +238,51 @@ void AssetsTest::treeMeshRegenerates()
     QVERIFY2(!generated.isEmpty(), qPrintable(error));
     QVERIFY2(generated == resource(QStringLiteral(":/assets/tree.mesh")),
              "assets/tree.mesh differs from what tools/tree generates; run make_tree again");
+}
+
+// The crown is a closed mass of foliage, not scattered chips: nearly all vertical rays (as from
+// a light high above) within 2.8 units of the trunk's axis, where the crown stands, meet a
+// leaf, so it throws a shadow with a few gaps, not noise. (Single cards scattered at random
+// angles over the same region left about one ray in six through.)
+void AssetsTest::treeCrownShades()
+{
+    QFile file(QStringLiteral(":/assets/tree.mesh"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QSSGMesh::Mesh mesh = QSSGMesh::Mesh::loadMesh(&file, 1);
+    QVERIFY(mesh.isValid());
+    const QByteArray vertexData = mesh.vertexBuffer().data;
+    const QByteArray indexData = mesh.indexBuffer().data;
+    const auto *index = reinterpret_cast<const quint32 *>(indexData.constData());
+    const auto xyAt = [&](quint32 v) {
+        const auto *f = reinterpret_cast<const float *>(vertexData.constData() + v * 64);
+        return QVector2D(f[0], f[1]);
+    };
+    // Whether the point p lies inside the triangle's projection onto the xy plane.
+    const auto covers = [](const QVector2D &p, const QVector2D &a, const QVector2D &b, const QVector2D &c) {
+        const auto edge = [&](const QVector2D &u, const QVector2D &v) {
+            return (v.x() - u.x()) * (p.y() - u.y()) - (v.y() - u.y()) * (p.x() - u.x());
+        };
+        const float e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
+        return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+    };
+    int rays = 0, blocked = 0;
+    constexpr int kSteps = 41;
+    for (int i = 0; i < kSteps; ++i) {
+        for (int j = 0; j < kSteps; ++j) {
+            const QVector2D p(-2.8f + 5.6f * i / (kSteps - 1), -2.8f + 5.6f * j / (kSteps - 1));
+            if (p.length() > 2.8f)
+                continue;
+            ++rays;
+            for (qsizetype t = 0; t + 2 < indexData.size() / 4; t += 3) {
+                if (covers(p, xyAt(index[t]), xyAt(index[t + 1]), xyAt(index[t + 2]))) {
+                    ++blocked;
+                    break;
+                }
+            }
+        }
+    }
+    const double fraction = double(blocked) / rays;
+    QVERIFY2(fraction > 0.93, qPrintable(QString::number(fraction)));
 }
 
 QTEST_MAIN(AssetsTest)
