@@ -16,6 +16,12 @@ ProviderObject::ProviderObject(const QMetaObject *ownType, QQuick3DObject *paren
     , m_renderCount(std::make_shared<std::atomic<quint64>>(0))
 {
     connect(m_declared, &DeclaredProperties::changed, this, &ProviderObject::markChanged);
+    // Warnings name the object by its QML type (the C++ class name without its namespace).
+    m_typeName = QByteArray(ownType->className());
+    m_typeName = m_typeName.mid(m_typeName.lastIndexOf("::") + 1);
+    if (m_typeName.startsWith(':'))
+        m_typeName.remove(0, 1);
+    connect(this, &QObject::objectNameChanged, this, &ProviderObject::describeForWarnings);
 }
 
 ProviderObject::~ProviderObject() = default;
@@ -25,7 +31,15 @@ void ProviderObject::componentComplete()
     QQuick3DTextureProviderExtension::componentComplete();
     m_declared->scan();
     m_declared->setSceneManager(QQuick3DObjectPrivate::get(this)->sceneManager);
+    describeForWarnings();
     markChanged();
+}
+
+void ProviderObject::describeForWarnings()
+{
+    // On the GUI thread only: finding the object's id reads properties of the other objects
+    // of its context, and some create objects when read (a Window's screen, say).
+    m_diagnostics.setObjectName(Diagnostics::describeObject(this, m_typeName.constData()));
 }
 
 void ProviderObject::itemChange(ItemChange change, const ItemChangeData &value)
@@ -46,9 +60,8 @@ void ProviderObject::markChanged()
     queueSync();
 }
 
-ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader, const char *typeName)
+ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader)
 {
-    m_diagnostics.setObjectName(Diagnostics::describeObject(this, typeName));
     if (shader.isEmpty()) {
         m_diagnostics.report(Diagnostics::Cause::ShaderFile, QStringLiteral("no fragmentShader set; its output stays black"));
         return {};

@@ -76,7 +76,7 @@ QSSGRenderGraphObject *QuadTextureProvider::updateSpatialNode(QSSGRenderGraphObj
     if (takeChanged()) {
         if (m_shaderChanged) {
             m_shaderChanged = false;
-            n->setSource(loadFragmentShader(m_fragmentShader, "QuadTextureProvider"));
+            n->setSource(loadFragmentShader(m_fragmentShader));
         }
         QRhiTexture::Format f = QRhiTexture::RGBA8;
         const bool formatValid = toRhiFormat(m_format, &f);

@@ -187,7 +187,7 @@ QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObjec
     if (takeChanged()) {
         if (m_shaderChanged) {
             m_shaderChanged = false;
-            n->setSource(loadFragmentShader(m_fragmentShader, "CompatSkyMaterial"));
+            n->setSource(loadFragmentShader(m_fragmentShader));
         }
         SkySettings s;
         s.ibl = m_enableIBL;

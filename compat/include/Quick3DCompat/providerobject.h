@@ -49,16 +49,19 @@ protected:
     bool takeChanged();
     PropertySnapshot snapshot() const { return m_declared->snapshot(); }
     // Loads the fragment shader `shader`, a URL relative to the document that declares this
-    // object; reports a missing, empty or unreadable file (or none set) as this object,
-    // `typeName` naming its type, and returns an invalid source then.
-    ShaderSource loadFragmentShader(const QUrl &shader, const char *typeName);
+    // object; reports a missing, empty or unreadable file (or none set) as this object and
+    // returns an invalid source then.
+    ShaderSource loadFragmentShader(const QUrl &shader);
     // Hands pending read-backs to `node`, shares the render counter and this object's name
     // for warnings with it, and queues another sync while an input Texture has no render node
     // yet (its first sync comes later) or while the node has work pending.
     void syncNode(ProviderNode *node, const PropertySnapshot &snapshot);
 
 private:
+    void describeForWarnings();
+
     DeclaredProperties *m_declared;
+    QByteArray m_typeName;
     Diagnostics m_diagnostics;   // shader file problems, found during sync
     bool m_changed = true;
     QueuedUpdate m_queuedUpdate;
