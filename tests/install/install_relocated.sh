@@ -26,7 +26,7 @@ unset LD_LIBRARY_PATH
 bins=("$prefix"/bin/*)
 mapfile -t libs < <(find "$prefix" -name '*.so' -type f | sort)
 for want in libGloamExtension.so libQuick3DCompat.so; do
-    printf '%s\n' "${libs[@]}" | grep -q "/$want\$" || fail "$want is not installed (found: ${libs[*]:-no library})"
+    grep -q "/$want\$" <<<"$(printf '%s\n' "${libs[@]}")" || fail "$want is not installed (found: ${libs[*]:-no library})"
 done
 
 build_real=$(readlink -f "$build")
@@ -45,7 +45,10 @@ for f in "${bins[@]}" "${libs[@]}"; do
     done < <(awk '/libQuick3DCompat|libGloamExtension/ { print $1, $3 }' <<<"$resolved")
     grep -q "$build_real" <<<"$resolved" && fail "$name loads from the build tree:"$'\n'"$resolved"
 done
-ldd "$prefix/bin/duskmere" | grep -q "libGloamExtension.so => $prefix/" \
+# Through a variable, not a pipe: with pipefail, grep -q quitting at its first match can
+# end ldd with SIGPIPE and fail the check although the line was there.
+duskmere_libs=$(ldd "$prefix/bin/duskmere") || fail "ldd failed on bin/duskmere"
+grep -q "libGloamExtension.so => $prefix/" <<<"$duskmere_libs" \
     || fail "duskmere does not load libGloamExtension.so from the moved prefix"
 
 for spec in "$@"; do
