@@ -24,6 +24,7 @@
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -564,10 +565,14 @@ void TestFroxels::stillViewConverges()
     set("volume", "noiseScale", 0.0);
     qDebug() << "relative change from read to read" << changes;
     QVERIFY2(changes.first() > 0.01, "the moved light should change the grid at first");
-    // Three frames, so three fills, per read; the fills stop after 44 (below 1 % of the first
-    // sample left), from read 15 on: the bound must hold before that, while the blend still runs.
-    QVERIFY2(changes[11] < 0.01, qPrintable(QString::number(changes[11])));
-    QVERIFY(changes[11] < 0.2 * changes.first());
+    // About three fills per read (how many depends on the machine's pace); the fills stop after
+    // 44 (below 1 % of the first sample left), near read 13 to 15. While they run, each fill's
+    // jitter still moves the grid a little, so the bound is on the mean of reads 8 to 12; after
+    // that the grid must hold still.
+    const double settling = std::accumulate(changes.cbegin() + 8, changes.cbegin() + 13, 0.0) / 5.0;
+    QVERIFY2(settling < 0.01, qPrintable(QString::number(settling)));
+    QVERIFY(settling < 0.2 * changes.first());
+    QVERIFY2(changes.last() < 1e-3, qPrintable(QString::number(changes.last())));
 }
 
 // A camera that turns by 6 degrees between fills: right after the turn the blended grid is
