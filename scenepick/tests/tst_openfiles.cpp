@@ -6,6 +6,7 @@
 #include "paneltesting.h"
 #include "pixels.h"
 #include "quickfixture.h"
+#include "testtimeouts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -399,10 +400,19 @@ private slots:
         QObject *dialog = fixture->byId(QStringLiteral("fileDialog"));
         QVERIFY(dialog);
         QVERIFY(dialog->property("nameFilters").toStringList().value(0).contains(QLatin1String("*.glb *.gltf")));
-        fixture->window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(fixture->window()));
-        QTest::keyClick(fixture->window(), Qt::Key_O, Qt::ControlModifier);
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        // A shortcut reaches the active window only, and another test's window on the same
+        // display may take the focus for a moment: ask again until the dialog shows.
+        QQuickWindow *window = fixture->window();
+        bool shown = false;
+        for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+            window->requestActivate();
+            if (!QTest::qWaitForWindowActive(window))
+                continue;
+            QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+            shown = QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); },
+                                    testtimeouts::scaledMs(10000));
+        }
+        QVERIFY(shown);
         // The file as the user picks it in the dialog (its own list view is Qt's to test).
         QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
