@@ -51,8 +51,8 @@ duskmere_libs=$(ldd "$prefix/bin/duskmere") || fail "ldd failed on bin/duskmere"
 grep -q "libGloamExtension.so => $prefix/" <<<"$duskmere_libs" \
     || fail "duskmere does not load libGloamExtension.so from the moved prefix"
 
-for spec in "$@"; do
-    IFS=: read -r program title size <<<"$spec"
+for wanted in "$@"; do
+    IFS=: read -r program title size <<<"$wanted"
     [[ -x $prefix/bin/$program ]] || fail "bin/$program is not installed"
     entry=$prefix/share/applications/$program.desktop
     [[ -f $entry ]] || fail "share/applications/$program.desktop is not installed"
