@@ -102,6 +102,16 @@ int DuskmereExtension::clampedGridSize(int size, const char *property) const
     return clamped;
 }
 
+// `value` within 0..`most`; a value outside (or not finite, which gives 0) is reported.
+float DuskmereExtension::clampedFraction(float value, float most, const char *property) const
+{
+    const float clamped = std::isfinite(value) ? qBound(0.0f, value, most) : 0.0f;
+    if (clamped != value)
+        qCWarning(lcFroxel, "DuskmereExtension.%s: %g is outside 0 to %g; using %g", property, double(value),
+                  double(most), double(clamped));
+    return clamped;
+}
+
 void DuskmereExtension::setFroxelWidth(int width)
 {
     width = clampedGridSize(width, "froxelWidth");
@@ -152,12 +162,7 @@ void DuskmereExtension::setFarPlane(float farPlane)
 
 void DuskmereExtension::setDepthDistribution(float distribution)
 {
-    if (!std::isfinite(distribution) || distribution < 0.0f || distribution > 1.0f) {
-        const float clamped = std::isfinite(distribution) ? qBound(0.0f, distribution, 1.0f) : 0.0f;
-        qCWarning(lcFroxel, "DuskmereExtension.depthDistribution: %g is outside 0 to 1; using %g",
-                  double(distribution), double(clamped));
-        distribution = clamped;
-    }
+    distribution = clampedFraction(distribution, 1.0f, "depthDistribution");
     if (m_depthDistribution == distribution)
         return;
     m_depthDistribution = distribution;
@@ -167,11 +172,7 @@ void DuskmereExtension::setDepthDistribution(float distribution)
 
 void DuskmereExtension::setTemporalBlend(float blend)
 {
-    if (!std::isfinite(blend) || blend < 0.0f || blend > 0.99f) {
-        const float clamped = std::isfinite(blend) ? qBound(0.0f, blend, 0.99f) : 0.0f;
-        qCWarning(lcFroxel, "DuskmereExtension.temporalBlend: %g is outside 0 to 0.99; using %g", double(blend), double(clamped));
-        blend = clamped;
-    }
+    blend = clampedFraction(blend, 0.99f, "temporalBlend");
     if (m_temporalBlend == blend)
         return;
     m_temporalBlend = blend;

@@ -121,6 +121,7 @@ private:
     QQuick3DViewport *findView() const;
     FogFrameData collect();
     int clampedGridSize(int size, const char *property) const;
+    float clampedFraction(float value, float most, const char *property) const;
 
     static void appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume);
     static qsizetype volumeCount(QQmlListProperty<Fog3DVolume> *list);
