@@ -39,7 +39,6 @@ double edgeDepth(double s, int D, double k)
                     : nearPlane + (farPlane - nearPlane) * std::expm1(a * t) / std::expm1(a);
 }
 
-double linearFromSrgb(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 } // namespace
 
@@ -143,8 +142,7 @@ void TestFogEffect::denseFogShowsTheLitFogColour()
     const QColor fogColor("#c08040");
     set("volume", "color", fogColor);
     const QImage image = frame();
-    const QVector3D albedo(float(linearFromSrgb(fogColor.redF())), float(linearFromSrgb(fogColor.greenF())),
-                           float(linearFromSrgb(fogColor.blueF())));
+    const QVector3D albedo = pixels::linearFromSrgb(fogColor);
     for (const QPoint p : { QPoint(160, 120), QPoint(20, 30), QPoint(300, 200), QPoint(250, 60) }) {
         const QVector3D want = expected(p, image, 1000.0, 120.0, albedo);
         const QVector4D got = pixels::at(image, p);
