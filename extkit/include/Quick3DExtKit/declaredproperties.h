@@ -81,7 +81,6 @@ public:
     void setSceneManager(QQuick3DSceneManager *manager);
 
     PropertySnapshot snapshot() const;
-    QStringList propertyNames() const;
 
 Q_SIGNALS:
     // A declared property, an input texture or that texture's data changed, or an input
