@@ -17,6 +17,8 @@ constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // 60 degree vertical fiel
 constexpr double PHASE_G = 0.3;
 constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
 
+// The fog's Henyey-Greenstein phase function (sr^-1), written here again rather than shared
+// with the shader, so that the test checks the shader against an independent evaluation.
 double phase(double cosTheta)
 {
     const double g2 = PHASE_G * PHASE_G;
