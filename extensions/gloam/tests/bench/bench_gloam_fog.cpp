@@ -65,7 +65,7 @@ double frameTimeMs(QuickFixture &fixture, int frames)
 // The fog's cost over the grid size, as a table for the README's plot (tools/plots): the
 // bench grid's shape scaled by each factor (to multiples of 8 cells), with no fog (mode 0),
 // the grid standing still (mode 3: the effect alone) and recomputed every frame (mode 1).
-// The modes take turns for three rounds and the best round of each counts, as other work
+// The modes take turns for five rounds and the best round of each counts, as other work
 // on the machine only ever makes a round slower. Sets the bench's grid and mode back.
 void printFogCostByGridSize(QuickFixture &fixture)
 {
@@ -76,7 +76,7 @@ void printFogCostByGridSize(QuickFixture &fixture)
     for (int i = 0; i < 3; ++i)
         benchGrid[i] = froxels->property(axes[i]).toInt();
     const int benchMode = window->property("mode").toInt();
-    std::printf("fog cost over the grid size (the bench grid's shape scaled, best of 3 rounds)\n");
+    std::printf("fog cost over the grid size (the bench grid's shape scaled, best of 5 rounds)\n");
     std::printf("| grid | froxels | fog frame ms | fog cost ms | grid update ms |\n|---|---:|---:|---:|---:|\n");
     for (double scale : { 0.5, 0.75, 1.0, 1.25, 1.5 }) {
         int grid[3];
@@ -85,7 +85,7 @@ void printFogCostByGridSize(QuickFixture &fixture)
             froxels->setProperty(axes[i], grid[i]);
         }
         double best[4] = { 1e300, 1e300, 1e300, 1e300 };
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             for (int mode : { 0, 3, 1 }) {
                 window->setProperty("mode", mode);
                 best[mode] = std::min(best[mode], frameTimeMs(fixture, 10));
