@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The plots of the READMEs, drawn from the benchmarks' own output (./dev plots runs them).
 
-    plots.py KIND INPUT OUT.png [--note TEXT]
+    plots.py KIND INPUT [INPUT...] OUT.png [--note TEXT]
 
 KIND and what INPUT is:
   skyview   the samples zenithra_sky_view writes with PLOT_DATA_DIR set
             (zenithra-skyview-error.tsv): the sky-view table's error over the upper
             hemisphere, one map per sun elevation
   lights    the output of layerforge_bench (its table): frame time against the number of
-            point lights, deferred and forward
+            point lights, deferred and forward; of several runs, the best time of each
   fog-grid  the output of bench_gloam_fog (its table of grid sizes): the fog's cost against
             the number of froxels
 
@@ -76,10 +76,17 @@ def number(path, line, text):
     return value
 
 
-def read_lights(path):
-    """[(lights, deferred ms, forward ms)] from layerforge_bench's output, by light count."""
-    rows = [tuple(number(path, n, c) for c in row[:3]) for n, row in read_table(path, LIGHT_COLUMNS)]
-    return sorted(rows)
+def read_lights(*paths):
+    """[(lights, deferred ms, forward ms)] from the output of one or more runs of
+    layerforge_bench, by light count: of several runs the lowest time of each path and count,
+    as the bench itself keeps the best of its rounds (other work only ever slows a run)."""
+    best = {}
+    for path in paths:
+        for n, row in read_table(path, LIGHT_COLUMNS):
+            lights, deferred, forward = (number(path, n, c) for c in row[:3])
+            seen = best.get(lights, (math.inf, math.inf))
+            best[lights] = (min(seen[0], deferred), min(seen[1], forward))
+    return sorted((lights, *times) for lights, times in best.items())
 
 
 def read_fog_grid(path):
@@ -207,7 +214,7 @@ def plot_fog_grid(rows):
     ax.set_xlabel("froxels (millions)")
     ax.set_ylabel("ms per frame")
     ax.set_xlim(left=0)
-    ax.set_ylim(bottom=0)
+    ax.set_ylim(0, 1.15 * max(r[2] for r in rows))
     ax.grid(alpha=0.3)
     ax.legend(loc="upper left")
     fig.suptitle("Froxel fog at 1200 × 720, grid recomputed every frame: cost against the grid size", fontsize=9)
@@ -235,13 +242,15 @@ def save(fig, note, out):
 def main(argv):
     parser = argparse.ArgumentParser(description="Draws a plot of the READMEs from a benchmark's output.")
     parser.add_argument("kind", choices=sorted(KINDS))
-    parser.add_argument("input", help="the benchmark's output (see the top of this file)")
+    parser.add_argument("input", nargs="+", help="the benchmark's output (see the top of this file)")
     parser.add_argument("out", help="the PNG to write")
     parser.add_argument("--note", default="", help="the measuring conditions, printed under the plot")
     args = parser.parse_args(argv)
     read, plot = KINDS[args.kind]
+    if len(args.input) > 1 and read is not read_lights:
+        parser.error(f"{args.kind} is drawn from one input")
     try:
-        save(plot(read(args.input)), args.note, args.out)
+        save(plot(read(*args.input)), args.note, args.out)
     except PlotError as e:
         print(f"plots: {e}", file=sys.stderr)
         return 1

@@ -78,6 +78,14 @@ class PlotInput(InTemporaryDirectory):
         self.assertEqual(plots.read_fog_grid(self.write("fog.log", FOG_LOG)),
                          [("80x48x48", 184320, 12.9, 6.1), ("160x96x96", 1474560, 83.3, 72.8)])
 
+    def test_several_light_runs_give_the_best_time_of_each(self):
+        # A second run, slower in deferred at 8 lights and faster in forward, with a count
+        # the first run does not have.
+        second = LIGHTS_LOG.replace("| 8 | 31.4 | 18.2 | 1.73 |", "| 8 | 40.0 | 17.0 | 2.35 |") \
+                           .replace("| 32 | 35.7 |", "| 16 | 34.4 | 20.2 | 1.70 |\n31: | 32 | 35.7 |")
+        self.assertEqual(plots.read_lights(self.write("1.log", LIGHTS_LOG), self.write("2.log", second)),
+                         [(1, 26.1, 15.6), (8, 31.4, 17.0), (16, 34.4, 20.2), (32, 35.7, 20.6)])
+
     def test_skyview_samples_grouped_by_sun(self):
         maps = plots.read_skyview(self.write("sky.tsv", sky_samples()))
         self.assertEqual(sorted(maps), [10, 60])
