@@ -1,6 +1,7 @@
 // Render side of the sky: radiance cube jobs, screen-space sky, background pass.
 #include "skynodes.h"
 
+#include <QtCore/qfile.h>
 #include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
 #include <ssg/qssgrendercontextcore.h>
 #include <ssg/qssgrenderhelpers.h>
@@ -10,7 +11,10 @@ namespace compat {
 
 namespace {
 
-constexpr int ScreenSlot = 6;       // view block slot of the screen-space sky
+constexpr int CubeSlot = 0;         // view block slot of the cube's face atlases
+constexpr int ScreenSlot = 1;       // and of the screen-space sky
+constexpr float AtlasColumns = 3;   // face cells of a cube atlas: 3 x 2
+constexpr float AtlasRows = 2;
 constexpr int FirstSamplerBinding = 2;
 constexpr int MaxSpecularLevel = 5; // the engine reads level roughness * 5
 
@@ -35,31 +39,62 @@ QMatrix4x4 faceMatrix(int face)
                       0, 0, 0, 1);
 }
 
+// The sky program's view block: a single view (grid 1 x 1, matrix 0) or the six faces of
+// a cube atlas (grid 3 x 2, one matrix per face).
 struct ViewBlock
 {
-    float worldFromClip[16];
+    float worldFromClip[6][16];
     float cameraPosition[4];
+    float atlasGrid[4];
 };
 
 ViewBlock viewBlock(const QMatrix4x4 &m, const QVector3D &camera)
 {
-    ViewBlock b;
-    std::memcpy(b.worldFromClip, m.constData(), sizeof(b.worldFromClip));
+    ViewBlock b {};
+    std::memcpy(b.worldFromClip[0], m.constData(), sizeof(b.worldFromClip[0]));
     b.cameraPosition[0] = camera.x();
     b.cameraPosition[1] = camera.y();
     b.cameraPosition[2] = camera.z();
     b.cameraPosition[3] = 1;
+    b.atlasGrid[0] = b.atlasGrid[1] = 1;
+    return b;
+}
+
+ViewBlock cubeAtlasViewBlock()
+{
+    ViewBlock b = viewBlock(QMatrix4x4(), QVector3D());
+    for (int f = 0; f < 6; ++f)
+        std::memcpy(b.worldFromClip[f], faceMatrix(f).constData(), sizeof(b.worldFromClip[f]));
+    b.atlasGrid[0] = AtlasColumns;
+    b.atlasGrid[1] = AtlasRows;
     return b;
 }
 
 struct PrefilterBlock
 {
-    float directionFromClip[16];
+    float directionFromClip[6][16];
     float roughness;
     qint32 sampleCount;
     qint32 irradiance;
     float sourceFaceSize;
+    float atlasGrid[2];
+    float pad[2];
 };
+
+// The top left texel of face `face`'s cell in an atlas of faces of `edge` texels.
+QPoint atlasCellOrigin(int face, int edge)
+{
+    return QPoint(face % int(AtlasColumns) * edge, face / int(AtlasColumns) * edge);
+}
+
+// The text of a library shader file, for pasting into a generated shader.
+QByteArray libraryShaderText(const char *file)
+{
+    QFile f(QStringLiteral(":/qt/qml/Quick3DCompat/shaders/") + QLatin1String(file));
+    if (!f.open(QIODevice::ReadOnly))
+        qWarning("Quick3DCompat: cannot read %s", file);
+    return f.readAll();
+}
 
 struct CompositeBlock
 {
@@ -276,21 +311,26 @@ bool SkyCubeNode::ensureProgram(QRhi *rhi)
             "layout(location = 0) in vec2 qt_inputUV;\n"
             "layout(location = 0) out vec4 qt_fragOutput;\n"
             "layout(std140, binding = 0) uniform qt_SkyView {\n"
-            "    mat4 qt_worldFromClip;\n"
+            "    mat4 qt_worldFromClip[6];\n"
             "    vec4 qt_cameraPosition;\n"
+            "    vec4 qt_atlasGrid;\n"
             "};\n"
             "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
             "    float qt_skyUnused;\n";
     preamble += m_props.uniformDeclarations();
     preamble += "};\n";
     preamble += m_props.samplerDeclarations(FirstSamplerBinding);
+    static const QByteArray atlas = libraryShaderText("cubeatlas.glsllib");
+    preamble += atlas;
     preamble += "vec3 qt_eyeDir;\n"
                 "#define FRAGCOLOR qt_fragOutput\n"
                 "void MAIN();\n";
     const QByteArray epilogue =
             "void main()\n"
             "{\n"
-            "    vec4 p = qt_worldFromClip * vec4(qt_inputUV * 2.0 - 1.0, 1.0, 1.0);\n"
+            "    vec2 clip;\n"
+            "    const int cell = qt_atlasCell(qt_inputUV, qt_atlasGrid.xy, clip);\n"
+            "    vec4 p = qt_worldFromClip[cell] * vec4(clip, 1.0, 1.0);\n"
             "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
             "    qt_fragOutput = vec4(0.0, 0.0, 0.0, 1.0);\n"
             "    MAIN();\n"
@@ -382,14 +422,23 @@ void SkyCubeNode::releaseCubes()
 {
     m_prefilterSrbs.clear();
     m_prefilterUbos.clear();
-    m_backRts.clear();
-    for (auto &rt : m_sourceRts)
-        rt.reset();
-    for (auto &rt : m_frontRts)
-        rt.reset();
+    m_levelAtlases.clear();
+    m_sourceAtlas = {};
     m_front.reset();
-    m_back.reset();
     m_sourceCube.reset();
+}
+
+bool SkyCubeNode::createAtlas(QRhi *rhi, FaceAtlas &atlas, int edge, const char *what)
+{
+    const QSize px(int(AtlasColumns) * edge, int(AtlasRows) * edge);
+    atlas.edge = edge;
+    atlas.texture.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+                                        QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    if (!m_report.check(atlas.texture->create(), what, px))
+        return false;
+    atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
+    atlas.target->setRenderPassDescriptor(m_halfFloatRp.get());
+    return m_report.check(atlas.target->create(), "render target of a cube face atlas", px);
 }
 
 bool SkyCubeNode::createCubes(QRhi *rhi, int size)
@@ -398,38 +447,21 @@ bool SkyCubeNode::createCubes(QRhi *rhi, int size)
     const QSize px(size, size);
     const QSize sourcePx(sourceSize(), sourceSize());
     m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
-                                       QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
-                                       | QRhiTexture::UsedWithGenerateMips | QRhiTexture::UsedAsTransferSource));
-    m_back.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
-                                 QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
-                                 | QRhiTexture::UsedAsTransferSource));
+                                       QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
-                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::RenderTarget
-                                  | QRhiTexture::UsedAsTransferSource));
+                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
     if (!m_report.check(m_sourceCube->create(), "sky source cube", sourcePx)
-        || !m_report.check(m_back->create(), "prefiltered radiance cube", px)
-        || !m_report.check(m_front->create(), "published radiance cube", px))
+        || !m_report.check(m_front->create(), "published radiance cube", px)
+        || !createAtlas(rhi, m_sourceAtlas, sourceSize(), "sky source face atlas"))
         return false;
-    for (int f = 0; f < 6; ++f) {
-        QRhiColorAttachment att(m_sourceCube.get());
-        att.setLayer(f);
-        m_sourceRts[f].reset(rhi->newTextureRenderTarget({ att }));
-        m_sourceRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
-        if (!m_report.check(m_sourceRts[f]->create(), "render target of a sky source cube face", sourcePx))
-            return false;
-        // Level 0 of the published cube is the sky itself, rendered at full size when the
-        // update is published (not convolved, and the newest sky).
-        QRhiColorAttachment top(m_front.get());
-        top.setLayer(f);
-        m_frontRts[f].reset(rhi->newTextureRenderTarget({ top }));
-        m_frontRts[f]->setRenderPassDescriptor(m_halfFloatRp.get());
-        if (!m_report.check(m_frontRts[f]->create(), "render target of a published cube face", px))
-            return false;
-    }
     const int levels = levelCount();
-    m_backRts.resize(size_t(levels) * 6);
-    m_prefilterUbos.resize(size_t(levels) * 6);
-    m_prefilterSrbs.resize(size_t(levels) * 6);
+    m_levelAtlases.resize(size_t(levels));
+    m_prefilterUbos.resize(size_t(levels));
+    m_prefilterSrbs.resize(size_t(levels));
+    // Level 0 is the sky itself, rendered at full size when the update is published (not
+    // convolved, and the newest sky).
+    if (!createAtlas(rhi, m_levelAtlases[0], size, "radiance cube face atlas"))
+        return false;
     if (!m_cubeSampler) {
         // Nearest mip: each sample reads the one level matching its solid angle (half the
         // fetches of trilinear filtering; the many samples smooth the level steps).
@@ -441,33 +473,25 @@ bool SkyCubeNode::createCubes(QRhi *rhi, int size)
         }
     }
     for (int level : prefilterLevels()) {
-        const int edge = qMax(1, size >> level);
-        for (int f = 0; f < 6; ++f) {
-            const size_t i = size_t(level) * 6 + f;
-            QRhiColorAttachment att(m_back.get());
-            att.setLayer(f);
-            att.setLevel(level);
-            m_backRts[i].reset(rhi->newTextureRenderTarget({ att }));
-            m_backRts[i]->setRenderPassDescriptor(m_halfFloatRp.get());
-            if (!m_report.check(m_backRts[i]->create(), "render target of a prefiltered cube level", QSize(edge, edge)))
-                return false;
-            m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
-            if (!m_report.check(m_prefilterUbos[i]->create(), "prefilter uniform buffer"))
-                return false;
-            m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
-            m_prefilterSrbs[i]->setBindings({
-                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
-                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_cubeSampler.get()),
-            });
-            if (!m_report.check(m_prefilterSrbs[i]->create(), "prefilter shader resource bindings"))
-                return false;
-        }
+        const size_t i = size_t(level);
+        if (!createAtlas(rhi, m_levelAtlases[i], qMax(1, size >> level), "prefiltered face atlas"))
+            return false;
+        m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
+        if (!m_report.check(m_prefilterUbos[i]->create(), "prefilter uniform buffer"))
+            return false;
+        m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
+        m_prefilterSrbs[i]->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_cubeSampler.get()),
+        });
+        if (!m_report.check(m_prefilterSrbs[i]->create(), "prefilter shader resource bindings"))
+            return false;
     }
     m_prefilterSamples = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
         static const QShader prefilter = bakeLibraryShader("prefilter.frag");
-        const size_t any = size_t(prefilterLevels().first()) * 6;
-        m_prefilterPipeline.reset(createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[any].get(), m_halfFloatRp.get()));
+        m_prefilterPipeline.reset(createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
+                                                           m_halfFloatRp.get()));
         if (!m_report.check(m_prefilterPipeline != nullptr, "prefilter pipeline"))
             return false;
     }
@@ -484,15 +508,14 @@ void SkyCubeNode::startJob()
     m_steps.clear();
     m_jobIbl = m_settings.ibl;
     if (m_jobIbl) {
-        m_steps.append({ StepKind::Sky, 0, 0, 6 * sourceTexels * SkyTexelCost });
+        m_steps.append({ StepKind::Sky, 0, 6 * sourceTexels * SkyTexelCost });
         for (int level : prefilterLevels()) {
             const double px = qMax(1, m_cubeSize >> level);
-            for (int f = 0; f < 6; ++f)
-                m_steps.append({ StepKind::Prefilter, level, f, px * px * levelSampleCount(level) });
+            m_steps.append({ StepKind::Prefilter, level, 6 * px * px * levelSampleCount(level) });
         }
     }
     // Without lighting (the Cubemap background alone) only level 0 is rendered.
-    m_steps.append({ StepKind::Publish, 0, 0, 6 * faceTexels * SkyTexelCost });
+    m_steps.append({ StepKind::Publish, 0, 6 * faceTexels * SkyTexelCost });
     m_jobCost = 0;
     for (const Step &s : std::as_const(m_steps))
         m_jobCost += s.cost;
@@ -528,24 +551,55 @@ bool SkyCubeNode::runBudget(QRhiCommandBuffer *cb, QRhi *rhi)
     return published;
 }
 
-void SkyCubeNode::renderSkyFaces(const std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> &targets, int edge,
-                                 QRhiCommandBuffer *cb, QRhi *rhi)
+void SkyCubeNode::renderSkyAtlas(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-    for (int f = 0; f < 6; ++f) {
-        const ViewBlock vb = viewBlock(faceMatrix(f), QVector3D());
-        rub->updateDynamicBuffer(m_viewUbos[f].get(), 0, sizeof(vb), &vb);
+    static const ViewBlock faces = cubeAtlasViewBlock();
+    rub->updateDynamicBuffer(m_viewUbos[CubeSlot].get(), 0, sizeof(faces), &faces);
+    drawSky(atlas.target.get(), atlas.texture->pixelSize(), skyBindings(CubeSlot, rhi), rub, cb);
+}
+
+void SkyCubeNode::drawSky(QRhiRenderTarget *target, QSize size, QRhiShaderResourceBindings *srb,
+                          QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb)
+{
+    cb->beginPass(target, Qt::black, { 1.0f, 0 }, rub);
+    if (m_skyPipeline && srb) {
+        cb->setGraphicsPipeline(m_skyPipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+        cb->setShaderResources(srb);
+        cb->draw(3);
     }
+    cb->endPass();
+}
+
+// Copies the six cells of `atlas` into the layers of `level` of `cube`.
+static void copyAtlasToCube(QRhiResourceUpdateBatch *rub, QRhiTexture *cube, int level, const QRhiTexture *atlas, int edge)
+{
     for (int f = 0; f < 6; ++f) {
-        QRhiShaderResourceBindings *srb = skyBindings(f, rhi);
-        cb->beginPass(targets[f].get(), Qt::black, { 1.0f, 0 }, f == 0 ? rub : nullptr);
-        if (m_skyPipeline && srb) {
-            cb->setGraphicsPipeline(m_skyPipeline.get());
-            cb->setViewport(QRhiViewport(0, 0, edge, edge));
-            cb->setShaderResources(srb);
-            cb->draw(3);
-        }
-        cb->endPass();
+        QRhiTextureCopyDescription c;
+        c.setSourceTopLeft(atlasCellOrigin(f, edge));
+        c.setPixelSize(QSize(edge, edge));
+        c.setDestinationLayer(f);
+        c.setDestinationLevel(level);
+        rub->copyTexture(cube, const_cast<QRhiTexture *>(atlas), c);
+    }
+}
+
+void SkyCubeNode::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
+{
+    // Every level's block once per sample count (they are constant).
+    const int last = levelCount() - 1;
+    for (int level : prefilterLevels()) {
+        PrefilterBlock b {};
+        for (int f = 0; f < 6; ++f)
+            std::memcpy(b.directionFromClip[f], faceMatrix(f).constData(), sizeof(b.directionFromClip[f]));
+        b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
+        b.sampleCount = levelSampleCount(level);
+        b.irradiance = level == last ? 1 : 0;
+        b.sourceFaceSize = float(sourceSize());
+        b.atlasGrid[0] = AtlasColumns;
+        b.atlasGrid[1] = AtlasRows;
+        rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
     }
 }
 
@@ -553,39 +607,26 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     switch (step.kind) {
     case StepKind::Sky: {
-        renderSkyFaces(m_sourceRts, sourceSize(), cb, rhi);
-        QRhiResourceUpdateBatch *mips = rhi->nextResourceUpdateBatch();
-        mips->generateMips(m_sourceCube.get());
-        cb->resourceUpdate(mips);
+        renderSkyAtlas(m_sourceAtlas, cb, rhi);
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        copyAtlasToCube(rub, m_sourceCube.get(), 0, m_sourceAtlas.texture.get(), m_sourceAtlas.edge);
+        rub->generateMips(m_sourceCube.get());
+        cb->resourceUpdate(rub);
         break;
     }
     case StepKind::Prefilter: {
-        const size_t i = size_t(step.level) * 6 + step.face;
         QRhiResourceUpdateBatch *rub = nullptr;
         if (m_prefilterSamples != m_settings.sampleCount) {
-            // Write every face/level block once per sample count (they are constant).
             m_prefilterSamples = m_settings.sampleCount;
             rub = rhi->nextResourceUpdateBatch();
-            const int last = levelCount() - 1;
-            for (int level : prefilterLevels()) {
-                for (int f = 0; f < 6; ++f) {
-                    PrefilterBlock b;
-                    const QMatrix4x4 m = faceMatrix(f);
-                    std::memcpy(b.directionFromClip, m.constData(), sizeof(b.directionFromClip));
-                    b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
-                    b.sampleCount = levelSampleCount(level);
-                    b.irradiance = level == last ? 1 : 0;
-                    b.sourceFaceSize = float(sourceSize());
-                    rub->updateDynamicBuffer(m_prefilterUbos[size_t(level) * 6 + f].get(), 0, sizeof(b), &b);
-                }
-            }
+            writePrefilterBlocks(rub);
         }
-        const int px = qMax(1, m_cubeSize >> step.level);
-        cb->beginPass(m_backRts[i].get(), Qt::black, { 1.0f, 0 }, rub);
+        const FaceAtlas &atlas = m_levelAtlases[size_t(step.level)];
+        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 }, rub);
         if (m_prefilterPipeline) {
             cb->setGraphicsPipeline(m_prefilterPipeline.get());
-            cb->setViewport(QRhiViewport(0, 0, px, px));
-            cb->setShaderResources(m_prefilterSrbs[i].get());
+            cb->setViewport(QRhiViewport(0, 0, atlas.texture->pixelSize().width(), atlas.texture->pixelSize().height()));
+            cb->setShaderResources(m_prefilterSrbs[size_t(step.level)].get());
             cb->draw(3);
         }
         cb->endPass();
@@ -594,19 +635,15 @@ void SkyCubeNode::runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi)
     case StepKind::Publish: {
         // Level 0 from the newest sky: a change that came while the job ran shows in the
         // reflections of the mirror-like materials (and the Cubemap background) now,
-        // rather than with the next job.
-        renderSkyFaces(m_frontRts, m_cubeSize, cb, rhi);
+        // rather than with the next job. Then every finished level into the published
+        // cube in one batch, so readers never see a half-updated cube.
+        renderSkyAtlas(m_levelAtlases[0], cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        for (int f = 0; f < 6; ++f) {
-            if (!m_jobIbl)
-                continue;
+        copyAtlasToCube(rub, m_front.get(), 0, m_levelAtlases[0].texture.get(), m_levelAtlases[0].edge);
+        if (m_jobIbl) {
             for (int level : prefilterLevels()) {
-                QRhiTextureCopyDescription c;
-                c.setSourceLayer(f);
-                c.setDestinationLayer(f);
-                c.setSourceLevel(level);
-                c.setDestinationLevel(level);
-                rub->copyTexture(m_front.get(), m_back.get(), c);
+                const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
+                copyAtlasToCube(rub, m_front.get(), level, atlas.texture.get(), atlas.edge);
             }
         }
         cb->resourceUpdate(rub);
@@ -843,15 +880,7 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
         // reprojection.
         const ViewBlock vb = viewBlock(worldFromClip, cameraPosition);
         rub->updateDynamicBuffer(m_viewUbos[ScreenSlot].get(), 0, sizeof(vb), &vb);
-        QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
-        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 }, rub);
-        if (m_skyPipeline && srb) {
-            cb->setGraphicsPipeline(m_skyPipeline.get());
-            cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
-            cb->setShaderResources(srb);
-            cb->draw(3);
-        }
-        cb->endPass();
+        drawSky(m_historyRts[current].get(), size, skyBindings(ScreenSlot, rhi), rub, cb);
         m_historyValid = m_marched != nullptr;
         m_framesToConverge = 0;
     } else {
@@ -878,15 +907,7 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
         rb.historyValid = 1;
         rb.rectify = m_skyChangedSinceScreen ? 1 : 0;
         rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
-        QRhiShaderResourceBindings *srb = skyBindings(ScreenSlot, rhi);
-        cb->beginPass(m_marchedRt.get(), Qt::black, { 1.0f, 0 }, rub);
-        if (m_skyPipeline && srb) {
-            cb->setGraphicsPipeline(m_skyPipeline.get());
-            cb->setViewport(QRhiViewport(0, 0, marchedSize.width(), marchedSize.height()));
-            cb->setShaderResources(srb);
-            cb->draw(3);
-        }
-        cb->endPass();
+        drawSky(m_marchedRt.get(), marchedSize, skyBindings(ScreenSlot, rhi), rub, cb);
         cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_reprojectPipeline.get());
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));

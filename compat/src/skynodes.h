@@ -92,19 +92,31 @@ protected:
 
 private:
     enum class StepKind { Sky, Prefilter, Publish };
-    struct Step { StepKind kind; int level; int face; double cost; };
+    struct Step { StepKind kind; int level; double cost; };
+    // The six faces of one cube level in one 2D target (cubeatlas.glsllib), rendered in one
+    // pass and copied into the cube's layers.
+    struct FaceAtlas
+    {
+        int edge = 0;
+        std::unique_ptr<QRhiTexture> texture;
+        std::unique_ptr<QRhiTextureRenderTarget> target;
+    };
 
     bool ensureProgram(QRhi *rhi);
     bool ensureCubes(QRhi *rhi);
     bool createCubes(QRhi *rhi, int size);
+    bool createAtlas(QRhi *rhi, FaceAtlas &atlas, int edge, const char *what);
     bool ensureScreenTargets(QRhi *rhi, QSize size, int patternSize);
     void releaseCubes();
     void updateInputs(QSSGFrameData &data);
     void startJob();
     bool runBudget(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
     void runStep(const Step &step, QRhiCommandBuffer *cb, QRhi *rhi);
-    void renderSkyFaces(const std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> &targets, int edge,
-                        QRhiCommandBuffer *cb, QRhi *rhi);
+    void renderSkyAtlas(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi);
+    // One pass of the sky program over `target` (the pass starts with `rub`, which may be null).
+    void drawSky(QRhiRenderTarget *target, QSize size, QRhiShaderResourceBindings *srb,
+                 QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb);
+    void writePrefilterBlocks(QRhiResourceUpdateBatch *rub);
     int sourceSize() const;
     int levelSampleCount(int level) const;
     QRhiShaderResourceBindings *skyBindings(int viewSlot, QRhi *rhi);
@@ -120,26 +132,27 @@ private:
     bool m_uniformsDirty = true;
     QByteArray m_signature;
 
-    // The sky program: view block (binding 0, one buffer per cube face and one for the
-    // screen), user block (binding 1), declared samplers (2..).
+    // The sky program: view block (binding 0, one buffer for the cube atlases and one for
+    // the screen), user block (binding 1), declared samplers (2..).
     QShader m_skyFs;
     UniformLayout m_userLayout;
     std::unique_ptr<QRhiBuffer> m_userUbo;
-    std::array<std::unique_ptr<QRhiBuffer>, 7> m_viewUbos;
-    std::array<std::unique_ptr<QRhiShaderResourceBindings>, 7> m_skySrbs;
+    std::array<std::unique_ptr<QRhiBuffer>, 2> m_viewUbos;
+    std::array<std::unique_ptr<QRhiShaderResourceBindings>, 2> m_skySrbs;
     QList<BoundTexture> m_bound;
     QList<quint64> m_boundIds;   // globalResourceId() of each bound texture
     QList<quint64> m_inputGenerations;
     std::unique_ptr<QRhiRenderPassDescriptor> m_halfFloatRp;   // colour-only RGBA16F
     std::unique_ptr<QRhiGraphicsPipeline> m_skyPipeline;
 
-    // Cubes and their targets.
+    // Cubes: the sky at sourceSize() with its mip chain, filtered from; the published cube.
+    // Each level is drawn into its atlas (level 0 and the source from the sky, the others
+    // by prefiltering), which holds it until the publish copies it into the published cube.
     int m_cubeSize = 0;
-    std::unique_ptr<QRhiTexture> m_sourceCube, m_back, m_front;
-    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_sourceRts;
-    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 6> m_frontRts;   // level 0
-    std::vector<std::unique_ptr<QRhiTextureRenderTarget>> m_backRts;   // [level * 6 + face]
-    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // same index
+    std::unique_ptr<QRhiTexture> m_sourceCube, m_front;
+    FaceAtlas m_sourceAtlas;
+    std::vector<FaceAtlas> m_levelAtlases;                             // by level
+    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // by level
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
     std::unique_ptr<QRhiSampler> m_cubeSampler;
     std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;
