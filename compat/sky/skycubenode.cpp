@@ -49,6 +49,7 @@ SkyCubeNode::~SkyCubeNode() = default;
 void SkyCubeNode::setSource(const extkit::ShaderSource &source)
 {
     m_program.setSource(source);
+    m_screen.invalidate();
     m_change = SkyUpdateSchedule::Change::Jump;
 }
 

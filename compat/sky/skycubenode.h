@@ -66,7 +66,7 @@ private:
 
     ResourceReport m_report;
     SkySettings m_settings;
-    SkyProgram m_program { m_report };
+    SkyProgram m_program { diagnostics(), m_report };
     SkyRadianceCube m_cube { m_report };
     SkyUpdateSchedule m_schedule;
     SkyScreen m_screen { m_report };

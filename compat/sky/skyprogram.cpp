@@ -4,7 +4,6 @@
 #include "cubeatlas.h"
 #include "skyshaders.h"
 
-#include <ssg/qssgrenderextensions.h>
 #include <cstring>
 
 namespace compat {
@@ -12,8 +11,6 @@ namespace compat {
 namespace {
 
 constexpr int ViewBinding = 0;
-constexpr int UniformBinding = 1;
-constexpr int FirstSamplerBinding = 2;
 
 // The view block: a single view (grid 1 x 1, matrix 0) or the six faces of a cube atlas
 // (grid 3 x 2, one matrix per face).
@@ -24,19 +21,47 @@ struct ViewBlock
     float atlasGrid[4];
 };
 
+extkit::ShaderInterface skyShaderInterface()
+{
+    extkit::ShaderInterface dialect;
+    dialect.header = "#version 440\n"
+                     "layout(location = 0) in vec2 qt_inputUV;\n"
+                     "layout(location = 0) out vec4 qt_fragOutput;\n"
+                     "layout(std140, binding = 0) uniform qt_SkyView {\n"
+                     "    mat4 qt_worldFromClip[6];\n"
+                     "    vec4 qt_cameraPosition;\n"
+                     "    vec4 qt_atlasGrid;\n"
+                     "};\n"
+                     "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
+                     "    float qt_skyUnused;\n";
+    dialect.footer = skyShaderText("cubeatlas.glsllib")
+            + "vec3 qt_eyeDir;\n"
+              "#define FRAGCOLOR qt_fragOutput\n"
+              "void MAIN();\n";
+    dialect.epilogue = "void main()\n"
+                       "{\n"
+                       "    vec2 clip;\n"
+                       "    const int cell = qt_atlasCell(qt_inputUV, qt_atlasGrid.xy, clip);\n"
+                       "    vec4 p = qt_worldFromClip[cell] * vec4(clip, 1.0, 1.0);\n"
+                       "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
+                       "    qt_fragOutput = vec4(0.0, 0.0, 0.0, 1.0);\n"
+                       "    MAIN();\n"
+                       "}\n";
+    dialect.uniformBinding = 1;
+    dialect.firstSamplerBinding = 2;
+    return dialect;
+}
+
 } // namespace
 
-void SkyProgram::setSource(const extkit::ShaderSource &source)
+SkyProgram::SkyProgram(extkit::Diagnostics &diagnostics, ResourceReport &report)
+    : m_diagnostics(diagnostics), m_report(report), m_program(skyShaderInterface())
 {
-    m_source = source;
-    m_dirty = true;
 }
 
 void SkyProgram::setProperties(const extkit::PropertySnapshot &props)
 {
-    if (props.layoutSignature() != m_signature)
-        m_dirty = true;
-    m_props = props;
+    m_program.setProperties(props);
     m_uniformsDirty = true;
 }
 
@@ -55,60 +80,16 @@ bool SkyProgram::ensureRenderPass(QRhi *rhi)
 
 bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
 {
-    if (rebuilt)
-        *rebuilt = false;
+    *rebuilt = false;
     if (!ensureRenderPass(rhi))
         return false;
-    if (!m_dirty)
-        return m_ready;
-    m_dirty = false;
-    m_ready = false;
-    if (rebuilt)
+    const bool outOfDate = m_program.needsRebuild();
+    m_ready = m_program.prepare(rhi, &m_diagnostics);
+    if (!m_ready)
+        return false;
+    if (outOfDate) {
         *rebuilt = true;
-    m_pipeline.reset();
-    m_srbs = {};
-    m_bound.clear();
-    m_signature = m_props.layoutSignature();
-    if (!m_source.isValid() || m_source.code().isEmpty())
-        return false;
-
-    QByteArray preamble =
-            "#version 440\n"
-            "layout(location = 0) in vec2 qt_inputUV;\n"
-            "layout(location = 0) out vec4 qt_fragOutput;\n"
-            "layout(std140, binding = 0) uniform qt_SkyView {\n"
-            "    mat4 qt_worldFromClip[6];\n"
-            "    vec4 qt_cameraPosition;\n"
-            "    vec4 qt_atlasGrid;\n"
-            "};\n"
-            "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
-            "    float qt_skyUnused;\n";
-    preamble += m_props.uniformDeclarations();
-    preamble += "};\n";
-    preamble += m_props.samplerDeclarations(FirstSamplerBinding);
-    static const QByteArray atlas = skyShaderText("cubeatlas.glsllib");
-    preamble += atlas;
-    preamble += "vec3 qt_eyeDir;\n"
-                "#define FRAGCOLOR qt_fragOutput\n"
-                "void MAIN();\n";
-    const QByteArray epilogue =
-            "void main()\n"
-            "{\n"
-            "    vec2 clip;\n"
-            "    const int cell = qt_atlasCell(qt_inputUV, qt_atlasGrid.xy, clip);\n"
-            "    vec4 p = qt_worldFromClip[cell] * vec4(clip, 1.0, 1.0);\n"
-            "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
-            "    qt_fragOutput = vec4(0.0, 0.0, 0.0, 1.0);\n"
-            "    MAIN();\n"
-            "}\n";
-    m_fragment = extkit::bakeUserFragment(preamble, m_source, epilogue);
-    if (!m_fragment.isValid())
-        return false;
-    m_userLayout = extkit::UniformLayout::fromShader(m_fragment, UniformBinding);
-    m_userUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, qMax(16, m_userLayout.size())));
-    if (!m_report.check(m_userUbo->create(), "uniform buffer of the declared properties")) {
-        m_userUbo.reset();
-        return false;
+        m_uniformsDirty = true;
     }
     for (auto &ubo : m_viewUbos) {
         if (ubo)
@@ -116,11 +97,10 @@ bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
         ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
         if (!m_report.check(ubo->create(), "view uniform buffer")) {
             ubo.reset();
+            m_ready = false;
             return false;
         }
     }
-    m_uniformsDirty = true;
-    m_ready = true;
     return true;
 }
 
@@ -131,38 +111,14 @@ void SkyProgram::update(QSSGFrameData &data, QRhiCommandBuffer *cb, QRhi *rhi)
     // Resolved in every frame that draws: the engine releases an image texture that no one
     // asked for during a frame, which would leave the bindings pointing at a deleted
     // texture once the sky stops changing.
-    QList<extkit::BoundTexture> bound;
-    for (const extkit::TextureInput &t : std::as_const(m_props.textures))
-        bound.append(extkit::resolveTexture(data, t));
-    m_inputGenerations = extkit::inputIdentities(data, m_props.textures);
-    // Compared by resource id as well: a released texture's address can come back for a
-    // new one, which the old bindings do not refer to.
-    QList<quint64> ids;
-    for (const extkit::BoundTexture &b : std::as_const(bound))
-        ids.append(b.texture ? b.texture->globalResourceId() : 0);
-    bool same = bound.size() == m_bound.size() && m_pipeline && ids == m_boundIds;
-    for (qsizetype i = 0; same && i < bound.size(); ++i)
-        same = bound[i].texture == m_bound[i].texture && bound[i].sampler == m_bound[i].sampler;
-    if (!same) {
-        m_bound = bound;
-        m_boundIds = ids;
-        m_srbs = {};
-        m_pipeline.reset();
-    }
+    m_program.resolveInputs(data);
     if (m_uniformsDirty) {
         m_uniformsDirty = false;
-        QByteArray block(qMax(16, m_userLayout.size()), '\0');
-        for (const extkit::UniformValue &u : std::as_const(m_props.uniforms))
-            m_userLayout.write(block, u.name, u.value);
+        m_program.writeDeclaredUniforms();
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        rub->updateDynamicBuffer(m_userUbo.get(), 0, block.size(), block.constData());
+        m_program.uniforms().upload(rub);
         cb->resourceUpdate(rub);
     }
-}
-
-bool SkyProgram::inputsChanged(QSSGFrameData &data) const
-{
-    return extkit::inputIdentities(data, m_props.textures) != m_inputGenerations;
 }
 
 void SkyProgram::writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
@@ -178,52 +134,33 @@ void SkyProgram::writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 
     rub->updateDynamicBuffer(m_viewUbos[int(View::Screen)].get(), 0, sizeof(b), &b);
 }
 
-QRhiShaderResourceBindings *SkyProgram::bindings(View view, QRhi *rhi)
-{
-    auto &srb = m_srbs[int(view)];
-    if (!srb) {
-        QList<QRhiShaderResourceBinding> b;
-        b.append(QRhiShaderResourceBinding::uniformBuffer(ViewBinding, QRhiShaderResourceBinding::FragmentStage,
-                                                          m_viewUbos[int(view)].get()));
-        b.append(QRhiShaderResourceBinding::uniformBuffer(UniformBinding, QRhiShaderResourceBinding::FragmentStage,
-                                                          m_userUbo.get()));
-        for (qsizetype i = 0; i < m_bound.size(); ++i)
-            b.append(QRhiShaderResourceBinding::sampledTexture(FirstSamplerBinding + int(i), QRhiShaderResourceBinding::FragmentStage,
-                                                               m_bound[i].texture, m_bound[i].sampler));
-        srb.reset(rhi->newShaderResourceBindings());
-        srb->setBindings(b.cbegin(), b.cend());
-        if (!m_report.check(srb->create(), "sky shader resource bindings")) {
-            srb.reset();
-            return nullptr;
-        }
-    }
-    if (!m_pipeline) {
-        m_pipeline.reset(extkit::createFullscreenPipeline(rhi, m_fragment, srb.get(), m_rp.get()));
-        m_report.check(m_pipeline != nullptr, "sky pipeline");
-    }
-    return srb.get();
-}
-
 void SkyProgram::draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub,
                       QRhiCommandBuffer *cb, QRhi *rhi)
 {
-    if (view == View::CubeAtlas) {
-        // Constant, but written with each draw: a dynamic buffer keeps its content per
-        // frame slot.
-        ViewBlock b {};
-        for (int f = 0; f < 6; ++f)
-            std::memcpy(b.worldFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.worldFromClip[f]));
-        b.cameraPosition[3] = 1;
-        b.atlasGrid[0] = cubeatlas::Columns;
-        b.atlasGrid[1] = cubeatlas::Rows;
-        if (!rub)
-            rub = rhi->nextResourceUpdateBatch();
-        rub->updateDynamicBuffer(m_viewUbos[int(View::CubeAtlas)].get(), 0, sizeof(b), &b);
+    QRhiShaderResourceBindings *srb = nullptr;
+    QRhiGraphicsPipeline *pipeline = nullptr;
+    if (m_ready) {
+        if (view == View::CubeAtlas) {
+            // Constant, but written with each draw: a dynamic buffer keeps its content per
+            // frame slot.
+            ViewBlock b {};
+            for (int f = 0; f < 6; ++f)
+                std::memcpy(b.worldFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.worldFromClip[f]));
+            b.cameraPosition[3] = 1;
+            b.atlasGrid[0] = cubeatlas::Columns;
+            b.atlasGrid[1] = cubeatlas::Rows;
+            if (!rub)
+                rub = rhi->nextResourceUpdateBatch();
+            rub->updateDynamicBuffer(m_viewUbos[int(View::CubeAtlas)].get(), 0, sizeof(b), &b);
+        }
+        const QRhiShaderResourceBinding viewBlock = QRhiShaderResourceBinding::uniformBuffer(
+                ViewBinding, QRhiShaderResourceBinding::FragmentStage, m_viewUbos[int(view)].get());
+        srb = m_program.bindingSet(rhi, int(view), { viewBlock }, &m_diagnostics);
+        pipeline = srb ? m_program.pipeline(rhi, srb, m_rp.get(), 1, &m_diagnostics) : nullptr;
     }
-    QRhiShaderResourceBindings *srb = m_ready ? bindings(view, rhi) : nullptr;
     cb->beginPass(target, Qt::black, { 1.0f, 0 }, rub);
-    if (m_pipeline && srb) {
-        cb->setGraphicsPipeline(m_pipeline.get());
+    if (pipeline) {
+        cb->setGraphicsPipeline(pipeline);
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
         cb->setShaderResources(srb);
         cb->draw(3);
