@@ -13,7 +13,7 @@ namespace {
 // sweep, which on the software renderer turns by up to 6 degrees between frames, the
 // wind's offset) is reprojected and caught up by the march within one round of the
 // pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
-// needs a full march.
+// needs a full march and restarts the running lighting update (skyupdateschedule.h).
 bool jumped(const extkit::UniformValue &before, const extkit::UniformValue &after)
 {
     if (before.name != after.name || before.glslType != after.glslType)
