@@ -1,9 +1,9 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
 
-#include <Quick3DCompat/shadercache.h>
-#include <Quick3DCompat/shadersource.h>
-#include <Quick3DCompat/uniformlayout.h>
+#include <Quick3DExtKit/shadercache.h>
+#include <Quick3DExtKit/shadersource.h>
+#include <Quick3DExtKit/uniformlayout.h>
 #include <QLoggingCategory>
 #include <QtQuick3DRuntimeRender/ssg/qssgrendercontextcore.h>
 #include <QtQuick3DRuntimeRender/ssg/qssgrenderhelpers.h>
@@ -25,12 +25,12 @@ const char INTEGRATE_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_i
 // printed) when it cannot be.
 QShader bakeComputeShader(const char *url)
 {
-    const compat::ShaderSource source = compat::ShaderSource::load(QUrl(QString::fromLatin1(url)));
+    const extkit::ShaderSource source = extkit::ShaderSource::load(QUrl(QString::fromLatin1(url)));
     if (!source.isValid()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
         return {};
     }
-    const compat::ShaderBakeResult baked = compat::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
     if (!baked.ok()) {
         for (const QString &line : source.describeErrors(baked.errorLog, 1))
             qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
@@ -184,12 +184,12 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         m_failed = true;
         return false;
     }
-    const compat::UniformLayout params = compat::UniformLayout::fromShader(m_injectShader, 0);
-    const compat::UniformLayout scene = compat::UniformLayout::fromShader(m_injectShader, 1);
+    const extkit::UniformLayout params = extkit::UniformLayout::fromShader(m_injectShader, 0);
+    const extkit::UniformLayout scene = extkit::UniformLayout::fromShader(m_injectShader, 1);
     // The scene block is written as plain vec4 arrays; its size pins that layout. Both passes
     // take the same parameter block (froxel_params.glsl) from one buffer.
     if (scene.size() != SCENE_BLOCK_BYTES || params.isEmpty()
-        || compat::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
+        || extkit::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: %s declares a scene block of %d bytes (expected %d) "
                   "or a parameter block other than %s's", INJECT_SHADER_URL, scene.size(), SCENE_BLOCK_BYTES,
                   INTEGRATE_SHADER_URL);
@@ -322,7 +322,7 @@ QByteArray FroxelFogRenderer::paramsBlock()
     };
     const QVector3D rayCenter = unitDepthRay(0, 0);
 
-    const compat::UniformLayout layout = compat::UniformLayout::fromShader(m_injectShader, 0);
+    const extkit::UniformLayout layout = extkit::UniformLayout::fromShader(m_injectShader, 0);
     QByteArray block(layout.size(), '\0');
     layout.write(block, "cameraPosition", QVector4D(cameraPosition, 1.0f));
     layout.write(block, "rayCenter", QVector4D(rayCenter, 0.0f));

@@ -1,0 +1,135 @@
+// QuadTextureProvider, render side.
+#include "quadprovidernode.h"
+
+#include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
+#include <ssg/qssgrendercontextcore.h>
+
+namespace compat {
+
+namespace {
+
+// The dialect of a quad provider's shader: INPUT_UV, OUTPUT_SIZE, FRAGCOLOR, void MAIN().
+extkit::ShaderInterface quadShaderInterface()
+{
+    extkit::ShaderInterface dialect;
+    dialect.header = "#version 440\n"
+                     "layout(location = 0) in vec2 qt_inputUV;\n"
+                     "layout(location = 0) out vec4 qt_fragOutput;\n"
+                     "layout(std140, binding = 0) uniform qt_QuadUniforms {\n"
+                     "    vec2 qt_outputSize;\n";
+    dialect.footer = "#define INPUT_UV qt_inputUV\n"
+                     "#define OUTPUT_SIZE qt_outputSize\n"
+                     "#define FRAGCOLOR qt_fragOutput\n"
+                     "void MAIN();\n";
+    dialect.epilogue = "void main() { MAIN(); }\n";
+    dialect.uniformBinding = 0;
+    dialect.firstSamplerBinding = 1;
+    return dialect;
+}
+
+} // namespace
+
+QuadProviderNode::QuadProviderNode()
+    : m_program(quadShaderInterface())
+{
+}
+
+QuadProviderNode::~QuadProviderNode() = default;
+
+void QuadProviderNode::setTarget(QSize size, QRhiTexture::Format format, bool formatValid)
+{
+    m_size = size;
+    m_format = format;
+    m_formatValid = formatValid;
+}
+
+bool QuadProviderNode::ensureTarget(QRhi *rhi)
+{
+    const int maxSize = rhi->resourceLimit(QRhi::TextureSizeMax);
+    if (!m_formatValid || m_size.width() < 1 || m_size.height() < 1
+            || m_size.width() > maxSize || m_size.height() > maxSize
+            || !rhi->isTextureFormatSupported(m_format)) {
+        diagnostics().report(extkit::Diagnostics::Cause::GpuResource,
+                             QStringLiteral("cannot render a %1x%2 texture of format %3 (sizes 1..%4, formats RGBA8, "
+                                            "RGBA16F, RGBA32F, R8, R16, R16F, R32F)")
+                                     .arg(m_size.width()).arg(m_size.height())
+                                     .arg(m_formatValid ? extkit::textureFormatName(m_format) : QStringLiteral("(none)")).arg(maxSize));
+        releaseTarget();
+        return false;
+    }
+    if (m_texture && m_texture->pixelSize() == m_size && m_texture->format() == m_format)
+        return true;
+    const bool rpChanged = !m_texture || !m_rp || m_texture->format() != m_format;
+    releaseTarget();
+    // The driver may refuse a size within the limits (memory, "framebuffer incomplete"):
+    // then nothing is published until the size or format changes.
+    const QString what = QStringLiteral("a %1x%2 %3 %4").arg(m_size.width()).arg(m_size.height()).arg(extkit::textureFormatName(m_format));
+    m_texture.reset(rhi->newTexture(m_format, m_size, 1,
+                                    QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    if (!extkit::createOrReport(m_texture.get(), what.arg(QStringLiteral("texture")), &diagnostics())) {
+        releaseTarget();
+        return false;
+    }
+    m_rt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_texture.get()) }));
+    if (rpChanged)
+        m_rp.reset(m_rt->newCompatibleRenderPassDescriptor());   // the program's pipeline follows its format
+    m_rt->setRenderPassDescriptor(m_rp.get());
+    if (!extkit::createOrReport(m_rt.get(), what.arg(QStringLiteral("render target")), &diagnostics())) {
+        releaseTarget();
+        return false;
+    }
+    return true;
+}
+
+void QuadProviderNode::releaseTarget()
+{
+    m_rt.reset();
+    // Readers of the old texture may still hold it in this frame's binding sets (Vulkan
+    // must not see it destroyed before the frame ends).
+    if (m_texture)
+        m_texture.release()->deleteLater();
+}
+
+QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    QSSGRenderContextInterface *ctx = data.contextInterface();
+    QRhi *rhi = ctx->rhiContext()->rhi();
+    if (!ensureTarget(rhi))
+        return nullptr;
+    const bool program = m_program.prepare(rhi, &diagnostics());
+    if (!program && m_program.needsRebuild())
+        return nullptr;   // a GPU resource of the program failed (reported)
+
+    // Inputs first: a provider input renders now, before our pass begins.
+    m_program.resolveInputs(data);
+
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    QRhiShaderResourceBindings *srb = nullptr;
+    QRhiGraphicsPipeline *pipeline = nullptr;
+    if (program) {
+        extkit::UniformBlock &block = m_program.uniforms();
+        block.write("qt_outputSize", QVector2D(m_size.width(), m_size.height()));
+        m_program.writeDeclaredUniforms();
+        block.upload(rub);
+        srb = m_program.bindingSet(rhi, 0, {}, &diagnostics());
+        pipeline = m_program.pipeline(rhi, srb, m_rp.get(), 1, &diagnostics());
+        if (!pipeline) {
+            rub->release();
+            return nullptr;
+        }
+    }
+    // Everything this render needs exists: a failure met before is over.
+    diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
+
+    cb->beginPass(m_rt.get(), Qt::black, { 1.0f, 0 }, rub);
+    if (pipeline) {
+        cb->setGraphicsPipeline(pipeline);
+        cb->setViewport(QRhiViewport(0, 0, m_size.width(), m_size.height()));
+        cb->setShaderResources(srb);
+        cb->draw(3);
+    }
+    cb->endPass();
+    return m_texture.get();
+}
+
+} // namespace compat
