@@ -82,9 +82,6 @@ public:
 
     PropertySnapshot snapshot() const;
 
-    // sRGB-encoded channel (0..1) to linear.
-    static float srgbToLinear(float c);
-
 Q_SIGNALS:
     // A declared property, an input texture or that texture's data changed, or an input
     // went away.
