@@ -8,7 +8,7 @@
 
 #include "fogframedata.h"
 
-#include <Quick3DCompat/providernode.h>
+#include <Quick3DExtKit/providernode.h>
 #include <QMatrix4x4>
 #include <rhi/qshader.h>
 #include <memory>
@@ -20,7 +20,7 @@ class QRhiSampler;
 class QRhiShaderResourceBindings;
 class QRhiTexture;
 
-class FroxelFogRenderer : public compat::ProviderNode
+class FroxelFogRenderer : public extkit::ProviderNode
 {
 public:
     FroxelFogRenderer();
