@@ -253,15 +253,6 @@ void DeclaredProperties::setSceneManager(QQuick3DSceneManager *manager)
         reference(w);
 }
 
-QStringList DeclaredProperties::propertyNames() const
-{
-    QStringList names;
-    const QMetaObject *mo = m_owner->metaObject();
-    for (int i : m_indices)
-        names.append(QString::fromLatin1(mo->property(i).name()));
-    return names;
-}
-
 PropertySnapshot DeclaredProperties::snapshot() const
 {
     PropertySnapshot s;
