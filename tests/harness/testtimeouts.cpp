@@ -10,11 +10,11 @@ namespace {
 void scaleQtTestDefaults()
 {
     using namespace testtimeouts;
-    QTest::defaultTryTimeout.store(scaled(kTryTimeout), std::memory_order_relaxed);
+    QTest::defaultTryTimeout.store(scaled(tryTimeout), std::memory_order_relaxed);
     // Qt Test reads its watchdog's time-out from the environment when the tests start; one
     // given explicitly is kept.
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(scaled(kFunctionTimeout).count())));
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(scaled(functionTimeout).count())));
 }
 
 } // namespace

@@ -50,8 +50,8 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds ms)
 
 // The default wait of QTRY_VERIFY, QTRY_COMPARE and their kin in every test executable
 // (unscaled; see testtimeouts.cpp).
-constexpr std::chrono::milliseconds kTryTimeout{30000};
+constexpr std::chrono::milliseconds tryTimeout{30000};
 // Qt Test's watchdog per test function, unscaled: Qt's own default of five minutes.
-constexpr std::chrono::milliseconds kFunctionTimeout{300000};
+constexpr std::chrono::milliseconds functionTimeout{300000};
 
 } // namespace testtimeouts

@@ -22,15 +22,15 @@
 namespace treemesh {
 namespace {
 
-constexpr int kTrunkRings = 19;
-constexpr int kTrunkSides = 10;
-constexpr int kBranchCount = 5;
-constexpr int kBranchRings = 11;
-constexpr int kBranchSides = 6;
-constexpr int kLeafCount = 306;
+constexpr int trunkRings = 19;
+constexpr int trunkSides = 10;
+constexpr int branchCount = 5;
+constexpr int branchRings = 11;
+constexpr int branchSides = 6;
+constexpr int leafCount = 306;
 // The lightmap UV set (attr_uv1) gives every part its own cell of a square grid.
-constexpr int kAtlasCells = 18; // per side: 18 x 18 >= 1 + 5 + 306 parts
-constexpr float kAtlasMargin = 0.08f; // of a cell, kept free around each chart
+constexpr int atlasCells = 18; // per side: 18 x 18 >= 1 + 5 + 306 parts
+constexpr float atlasMargin = 0.08f; // of a cell, kept free around each chart
 
 struct Vertex
 {
@@ -157,7 +157,7 @@ public:
     QByteArray vertexData() const
     {
         QByteArray data;
-        data.reserve(int(m_vertices.size()) * kVertexStride);
+        data.reserve(int(m_vertices.size()) * vertexStride);
         for (const Vertex &vertex : m_vertices) {
             const QVector3D binormal = QVector3D::crossProduct(vertex.normal, vertex.tangent);
             const float values[16] = {
@@ -191,13 +191,13 @@ private:
     QVector2D nextCell()
     {
         const int cell = m_parts++;
-        return QVector2D(float(cell % kAtlasCells), float(cell / kAtlasCells)) / kAtlasCells;
+        return QVector2D(float(cell % atlasCells), float(cell / atlasCells)) / atlasCells;
     }
 
     static QVector2D atlas(const QVector2D &cell, const QVector2D &uv)
     {
-        const float size = 1.0f / kAtlasCells;
-        return cell + QVector2D(kAtlasMargin, kAtlasMargin) * size + uv * (1.0f - 2.0f * kAtlasMargin) * size;
+        const float size = 1.0f / atlasCells;
+        return cell + QVector2D(atlasMargin, atlasMargin) * size + uv * (1.0f - 2.0f * atlasMargin) * size;
     }
 
     std::vector<Vertex> m_vertices;
@@ -233,8 +233,8 @@ Branch makeBranch(int index)
     const float elevation = qDegreesToRadians(28.0f + 6.0f * index);
     const QVector3D start = trunkCentre(heightZ);
     Branch branch;
-    for (int i = 0; i < kBranchRings; ++i) {
-        const float t = float(i) / (kBranchRings - 1);
+    for (int i = 0; i < branchRings; ++i) {
+        const float t = float(i) / (branchRings - 1);
         const float climb = elevation + 0.55f * t * t; // radians; the tip turns upwards
         const float reach = lengthUnits * t;
         const QVector3D direction(std::cos(azimuth) * std::cos(climb), std::sin(azimuth) * std::cos(climb),
@@ -254,21 +254,21 @@ QByteArray meshFile(QString *error)
     std::vector<QVector3D> trunk;
     std::vector<float> trunkRadii;
     const float trunkTopZ = 5.4f;
-    for (int i = 0; i < kTrunkRings; ++i) {
-        const float t = float(i) / (kTrunkRings - 1);
+    for (int i = 0; i < trunkRings; ++i) {
+        const float t = float(i) / (trunkRings - 1);
         trunk.push_back(trunkCentre(trunkTopZ * t));
         // Tapering, with a root flare over the lowest tenth.
         trunkRadii.push_back(0.40f - 0.27f * t + 0.22f * std::exp(-t * 22.0f));
     }
-    builder.addTube(trunk, trunkRadii, kTrunkSides);
+    builder.addTube(trunk, trunkRadii, trunkSides);
 
     std::vector<Branch> branches;
-    for (int b = 0; b < kBranchCount; ++b) {
+    for (int b = 0; b < branchCount; ++b) {
         branches.push_back(makeBranch(b));
         std::vector<float> radii;
-        for (int i = 0; i < kBranchRings; ++i)
-            radii.push_back(0.16f - 0.12f * float(i) / (kBranchRings - 1));
-        builder.addTube(branches.back().centres, radii, kBranchSides);
+        for (int i = 0; i < branchRings; ++i)
+            radii.push_back(0.16f - 0.12f * float(i) / (branchRings - 1));
+        builder.addTube(branches.back().centres, radii, branchSides);
     }
 
     // The crown: rounded clumps of overlapping leaf cards at the branch tips, over the trunk's
@@ -278,22 +278,22 @@ QByteArray meshFile(QString *error)
     // shingles: the clump reads as one closed mass of foliage with a ragged outline, and light
     // passes only through the few gaps, in patches.
     std::vector<Clump> clumps;
-    const float tipRadii[kBranchCount] = { 1.15f, 1.1f, 1.05f, 1.0f, 0.95f };
-    for (int b = 0; b < kBranchCount; ++b)
+    const float tipRadii[branchCount] = { 1.15f, 1.1f, 1.05f, 1.0f, 0.95f };
+    for (int b = 0; b < branchCount; ++b)
         clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.25f), tipRadii[b], 0 });
     clumps.push_back({ trunkCentre(trunkTopZ) + QVector3D(0, 0, 0.55f), 1.5f, 0 });
-    for (int b = 0; b < kBranchCount; b += 2)
-        clumps.push_back({ branches[b].centres[kBranchRings * 3 / 5] + QVector3D(0, 0, 0.2f), 0.85f, 0 });
+    for (int b = 0; b < branchCount; b += 2)
+        clumps.push_back({ branches[b].centres[branchRings * 3 / 5] + QVector3D(0, 0, 0.2f), 0.85f, 0 });
     // Cards in proportion to each clump's surface; the rounding remainder goes to the top one.
     float totalArea = 0.0f;
     for (const Clump &clump : clumps)
         totalArea += clump.radius * clump.radius;
     int assigned = 0;
     for (Clump &clump : clumps) {
-        clump.cards = int(float(kLeafCount) * clump.radius * clump.radius / totalArea);
+        clump.cards = int(float(leafCount) * clump.radius * clump.radius / totalArea);
         assigned += clump.cards;
     }
-    clumps[kBranchCount].cards += kLeafCount - assigned;
+    clumps[branchCount].cards += leafCount - assigned;
 
     const float goldenAngle = 2.39996f; // radians
     for (const Clump &clump : clumps) {
@@ -322,18 +322,18 @@ QByteArray meshFile(QString *error)
         }
     }
 
-    if (builder.vertexCount() != kVertexCount || builder.indexCount() != kIndexCount) {
+    if (builder.vertexCount() != treeVertexCount || builder.indexCount() != treeIndexCount) {
         *error = QStringLiteral("built %1 vertices and %2 indices, expected %3 and %4")
-                     .arg(builder.vertexCount()).arg(builder.indexCount()).arg(kVertexCount).arg(kIndexCount);
+                     .arg(builder.vertexCount()).arg(builder.indexCount()).arg(treeVertexCount).arg(treeIndexCount);
         return {};
     }
-    builder.fitInto(kBoundsMin, kBoundsMax);
+    builder.fitInto(boundsMin, boundsMax);
 
     using Attribute = QSSGMesh::RuntimeMeshData::Attribute;
     QSSGMesh::RuntimeMeshData data;
     data.m_vertexBuffer = builder.vertexData();
     data.m_indexBuffer = builder.indexData();
-    data.m_stride = kVertexStride;
+    data.m_stride = vertexStride;
     data.m_primitiveType = QSSGMesh::Mesh::DrawMode::Triangles;
     const std::pair<Attribute::Semantic, int> layout[] = {
         { Attribute::PositionSemantic, 0 },  { Attribute::NormalSemantic, 12 },
@@ -351,11 +351,11 @@ QByteArray meshFile(QString *error)
     indices.componentType = QSSGMesh::Mesh::ComponentType::UnsignedInt32;
 
     QSSGMesh::Mesh::Subset subset;
-    subset.name = QString::fromLatin1(kSubsetName);
-    subset.count = quint32(kIndexCount);
+    subset.name = QString::fromLatin1(subsetName);
+    subset.count = quint32(treeIndexCount);
     subset.offset = 0;
-    subset.bounds.min = kBoundsMin;
-    subset.bounds.max = kBoundsMax;
+    subset.bounds.min = boundsMin;
+    subset.bounds.max = boundsMax;
     data.m_subsets.append(subset);
 
     const QSSGMesh::Mesh mesh = QSSGMesh::Mesh::fromRuntimeData(data, error);

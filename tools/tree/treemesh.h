@@ -14,14 +14,14 @@
 namespace treemesh {
 
 // Layout of one interleaved vertex: six float attributes, 64 bytes.
-inline constexpr int kVertexStride = 64;
-inline constexpr int kVertexCount = 3042;
-inline constexpr int kIndexCount = 6552;
+inline constexpr int vertexStride = 64;
+inline constexpr int treeVertexCount = 3042;
+inline constexpr int treeIndexCount = 6552;
 // The name of the mesh's one subset, which is also the room material's objectName.
-inline constexpr char kSubsetName[] = "Material.002";
+inline constexpr char subsetName[] = "Material.002";
 // The mesh's bounding box, which the generator fits the tree into exactly.
-inline const QVector3D kBoundsMin(-3.2677f, -3.7860f, 0.0f);
-inline const QVector3D kBoundsMax(3.3512f, 3.4372f, 7.1098f);
+inline const QVector3D boundsMin(-3.2677f, -3.7860f, 0.0f);
+inline const QVector3D boundsMax(3.3512f, 3.4372f, 7.1098f);
 
 // The complete .mesh file (one mesh, id 1, followed by the multi-mesh trailer).
 // Deterministic: every call returns the same bytes. Empty, with `error` set, if the
