@@ -53,7 +53,7 @@ double msPerFrame(QuickFixture &fixture)
 
 } // namespace
 
-class DeferredBench : public QObject
+class DeferredBenchmark : public QObject
 {
     Q_OBJECT
 
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
     QGuiApplication app(argc, argv);
-    DeferredBench bench;
+    DeferredBenchmark bench;
     return QTest::qExec(&bench, argc, argv);
 }
 #include "bench_layerforge.moc"

@@ -32,5 +32,5 @@ layerforge_scene_test(layerforge_gbuffer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tes
 layerforge_scene_test(layerforge_passes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_passes.cpp)
 layerforge_scene_test(layerforge_forward SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_forward.cpp)
 # Deferred against forward frame time with 1, 8 and 32 point lights: ./dev bench layerforge
-layerforge_scene_test(layerforge_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_layerforge.cpp
+layerforge_scene_test(layerforge_deferred_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_layerforge.cpp
     LABELS bench)

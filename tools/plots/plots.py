@@ -7,7 +7,7 @@ KIND and what INPUT is:
   skyview   the samples zenithra_sky_view writes with PLOT_DATA_DIR set
             (zenithra-skyview-error.tsv): the sky-view table's error over the upper
             hemisphere, one map per sun elevation
-  lights    the output of layerforge_bench (its table): frame time against the number of
+  lights    the output of layerforge_deferred_bench (its table): frame time against the number of
             point lights, deferred and forward; of several runs, the best time of each
   fog-grid  the output of bench_gloam_fog (its table of grid sizes): the fog's cost against
             the number of froxels
@@ -78,7 +78,7 @@ def number(path, line, text):
 
 def read_lights(*paths):
     """[(lights, deferred ms, forward ms)] from the output of one or more runs of
-    layerforge_bench, by light count: of several runs the lowest time of each path and count,
+    layerforge_deferred_bench, by light count: of several runs the lowest time of each path and count,
     as the bench itself keeps the best of its rounds (other work only ever slows a run)."""
     best = {}
     for path in paths:

@@ -10,9 +10,9 @@ import unittest
 
 import plots
 
-# CTest's verbose output around layerforge_bench's table, with another table before it.
+# CTest's verbose output around layerforge_deferred_bench's table, with another table before it.
 LIGHTS_LOG = """\
-31: Test command: /b/tests/layerforge_bench
+31: Test command: /b/tests/layerforge_deferred_bench
 31: | what | frame ms | fog cost ms |
 31: |---|---|---|
 31: | no fog | 13.1 | 0 |
@@ -22,7 +22,7 @@ LIGHTS_LOG = """\
 31: | 8 | 31.4 | 18.2 | 1.73 |
 31: | 1 | 26.1 | 15.6 | 1.68 |
 31: | 32 | 35.7 | 20.6 | 1.73 |
-31: PASS   : DeferredBench::deferredAgainstForward()
+31: PASS   : DeferredBenchmark::deferredAgainstForward()
 """
 
 # bench_gloam_fog's own output: its first table, the grid sizes, its two closing lines.
