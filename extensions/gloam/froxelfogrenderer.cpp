@@ -44,6 +44,9 @@ void FroxelFogRenderer::releaseResources()
         m_values[i].reset();
     }
     m_hasHistory = false;
+    m_shadowBlock.reset();
+    m_noShadowAtlas.reset();
+    m_boundShadowAtlas = 0;
     delete m_pipeline;
     delete m_froxelAtlas;
     delete m_historySampler;
@@ -142,10 +145,13 @@ void FroxelFogRenderer::setFrameData(const FogFrameData &frame)
 
 bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
 {
+    // The shadow pass of this frame has run: a light's map that moved, or a caster that did,
+    // changes the fog as much as the camera does.
+    const bool shadowsChanged = m_shadows.update(data, m_frame.lights);
     const QSSGCameraId camera = data.activeCamera();
     if (camera == QSSGCameraId::Invalid)
         return false;
-    return QSSGCameraHelpers::getViewProjectionMatrix(camera) != m_viewProjection;
+    return shadowsChanged || QSSGCameraHelpers::getViewProjectionMatrix(camera) != m_viewProjection;
 }
 
 bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
@@ -179,20 +185,24 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     m_shader = baked.shader;
     const compat::UniformLayout params = compat::UniformLayout::fromShader(m_shader, 0);
     const compat::UniformLayout scene = compat::UniformLayout::fromShader(m_shader, 1);
-    // The scene block is written as plain vec4 arrays; its size pins that layout.
-    if (scene.size() != SCENE_BLOCK_BYTES || params.isEmpty()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares a scene block of %d bytes, expected %d",
-                  FILL_SHADER_URL, scene.size(), SCENE_BLOCK_BYTES);
+    const compat::UniformLayout shadows = compat::UniformLayout::fromShader(m_shader, 6);
+    // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that layout.
+    if (scene.size() != SCENE_BLOCK_BYTES || shadows.size() != FogShadowMaps::BLOCK_BYTES || params.isEmpty()) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes, expected %d and %d",
+                  FILL_SHADER_URL, scene.size(), shadows.size(), SCENE_BLOCK_BYTES, FogShadowMaps::BLOCK_BYTES);
         m_failed = true;
         return false;
     }
     m_params = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, params.size());
     m_scene = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES);
+    m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::BLOCK_BYTES));
+    m_noShadowAtlas.reset(rhi->newTextureArray(QRhiTexture::R16F, 1, QSize(1, 1)));
     m_iesSampler = rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
                                    QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
     m_historySampler = rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
-    if (!m_params->create() || !m_scene->create() || !m_iesSampler->create() || !m_historySampler->create()) {
+    if (!m_params->create() || !m_scene->create() || !m_shadowBlock->create() || !m_noShadowAtlas->create()
+        || !m_iesSampler->create() || !m_historySampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
         m_failed = true;
         return false;
@@ -247,7 +257,12 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
                                                QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
         m_atlasDirty = false;
     }
+    // The engine makes its shadow atlas anew when the maps it needs change in number or size.
+    QRhiTexture *shadowAtlas = m_shadows.atlas() ? m_shadows.atlas() : m_noShadowAtlas.get();
+    if (shadowAtlas->globalResourceId() != m_boundShadowAtlas)
+        bindingsStale = true;
     if (bindingsStale) {
+        m_boundShadowAtlas = shadowAtlas->globalResourceId();
         for (int i = 0; i < 2; ++i) {
             m_valueBindings[i].reset(rhi->newShaderResourceBindings());
             m_valueBindings[i]->setBindings({
@@ -257,6 +272,8 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
                 QRhiShaderResourceBinding::imageStore(3, QRhiShaderResourceBinding::ComputeStage, m_froxelAtlas, 0),
                 QRhiShaderResourceBinding::sampledTexture(4, QRhiShaderResourceBinding::ComputeStage, m_values[1 - i].get(), m_historySampler),
                 QRhiShaderResourceBinding::imageStore(5, QRhiShaderResourceBinding::ComputeStage, m_values[i].get(), 0),
+                QRhiShaderResourceBinding::uniformBuffer(6, QRhiShaderResourceBinding::ComputeStage, m_shadowBlock.get()),
+                QRhiShaderResourceBinding::sampledTexture(7, QRhiShaderResourceBinding::ComputeStage, shadowAtlas, m_iesSampler),
             });
             if (!m_valueBindings[i]->create()) {
                 qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute bindings");
@@ -373,6 +390,7 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     const QByteArray scene = packScene(m_frame);
     updates->updateDynamicBuffer(m_params, 0, params.size(), params.constData());
     updates->updateDynamicBuffer(m_scene, 0, scene.size(), scene.constData());
+    updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::BLOCK_BYTES, m_shadows.block().constData());
 
     cb->beginComputePass(updates);
     cb->setComputePipeline(m_pipeline);

@@ -1,12 +1,14 @@
 // FroxelFogRenderer: render side of DuskmereExtension. When the view camera or the fog's
 // inputs changed it dispatches one compute pass (shaders/froxel_fill.comp) that fills the
 // froxel grid and integrates it front to back into the atlas texture it provides as the
-// extension's result. Shader, pipeline and buffers are made once; the atlas textures again
+// extension's result. The lights whose castsShadow is on are shadowed in the fog through the
+// engine's own shadow maps (FogShadowMaps). Shader, pipeline and buffers are made once; the atlas textures again
 // only when the grid or the IES atlas changes size; a frame without changes does nothing but
 // register the last result.
 #pragma once
 
 #include "fogframedata.h"
+#include "fogshadowmaps.h"
 
 #include <Quick3DCompat/providernode.h>
 #include <QMatrix4x4>
@@ -76,6 +78,13 @@ private:
     QRhiTexture *m_iesAtlas = nullptr;
     QRhiTexture *m_froxelAtlas = nullptr;
     QRhiComputePipeline *m_pipeline = nullptr;
+
+    // The engine's shadow maps of this frame, their block, and a one-texel array bound in
+    // their place while no light casts shadows.
+    FogShadowMaps m_shadows;
+    std::unique_ptr<QRhiBuffer> m_shadowBlock;
+    std::unique_ptr<QRhiTexture> m_noShadowAtlas;
+    quint64 m_boundShadowAtlas = 0;  // resource id of the atlas the bindings hold
 
     // Temporal reprojection: the froxel values (source, extinction) of this frame and of the
     // previous one, swapped every fill, each with the bindings that write it and read the other.

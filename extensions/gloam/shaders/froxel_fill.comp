@@ -8,7 +8,8 @@
 // (`historyAtlas`, the same tile layout) through the previous view; history from outside the
 // previous grid is rejected. The blended (source, extinction) is kept for the next frame and
 // integrated.
-// Conventions and layouts: froxel_grid.glsl, froxel_medium.glsl, froxel_lights.glsl.
+// Conventions and layouts: froxel_grid.glsl, froxel_medium.glsl, froxel_lights.glsl,
+// froxel_shadows.glsl.
 
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
@@ -42,9 +43,16 @@ layout(binding = 3, rgba32f) uniform writeonly image2D froxelAtlas;
 layout(binding = 4) uniform sampler2D historyAtlas;                      // previous froxel values
 layout(binding = 5, rgba32f) uniform writeonly image2D froxelValues;     // this frame's
 
+layout(std140, binding = 6) uniform Shadows {
+    vec4 shadowLights[16];   // FOG_MAX_LIGHTS: froxel_shadows.glsl
+    vec4 shadowViews[168];   // FogShadowMaps::MAX_VIEWS * FOG_SHADOW_VIEW_VEC4S
+};
+layout(binding = 7) uniform sampler2DArray shadowAtlas;                  // the engine's shadow maps
+
 #include "froxel_grid.glsl"
 #include "froxel_medium.glsl"
 #include "froxel_lights.glsl"
+#include "froxel_shadows.glsl"
 
 // The previous frame's froxel value (rgb: source per scene unit, a: extinction) at scene
 // point p, bilinear inside a slice and linear between slices; false outside the previous grid

@@ -12,6 +12,10 @@
 // IES atlas: see iesatlas.h. Vertical angle 0 = the light's forward (nadir), horizontal angle
 // measured from the light's right axis toward its up axis.
 
+// Fraction of light `lightIndex` that reaches the point past the occluders (1: unshadowed);
+// froxel_shadows.glsl (the benchmark's per-pixel baseline defines it as 1).
+float lightVisibility(int lightIndex, vec3 positionScene);
+
 const int FOG_LIGHT_VEC4S = 6;
 const float FOG_FADE_LENGTH = 100.0;   // scene units
 const float PHASE_G = 0.3;             // Henyey-Greenstein asymmetry (forward scattering)
@@ -84,6 +88,8 @@ vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera)
             if (profile >= 0 && amount > 0.0)
                 amount *= iesFactor(profile, travel, forwardOuter.xyz, rightInner.xyz, upIes.xyz) * colorIntensity.w;
         }
+        if (amount > 0.0)
+            amount *= lightVisibility(i, positionScene);
         if (amount > 0.0)
             sum += colorIntensity.rgb * amount * phaseHenyeyGreenstein(dot(travel, towardCamera));
     }

@@ -51,7 +51,7 @@ QVector3D columnRay(int x, int y)
     return QVector3D(float(ndcX * TAN_HALF_FOV_Y * ASPECT), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
 }
 
-QVector3D froxelCentre(int x, int y, int s) { return columnRay(x, y) * float(depthAt(s + 0.5)); }
+QVector3D froxelCentre(int x, int y, int s, double k = 1.0) { return columnRay(x, y) * float(depthAt(s + 0.5, k)); }
 double pathLength(int x, int y, int s) { return (depthAt(s + 1) - depthAt(s)) * columnRay(x, y).length(); }
 
 // The spot cone: smooth in the cosine between the outer and the inner half angle.
@@ -118,6 +118,8 @@ private slots:
     void heightFalloff();
     void pointLightFallsOffWithDistance();
     void spotLightOnlyInsideItsCone();
+    void occludersShadowTheirLights_data();
+    void occludersShadowTheirLights();
     void iesProfileShapesTheLight_data();
     void iesProfileShapesTheLight();
     void hiddenLightsAddNothing_data();
@@ -168,6 +170,10 @@ void TestFroxels::init()
     for (const char *light : { "pointLight", "spotLight", "directionalLight" })
         set(light, "visible", false);
     set("hiddenParent", "visible", false);
+    set("occluder", "visible", false);
+    for (const char *light : { "pointLight", "spotLight", "directionalLight" })
+        set(light, "castsShadow", false);
+    set("directionalLight", "eulerRotation", QVector3D(0, 90, 0));
     set("volume", "type", 1);
     set("volume", "position", QVector3D(0, 0, -500));
     set("volume", "extents", QVector3D(5000, 5000, 5000));
@@ -397,6 +403,130 @@ void TestFroxels::spotLightOnlyInsideItsCone()
     QVERIFY(!grid.isNull());
     compareSources(grid, expected, 0.03);
     QVERIFY(lit > 20 && dark > 1000);
+}
+
+namespace {
+
+// Whether the segment from `from` to `to` passes through the box [low, high] (slab test).
+bool segmentHitsBox(const QVector3D &from, const QVector3D &to, const QVector3D &low, const QVector3D &high)
+{
+    double t0 = 0.0, t1 = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = double(to[axis]) - from[axis];
+        if (std::abs(d) < 1e-9) {
+            if (from[axis] < low[axis] || from[axis] > high[axis])
+                return false;
+            continue;
+        }
+        double a = (low[axis] - from[axis]) / d, b = (high[axis] - from[axis]) / d;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestFroxels::occludersShadowTheirLights_data()
+{
+    QTest::addColumn<QString>("light");
+    QTest::addColumn<bool>("occluder");
+    QTest::addColumn<bool>("castsShadow");
+    QTest::addColumn<float>("boxHalf"); // half the box's width, scene units
+    // The spot's cone is wider than the box; the sun's shadow, a column as wide as the box,
+    // must hold froxel centres.
+    for (const auto &[light, half] : { std::pair("spotLight", 15.0f), std::pair("directionalLight", 30.0f) }) {
+        QTest::addRow("%s, occluder, castsShadow on: shadowed", light) << light << true << true << half;
+        QTest::addRow("%s, occluder, castsShadow off: not occluded", light) << light << true << false << half;
+        QTest::addRow("%s, no occluder, castsShadow on: lit", light) << light << false << true << half;
+    }
+}
+
+// A flat box (10 units thick) under a spot light shining down, or under the sun shining down:
+// every froxel gets the light of its centre times whether the segment from there to the light
+// misses the box, tested on the CPU. Centres that a few units' move along or across the light
+// would carry over the shadow's edge (the maps' texels, the depth bias) are not compared.
+// Then the region the box hides, as a whole, against the same region unshadowed.
+void TestFroxels::occludersShadowTheirLights()
+{
+    QFETCH(QString, light);
+    QFETCH(bool, occluder);
+    QFETCH(bool, castsShadow);
+    QFETCH(float, boxHalf);
+    const double k = 0.0; // linear slices: several of them across the cone
+    const bool spot = light == QLatin1String("spotLight");
+    const QByteArray id = light.toLatin1();
+    set(id, "visible", true);
+    set(id, "castsShadow", castsShadow);
+    set("directionalLight", "eulerRotation", QVector3D(-90, 0, 0));
+    set("occluder", "visible", occluder);
+    set("occluder", "scale", QVector3D(boxHalf / 50.0f, 0.1f, boxHalf / 50.0f));
+    set("volume", "density", 2.0);
+    set("froxels", "depthDistribution", k);
+    const Grid grid = read();
+    set("froxels", "depthDistribution", 1.0);
+    QVERIFY(!grid.isNull());
+
+    const auto *node = qobject_cast<QQuick3DNode *>(object(id));
+    const QVector3D position = node->scenePosition(), forward = node->forward();
+    const QVector3D boxLow(-boxHalf, 115, -400 - boxHalf), boxHigh(boxHalf, 125, -400 + boxHalf);
+    const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
+    auto unshadowed = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        if (!spot)
+            return 5.0 * phase(QVector3D::dotProduct(forward, towardCamera));
+        const QVector3D travel = (p - position).normalized();
+        const double d = (p - position).length() / 100.0;
+        return 10.0 / (1.0 + d * d) * coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner)
+            * phase(QVector3D::dotProduct(travel, towardCamera));
+    };
+    auto hidden = [&](const QVector3D &p) {
+        return segmentHitsBox(p, spot ? position : p - forward * 10000.0f, boxLow, boxHigh);
+    };
+    // Moves that must not change whether a compared centre is hidden.
+    const QVector3D across1 = QVector3D::crossProduct(forward, QVector3D(1, 0, 0)).normalized();
+    const QVector3D across2 = QVector3D::crossProduct(forward, across1).normalized();
+    const QList<QVector3D> moves = { forward * 12.0f, forward * -12.0f, across1 * 3.0f, across1 * -3.0f,
+                                     across2 * 3.0f, across2 * -3.0f };
+
+    int shadowedCells = 0, litCells = 0;
+    double regionLight = 0.0, regionUnshadowed = 0.0;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const QVector3D p = froxelCentre(x, y, s, k);
+                const double want = unshadowed(p, -columnRay(x, y).normalized());
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.opacity < 0.02 || f.transmittance < 0.05 || want < 1e-4)
+                    continue;
+                const bool behindBox = hidden(p);
+                if (std::any_of(moves.cbegin(), moves.cend(), [&](const QVector3D &m) { return hidden(p + m) != behindBox; }))
+                    continue;
+                const bool inShadow = behindBox && occluder && castsShadow;
+                const double expected = inShadow ? 0.0 : want;
+                (inShadow ? shadowedCells : litCells)++;
+                if (behindBox) {
+                    regionLight += f.source.x();
+                    regionUnshadowed += want;
+                }
+                QVERIFY2(std::abs(f.source.x() - expected) < 0.03 * want + 1e-4,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8 of %9")
+                                        .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z())
+                                        .arg(f.source.x()).arg(expected).arg(want)));
+            }
+        }
+    }
+    QVERIFY2(litCells > 20, qPrintable(QString::number(litCells)));
+    if (!occluder)
+        return;
+    // The region behind the box, whole: dark by the shadow, as bright as unshadowed without it.
+    QVERIFY2(shadowedCells > 5 || !castsShadow, qPrintable(QString::number(shadowedCells)));
+    QVERIFY(regionUnshadowed > 0.0);
+    const double ratio = regionLight / regionUnshadowed;
+    QVERIFY2(castsShadow ? ratio < 0.01 : std::abs(ratio - 1.0) < 0.03, qPrintable(QString::number(ratio)));
 }
 
 void TestFroxels::iesProfileShapesTheLight_data()

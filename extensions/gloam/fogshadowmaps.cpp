@@ -1,0 +1,122 @@
+// FogShadowMaps: the engine's shadow maps found for the fog's lights; see fogshadowmaps.h.
+#include "fogshadowmaps.h"
+
+#include <QtQuick3DRuntimeRender/private/qssglayerrenderdata_p.h>
+#include <QtQuick3DRuntimeRender/private/qssgrenderlight_p.h>
+#include <QtQuick3DRuntimeRender/private/qssgrendershadowmap_p.h>
+#include <rhi/qrhi.h>
+#include <cstring>
+
+namespace {
+
+// What a map's texels hold (froxel_shadows.glsl, SHADOW_KIND_...).
+constexpr float KIND_DISTANCE = 1.0f;  // (distance from the view's centre - near) / (far - near)
+constexpr float KIND_NDC_DEPTH = 2.0f; // NDC z * 0.5 + 0.5 of an orthographic view
+
+// Depth offset before a froxel counts as behind an occluder, scene units: a fixed part, and
+// two steps of the half-float texels over the view's depth range. A froxel is not a surface
+// and cannot shadow itself; the offset only keeps the fog right at an occluder's lit face
+// from flickering with the texels' rounding.
+constexpr float BIAS_UNITS = 4.0f;
+constexpr float BIAS_PER_RANGE = 2.0f / 2048.0f;
+
+void put(float *&out, const QVector4D &v)
+{
+    for (int i = 0; i < 4; ++i)
+        *out++ = v[i];
+}
+
+} // namespace
+
+bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &lights)
+{
+    QByteArray block(BLOCK_BYTES, '\0');
+    QList<float> casters;
+    QRhiTexture *atlas = nullptr;
+    int shadowed = 0;
+
+    QSSGLayerRenderData *layer = QSSGLayerRenderData::getCurrent(data);
+    const QSSGRenderShadowMapPtr &manager = layer ? layer->getShadowMapManager() : QSSGRenderShadowMapPtr();
+    if (layer && manager && layer->shadowMapPass.enabled)
+        atlas = manager->shadowMapAtlasTexture();
+    if (atlas) {
+        float *lightOut = reinterpret_cast<float *>(block.data());
+        float *viewOut = lightOut + FOG_MAX_LIGHTS * 4;
+        const QSize atlasSize = atlas->pixelSize();
+        int views = 0;
+        for (qsizetype i = 0; i < std::min(lights.size(), qsizetype(FOG_MAX_LIGHTS)); ++i) {
+            const FogLightData &light = lights[i];
+            if (!light.castsShadow || light.node == 0 || light.type == FogLightData::Point)
+                continue;
+            // The engine numbers its maps by the light's place in the layer's light list.
+            qsizetype lightIndex = -1;
+            for (qsizetype k = 0; k < layer->globalLights.size(); ++k) {
+                const QSSGShaderLight &candidate = layer->globalLights[k];
+                if (candidate.shadows && quint64(quintptr(candidate.light)) == light.node)
+                    lightIndex = k;
+            }
+            const QSSGShadowMapEntry *entry = nullptr;
+            for (qsizetype k = 0; lightIndex >= 0 && k < manager->shadowMapEntryCount() && !entry; ++k) {
+                const QSSGShadowMapEntry *candidate = manager->shadowMapEntry(int(k));
+                if (candidate && candidate->m_lightIndex == quint32(lightIndex) && !candidate->m_rhiDepthCube)
+                    entry = candidate;
+            }
+            if (!entry)
+                continue;
+            const bool spot = light.type == FogLightData::Spot;
+            const int cascades = spot ? 1 : int(std::clamp(entry->m_csmNumSplits + 1, 1u, 4u));
+            const int first = views;
+            const QMatrix4x4 sceneFromLight = entry->m_lightView.inverted();
+            for (int c = 0; c < cascades && views < MAX_VIEWS; ++c) {
+                if (c > 0 && entry->m_csmActive[c] <= 0.0f)
+                    continue;
+                const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[c];
+                // The projection alone, for the view's depth range: n and f of a
+                // perspective matrix from its z row, -(f+n)/(f-n) and -2fn/(f-n); of an
+                // orthographic one from -2/(f-n) and -(f+n)/(f-n).
+                const QMatrix4x4 projection = clipFromScene * sceneFromLight;
+                const float p22 = projection(2, 2), p23 = projection(2, 3);
+                float nearUnits, farUnits;
+                if (spot) {
+                    nearUnits = p23 / (p22 - 1.0f);
+                    farUnits = p23 / (p22 + 1.0f);
+                } else {
+                    nearUnits = (p23 + 1.0f) / p22;
+                    farUnits = (p23 - 1.0f) / p22;
+                }
+                const float range = std::abs(farUnits - nearUnits);
+                if (!std::isfinite(range) || range <= 0.0f)
+                    continue;
+                const QSSGShadowMapEntry::AtlasEntry &place = entry->m_atlasInfo[c];
+                const float *m = clipFromScene.constData();
+                for (int j = 0; j < 16; ++j)
+                    *viewOut++ = m[j];
+                put(viewOut, QVector4D(sceneFromLight.map(QVector3D()), spot ? KIND_DISTANCE : KIND_NDC_DEPTH));
+                put(viewOut, QVector4D(nearUnits, farUnits, float(place.layerIndex), BIAS_UNITS + BIAS_PER_RANGE * range));
+                put(viewOut, QVector4D(place.uOffset, place.vOffset, place.uvScale, float(atlasSize.width()) * place.uvScale));
+                ++views;
+            }
+            if (views == first)
+                continue;
+            float *entryOut = lightOut + i * 4;
+            put(entryOut, QVector4D(float(first), float(views - first), 0.0f, 0.0f));
+            ++shadowed;
+        }
+        // The casters the pass drew: a caster that moves or hides changes the maps without
+        // any light or camera changing.
+        for (const QSSGRenderableObjectHandle &handle : std::as_const(layer->shadowMapPass.shadowPassObjects)) {
+            const QSSGBounds3 &bounds = handle.obj->globalBounds;
+            casters << bounds.minimum.x() << bounds.minimum.y() << bounds.minimum.z()
+                    << bounds.maximum.x() << bounds.maximum.y() << bounds.maximum.z();
+        }
+    }
+
+    const quint64 atlasId = atlas ? atlas->globalResourceId() : 0;
+    const bool changed = block != m_block || atlasId != m_atlasId || (shadowed > 0 && casters != m_casters);
+    m_block = block;
+    m_atlas = atlas;
+    m_atlasId = atlasId;
+    m_casters = casters;
+    m_shadowedLights = shadowed;
+    return changed;
+}
