@@ -1,18 +1,18 @@
-# Installation of the four programs and the two libraries under GNU directory names, and
+# Installation of the four programs and the three libraries under GNU directory names, and
 # the run paths that keep an installed tree (and the build tree's bin/) relocatable.
 #
 # Layout under the prefix:
 #   bin/<program>                                   the executables
-#   <libdir>/libQuick3DCompat.so, libGloamExtension.so
+#   <libdir>/libQuick3DExtKit.so, libQuick3DCompat.so, libGloamExtension.so
 #   share/applications/<program>.desktop            desktop entries
 #   share/icons/hicolor/scalable/apps/<program>.svg their icons
 #
-# The libraries are private to these programs: Quick3DCompat stands in for engine features
-# of a later Qt and builds on the engine's private API of this exact Qt version, and
-# GloamExtension builds on it. Neither is an API for other projects, so no headers and no
-# CMake package files are installed, and the libraries carry no version in their names.
-# Both register their QML modules when loaded (no QML plugin), so nothing goes to Qt's QML
-# import directory either.
+# The libraries are private to these programs: Quick3DExtKit builds on the engine's private
+# API of this exact Qt version, Quick3DCompat stands in for engine features of a later Qt,
+# and both it and GloamExtension build on the toolkit. None is an API for other projects, so
+# no headers and no CMake package files are installed, and the libraries carry no version in
+# their names. The two with QML modules register them when loaded (no QML plugin), so
+# nothing goes to Qt's QML import directory either.
 include(GNUInstallDirs)
 
 # Every run path is relative to $ORIGIN, never a directory of the build tree or of the
@@ -43,7 +43,7 @@ endfunction()
 
 # project_install_library(<target>)
 # Installs a shared library of ours; it finds its siblings (libGloamExtension.so needs
-# libQuick3DCompat.so) through $ORIGIN, in the build tree's bin/ and in <libdir> alike.
+# libQuick3DExtKit.so) through $ORIGIN, in the build tree's bin/ and in <libdir> alike.
 function(project_install_library target)
     set_target_properties(${target} PROPERTIES
         BUILD_WITH_INSTALL_RPATH ON

@@ -27,7 +27,7 @@ void bench_SkyMaterial::initTestCase()
 {
     QVERIFY(m_fixture.load(QUrl(QStringLiteral("qrc:/skybench/ViewerScene.qml"))));
     m_sky = m_fixture.root()->findChild<QObject *>("sky");
-    QVERIFY(m_sky && compat::testing::renderCount(m_sky) >= 0);
+    QVERIFY(m_sky && extkit::testing::renderCount(m_sky) >= 0);
     QVERIFY(m_fixture.waitFrames(10));
 }
 

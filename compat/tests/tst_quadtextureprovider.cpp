@@ -3,15 +3,15 @@
 #include "providerscene.h"
 #include "texelreadback.h"
 
-#include <Quick3DCompat/declaredproperties.h>
-#include <Quick3DCompat/shadercache.h>
+#include <Quick3DExtKit/declaredproperties.h>
+#include <Quick3DExtKit/shadercache.h>
 #include <QtQuick3D/QQuick3DTextureData>
 #include <QtQuick3D/private/qquick3dobject_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtTest>
 #include <cmath>
 
-using compat::TexelImage;
+using extkit::TexelImage;
 
 namespace {
 
@@ -149,7 +149,7 @@ void tst_QuadTextureProvider::texelCentres()
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"uv.frag\"; width: " + QByteArray::number(width)
                        + "; height: " + QByteArray::number(height) + "; format: " + format + " }\n",
                        { { "uv.frag", quadShader("FRAGCOLOR = vec4(INPUT_UV, OUTPUT_SIZE / 1024.0);") } }, "p"));
-    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QCOMPARE(t.width, width);
     QCOMPARE(t.height, height);
     // Half floats hold 0..1 to about 5e-4.
@@ -172,7 +172,7 @@ void tst_QuadTextureProvider::uniformTypes_data()
     QTest::addColumn<QByteArray>("expression");
     QTest::addColumn<QVector4D>("expected");
 
-    const float grey = compat::DeclaredProperties::srgbToLinear(128 / 255.0f);
+    const float grey = extkit::DeclaredProperties::srgbToLinear(128 / 255.0f);
     QTest::newRow("real") << QByteArray("property real v: 0.25") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.25f, 0, 0, 1);
     QTest::newRow("real, negative and large") << QByteArray("property real v: -1234.5") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(-1234.5f, 0, 0, 1);
     QTest::newRow("int") << QByteArray("property int v: 7") << QByteArray("vec4(float(v), float(v / 2), 0.0, 1.0)") << QVector4D(7, 3, 0, 1);
@@ -202,7 +202,7 @@ void tst_QuadTextureProvider::uniformTypes()
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"u.frag\"; width: 4; height: 4; format: Buffer.RGBA32F\n    "
                        + declaration + " }\n",
                        { { "u.frag", quadShader("FRAGCOLOR = " + expression + ";") } }, "p", "import CompatTest\n"));
-    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QVERIFY(!t.isNull());
     const float tol = 1e-5f + 1e-6f * std::abs(expected.x());
     QVERIFY2(fuzzyTexel(t.at(1, 2), expected, qMax(tol, 2e-3f)), text(t.at(1, 2)).constData());
@@ -229,14 +229,14 @@ void tst_QuadTextureProvider::chainedProviderSameFrame()
     QObject *a = scene.byId("a");
     QObject *b = scene.byId("b");
 
-    TexelImage t = compat::testing::readTexels(window, b);
+    TexelImage t = extkit::testing::readTexels(window, b);
     QVERIFY(!t.isNull());
     // The reader sees the input's texel at the same uv: orientation agrees through the chain.
     QVERIFY2(fuzzyTexel(t.at(3, 0), QVector4D(0.5f, 0.875f, 0.125f, 1), 2e-3f), text(t.at(3, 0)).constData());
 
     for (double level : { 0.4, 0.1, 0.45 }) {
         a->setProperty("level", level);
-        t = compat::testing::readTexels(window, b);
+        t = extkit::testing::readTexels(window, b);
         QVERIFY2(fuzzyTexel(t.at(0, 0), QVector4D(float(2 * level), 0.125f, 0.125f, 1), 2e-3f),
                  (text(t.at(0, 0)) + " for level " + QByteArray::number(level)).constData());
     }
@@ -253,27 +253,27 @@ void tst_QuadTextureProvider::rendersOnlyOnChange()
     QObject *a = scene.byId("a");
     QObject *b = scene.byId("b");
     QVERIFY(f.waitFrames(3));
-    const qint64 a0 = compat::testing::renderCount(a);
-    const qint64 b0 = compat::testing::renderCount(b);
+    const qint64 a0 = extkit::testing::renderCount(a);
+    const qint64 b0 = extkit::testing::renderCount(b);
     QVERIFY(a0 >= 1 && b0 >= 1);
 
     QVERIFY(f.waitFrames(5));
-    QCOMPARE(compat::testing::renderCount(a), a0);
-    QCOMPARE(compat::testing::renderCount(b), b0);
+    QCOMPARE(extkit::testing::renderCount(a), a0);
+    QCOMPARE(extkit::testing::renderCount(b), b0);
 
     a->setProperty("level", 0.25);   // same value: no change
     QVERIFY(f.waitFrames(3));
-    QCOMPARE(compat::testing::renderCount(a), a0);
+    QCOMPARE(extkit::testing::renderCount(a), a0);
 
     a->setProperty("level", 0.5);
     QVERIFY(f.waitFrames(4));
-    QCOMPARE(compat::testing::renderCount(a), a0 + 1);
-    QCOMPARE(compat::testing::renderCount(b), b0 + 1);   // its input's content changed
+    QCOMPARE(extkit::testing::renderCount(a), a0 + 1);
+    QCOMPARE(extkit::testing::renderCount(b), b0 + 1);   // its input's content changed
 
     b->setProperty("width", 8);   // size: only the reader
     QVERIFY(f.waitFrames(4));
-    QCOMPARE(compat::testing::renderCount(a), a0 + 1);
-    QCOMPARE(compat::testing::renderCount(b), b0 + 2);
+    QCOMPARE(extkit::testing::renderCount(a), a0 + 1);
+    QCOMPARE(extkit::testing::renderCount(b), b0 + 2);
 }
 
 // A provider holds one scene reference per distinct input Texture and connects its signals
@@ -368,8 +368,8 @@ void tst_QuadTextureProvider::compileErrorReported()
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"bad.frag\"; width: 4; height: 4 }\n", files, "p"));
     // The program keeps running; the provider shows nothing.
     QVERIFY(scene.fixture().waitFrames(3));
-    QCOMPARE(compat::testing::renderCount(scene.byId("p")) >= 1, true);
-    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    QCOMPARE(extkit::testing::renderCount(scene.byId("p")) >= 1, true);
+    const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QVERIFY(!t.isNull());
     QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));
 }
@@ -399,7 +399,7 @@ void tst_QuadTextureProvider::shaderFileErrorsReported()
     ProviderScene scene;
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"" + shaderName.toUtf8() + "\"; width: 4; height: 4 }\n", files, "p"));
     QVERIFY(scene.fixture().waitFrames(3));
-    const TexelImage t = compat::testing::readTexels(scene.fixture().window(), scene.byId("p"));
+    const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QVERIFY(!t.isNull());
     QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));   // black, not garbage
 }
@@ -411,7 +411,7 @@ void tst_QuadTextureProvider::invalidSizeReported()
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"p.frag\"; width: 0; height: 4 }\n",
                        { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "p"));
     QVERIFY(scene.fixture().waitFrames(3));
-    QVERIFY(compat::testing::readTexels(scene.fixture().window(), scene.byId("p"), 0, 0, 2000).isNull());
+    QVERIFY(extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"), 0, 0, 2000).isNull());
 }
 
 // Every shader fault gives a warning that names the object, the file and a reason: a file
@@ -504,9 +504,9 @@ void tst_QuadTextureProvider::gpuResourceFailureReported()
     big->setProperty("level", 0.75);   // renders again, fails again: no second warning
     QVERIFY(f.waitFrames(3));
 
-    QVERIFY(compat::testing::readTexels(f.window(), big, 0, 0, 2000).isNull());
+    QVERIFY(extkit::testing::readTexels(f.window(), big, 0, 0, 2000).isNull());
     // The reader runs on a black stand-in of its input, not on the failed texture.
-    const TexelImage dark = compat::testing::readTexels(f.window(), reader);
+    const TexelImage dark = extkit::testing::readTexels(f.window(), reader);
     QVERIFY(!dark.isNull());
     QVERIFY2(fuzzyTexel(dark.at(1, 1), QVector4D(0, 0, 0, 1), 1e-3f), text(dark.at(1, 1)).constData());
     QStringList warnings = log.ours();
@@ -517,10 +517,10 @@ void tst_QuadTextureProvider::gpuResourceFailureReported()
     big->setProperty("width", 8);
     big->setProperty("height", 8);
     QVERIFY(f.waitFrames(3));
-    const TexelImage t = compat::testing::readTexels(f.window(), big);
+    const TexelImage t = extkit::testing::readTexels(f.window(), big);
     QCOMPARE(t.width, 8);
     QVERIFY2(fuzzyTexel(t.at(3, 5), QVector4D(0.75f, 0.25f, 0.75f, 1), 1e-6f), text(t.at(3, 5)).constData());
-    const TexelImage r = compat::testing::readTexels(f.window(), reader);
+    const TexelImage r = extkit::testing::readTexels(f.window(), reader);
     QVERIFY2(fuzzyTexel(r.at(1, 1), QVector4D(0.75f, 0.25f, 0.75f, 1), 2e-3f), text(r.at(1, 1)).constData());
     QCOMPARE(log.ours().size(), 1);   // recovered silently
 }

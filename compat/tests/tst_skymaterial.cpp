@@ -6,7 +6,7 @@
 #include "skyreference.h"
 #include "texelreadback.h"
 
-#include <Quick3DCompat/skymaterial.h>
+#include "skymaterial.h"
 #include <QtQuick3D/private/qquick3deffect_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <QtTest>
@@ -94,7 +94,7 @@ bool tst_SkyMaterial::load()
     m_view = root->findChild<QQuick3DViewport *>("view");
     m_sky = root->findChild<QObject *>("sky");
     m_env = root->findChild<QObject *>("env");
-    return m_view && m_sky && m_env && compat::testing::renderCount(m_sky) >= 0 && m_fixture->waitFrames(4);
+    return m_view && m_sky && m_env && extkit::testing::renderCount(m_sky) >= 0 && m_fixture->waitFrames(4);
 }
 
 void tst_SkyMaterial::addPostEffect()
@@ -303,7 +303,7 @@ void tst_SkyMaterial::radianceCubeLevels()
     const skyref::Sky sky;
 
     // Level 0: the sky itself, texel by texel, in the cube's orientation.
-    const compat::TexelImage level0 = compat::testing::readTexels(m_fixture->window(), m_sky, face, 0);
+    const extkit::TexelImage level0 = extkit::testing::readTexels(m_fixture->window(), m_sky, face, 0);
     QCOMPARE(level0.width, 128);
     for (int y = 5; y < 128; y += 30) {
         for (int x = 9; x < 128; x += 30) {
@@ -319,7 +319,7 @@ void tst_SkyMaterial::radianceCubeLevels()
     // Last level: irradiance / pi. For radiance a + b d the cosine-weighted mean over the
     // hemisphere around n is a + b (2/3) n.
     const int last = 7;   // 128 -> 8 levels
-    const compat::TexelImage irradiance = compat::testing::readTexels(m_fixture->window(), m_sky, face, last);
+    const extkit::TexelImage irradiance = extkit::testing::readTexels(m_fixture->window(), m_sky, face, last);
     QCOMPARE(irradiance.width, 1);
     const QVector3D expected = QVector3D(0.5f, 0.5f, 0.5f) + 0.5f * (2.0f / 3.0f) * axis;
     QVERIFY2(maxDiff(irradiance.at(0, 0).toVector3D(), expected) <= 0.03f,
@@ -329,7 +329,7 @@ void tst_SkyMaterial::radianceCubeLevels()
     // value along the axis towards grey with each level.
     float previous = 1e9f;
     for (int level = 1; level <= 5; ++level) {
-        const compat::TexelImage t = compat::testing::readTexels(m_fixture->window(), m_sky, face, level);
+        const extkit::TexelImage t = extkit::testing::readTexels(m_fixture->window(), m_sky, face, level);
         const int c = t.width / 2;
         const QVector3D v = (t.at(c, c) + t.at(c - 1, c - 1)).toVector3D() * 0.5f;
         const float fromGrey = (v - QVector3D(0.5f, 0.5f, 0.5f)).length();
@@ -478,12 +478,12 @@ void tst_SkyMaterial::inputTableSeenSameFrame()
 void tst_SkyMaterial::noWorkWhileStatic()
 {
     QVERIFY(m_fixture->waitFrames(4));
-    const qint64 renders = compat::testing::renderCount(m_sky);
+    const qint64 renders = extkit::testing::renderCount(m_sky);
     QVERIFY(m_fixture->waitFrames(8));
-    QCOMPARE(compat::testing::renderCount(m_sky), renders);
+    QCOMPARE(extkit::testing::renderCount(m_sky), renders);
     m_sky->setProperty("brightness", 0.9);
     QVERIFY(m_fixture->waitFrames(4));
-    QCOMPARE(compat::testing::renderCount(m_sky), renders + 1);
+    QCOMPARE(extkit::testing::renderCount(m_sky), renders + 1);
 }
 
 void tst_SkyMaterial::compileErrorReported()

@@ -85,7 +85,7 @@ FogLightData lightData(QQuick3DAbstractLight *light)
 } // namespace
 
 DuskmereExtension::DuskmereExtension(QQuick3DObject *parent)
-    : compat::ProviderObject(&DuskmereExtension::staticMetaObject, parent)
+    : extkit::ProviderObject(&DuskmereExtension::staticMetaObject, parent)
 {
     m_froxelTexture = new QQuick3DTexture(this);
     m_froxelTexture->setTextureProvider(this);
@@ -270,7 +270,7 @@ void DuskmereExtension::clearProfiles(QQmlListProperty<IESLightProfileIndex> *li
 
 void DuskmereExtension::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    compat::ProviderObject::itemChange(change, value);
+    extkit::ProviderObject::itemChange(change, value);
     if (change != ItemSceneChange)
         return;
     QQuick3DSceneManager *manager = value.sceneManager;

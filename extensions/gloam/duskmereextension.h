@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
-#include <Quick3DCompat/providerobject.h>
+#include <Quick3DExtKit/providerobject.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
 class Fog3DVolume;
@@ -24,7 +24,7 @@ class IESLightProfileIndex;
 class QQuick3DViewport;
 class QQuickWindow;
 
-class DuskmereExtension : public compat::ProviderObject
+class DuskmereExtension : public extkit::ProviderObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,9 +1,9 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
 
-#include <Quick3DCompat/shadercache.h>
-#include <Quick3DCompat/shadersource.h>
-#include <Quick3DCompat/uniformlayout.h>
+#include <Quick3DExtKit/shadercache.h>
+#include <Quick3DExtKit/shadersource.h>
+#include <Quick3DExtKit/uniformlayout.h>
 #include <QLoggingCategory>
 #include <QtQuick3DRuntimeRender/ssg/qssgrendercontextcore.h>
 #include <QtQuick3DRuntimeRender/ssg/qssgrenderhelpers.h>
@@ -169,13 +169,13 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         m_failed = true;
         return false;
     }
-    const compat::ShaderSource source = compat::ShaderSource::load(QUrl(QString::fromLatin1(FILL_SHADER_URL)));
+    const extkit::ShaderSource source = extkit::ShaderSource::load(QUrl(QString::fromLatin1(FILL_SHADER_URL)));
     if (!source.isValid()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
         m_failed = true;
         return false;
     }
-    const compat::ShaderBakeResult baked = compat::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
     if (!baked.ok()) {
         for (const QString &line : source.describeErrors(baked.errorLog, 1))
             qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
@@ -183,9 +183,9 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         return false;
     }
     m_shader = baked.shader;
-    const compat::UniformLayout params = compat::UniformLayout::fromShader(m_shader, 0);
-    const compat::UniformLayout scene = compat::UniformLayout::fromShader(m_shader, 1);
-    const compat::UniformLayout shadows = compat::UniformLayout::fromShader(m_shader, 6);
+    const extkit::UniformLayout params = extkit::UniformLayout::fromShader(m_shader, 0);
+    const extkit::UniformLayout scene = extkit::UniformLayout::fromShader(m_shader, 1);
+    const extkit::UniformLayout shadows = extkit::UniformLayout::fromShader(m_shader, 6);
     // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that layout.
     if (scene.size() != SCENE_BLOCK_BYTES || shadows.size() != FogShadowMaps::BLOCK_BYTES || params.isEmpty()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes, expected %d and %d",
@@ -311,7 +311,7 @@ QByteArray FroxelFogRenderer::paramsBlock()
     };
     const QVector3D rayCenter = unitDepthRay(0, 0);
 
-    const compat::UniformLayout layout = compat::UniformLayout::fromShader(m_shader, 0);
+    const extkit::UniformLayout layout = extkit::UniformLayout::fromShader(m_shader, 0);
     QByteArray block(layout.size(), '\0');
     layout.write(block, "cameraPosition", QVector4D(cameraPosition, 1.0f));
     layout.write(block, "rayCenter", QVector4D(rayCenter, 0.0f));

@@ -10,7 +10,7 @@
 #include "fogframedata.h"
 #include "fogshadowmaps.h"
 
-#include <Quick3DCompat/providernode.h>
+#include <Quick3DExtKit/providernode.h>
 #include <QMatrix4x4>
 #include <rhi/qshader.h>
 #include <memory>
@@ -22,7 +22,7 @@ class QRhiSampler;
 class QRhiShaderResourceBindings;
 class QRhiTexture;
 
-class FroxelFogRenderer : public compat::ProviderNode
+class FroxelFogRenderer : public extkit::ProviderNode
 {
 public:
     FroxelFogRenderer();

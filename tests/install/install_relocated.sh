@@ -25,7 +25,7 @@ unset LD_LIBRARY_PATH
 
 bins=("$prefix"/bin/*)
 mapfile -t libs < <(find "$prefix" -name '*.so' -type f | sort)
-for want in libGloamExtension.so libQuick3DCompat.so; do
+for want in libGloamExtension.so libQuick3DCompat.so libQuick3DExtKit.so; do
     grep -q "/$want\$" <<<"$(printf '%s\n' "${libs[@]}")" || fail "$want is not installed (found: ${libs[*]:-no library})"
 done
 
@@ -42,7 +42,7 @@ for f in "${bins[@]}" "${libs[@]}"; do
     grep -q 'not found' <<<"$resolved" && fail "$name misses libraries:"$'\n'"$(grep 'not found' <<<"$resolved")"
     while read -r lib path; do
         [[ $path == "$prefix"/* ]] || fail "$name loads $lib from $path, not from the moved prefix"
-    done < <(awk '/libQuick3DCompat|libGloamExtension/ { print $1, $3 }' <<<"$resolved")
+    done < <(awk '/libQuick3DExtKit|libQuick3DCompat|libGloamExtension/ { print $1, $3 }' <<<"$resolved")
     grep -q "$build_real" <<<"$resolved" && fail "$name loads from the build tree:"$'\n'"$resolved"
 done
 # Through a variable, not a pipe: with pipefail, grep -q quitting at its first match can

@@ -18,9 +18,11 @@ function(zenithra_sky_shader_test name source)
     project_add_test(NAME ${name}
         SOURCES tests/shaders/${source} tests/shaders/skyscene.h tests/shaders/skyscene.cpp
                 tests/shaders/skyreference.h tests/shaders/skyreference.cpp ${arg_SOURCES}
-        LIBRARIES Quick3DCompatTesting Qt6::Concurrent
+        LIBRARIES Quick3DExtKitTesting Qt6::Concurrent
         LABELS ${arg_LABELS}
         ${program_module})
+    # The scenes use the stand-ins' table providers and sky material.
+    project_link_registering_libraries(${name} Quick3DCompat)
     list(TRANSFORM zenithra_sky_test_files PREPEND tests/shaders/ OUTPUT_VARIABLE test_files)
     qt_add_resources(${name} "${name}_sky_shaders" PREFIX /skytests FILES ${zenithra_sky_shaders})
     qt_add_resources(${name} "${name}_sky_scenes" PREFIX /skytests BASE tests/shaders FILES ${test_files})

@@ -21,4 +21,4 @@ project_add_test(NAME zenithra_icon SOURCES tests/tst_icon.cpp LIBRARIES Qt6::Sv
 target_compile_definitions(zenithra_icon PRIVATE SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 
 project_add_test(NAME zenithra_skyrendering SOURCES tests/tst_skyrendering.cpp
-    LIBRARIES Quick3DCompatTesting QML_MODULE zenithra_qml_module)
+    LIBRARIES Quick3DExtKitTesting QML_MODULE zenithra_qml_module)

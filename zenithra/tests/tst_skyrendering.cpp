@@ -134,20 +134,20 @@ private slots:
         SkyWindow w;
         QVERIFY(w.ok);
         QVERIFY(w.fixture.waitFrames(5));
-        const qint64 skyView = compat::testing::renderCount(w.skyView);
-        const qint64 transmittance = compat::testing::renderCount(w.transmittance);
+        const qint64 skyView = extkit::testing::renderCount(w.skyView);
+        const qint64 transmittance = extkit::testing::renderCount(w.transmittance);
         QVERIFY(skyView >= 1);
         QVERIFY(transmittance >= 1);
         // Idle frames render neither table.
         QVERIFY(w.fixture.waitFrames(3));
-        QCOMPARE(compat::testing::renderCount(w.skyView), skyView);
-        QCOMPARE(compat::testing::renderCount(w.transmittance), transmittance);
+        QCOMPARE(extkit::testing::renderCount(w.skyView), skyView);
+        QCOMPARE(extkit::testing::renderCount(w.transmittance), transmittance);
 
         QObject *object = target == QLatin1String("sun") ? w.sun : w.sky;
         QVERIFY(object->setProperty(property.toLatin1().constData(), value));
         QVERIFY(w.fixture.waitFrames(4));
-        QCOMPARE(compat::testing::renderCount(w.skyView) > skyView, skyViewAgain);
-        QCOMPARE(compat::testing::renderCount(w.transmittance) > transmittance, transmittanceAgain);
+        QCOMPARE(extkit::testing::renderCount(w.skyView) > skyView, skyViewAgain);
+        QCOMPARE(extkit::testing::renderCount(w.transmittance) > transmittance, transmittanceAgain);
     }
 
     void backgroundAndSpheresComeFromTheSky()
@@ -290,7 +290,7 @@ private slots:
         // glow, near the zenith at first, would dominate a mean): about 1 under an overcast,
         // well above in clear sky.
         auto zenithBlueness = [&w] {
-            const compat::TexelImage face = compat::testing::readTexels(w.fixture.window(), w.sky, 2, 0);
+            const extkit::TexelImage face = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 0);
             QList<double> ratios;
             for (const QVector4D &t : face.texels)
                 if (t.x() > 0)

@@ -3,7 +3,7 @@ set(GLOAM_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 set(GLOAM_DUSKMERE_ASSETS ${PROJECT_SOURCE_DIR}/extensions/duskmere/assets)
 
 function(gloam_test name)
-    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension Quick3DCompat)
+    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension Quick3DExtKit)
     target_compile_features(${name} PRIVATE cxx_std_20)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Loading the library registers GloamExtension, also for tests that use none of its symbols.
@@ -46,7 +46,7 @@ if(GLOAM_ENABLE_FUZZER)
 endif()
 
 gloam_test(tst_gloam_froxels)
-target_link_libraries(tst_gloam_froxels PRIVATE Quick3DCompatTesting)
+target_link_libraries(tst_gloam_froxels PRIVATE Quick3DExtKitTesting)
 target_compile_definitions(tst_gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
 gloam_test(tst_gloam_effect)
@@ -66,7 +66,7 @@ foreach(part ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_medium.glsl ${CMAKE_CURR
 endforeach()
 file(GENERATE OUTPUT ${GLOAM_BASELINE} CONTENT "${baseline_code}")
 project_add_test(NAME bench_gloam_fog SOURCES ${GLOAM_TESTS}/bench/bench_gloam_fog.cpp LABELS bench TIMEOUT 600
-    LIBRARIES GloamExtension Quick3DCompat)
+    LIBRARIES GloamExtension Quick3DExtKit)
 target_compile_features(bench_gloam_fog PRIVATE cxx_std_20)
 target_include_directories(bench_gloam_fog PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(bench_gloam_fog PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)

@@ -77,7 +77,7 @@ struct Froxel
 
 struct Grid
 {
-    compat::TexelImage image;
+    extkit::TexelImage image;
     int columns = FroxelFogRenderer::tileColumns(D);
 
     bool isNull() const { return image.isNull(); }
@@ -140,7 +140,7 @@ private:
     Grid read()
     {
         m_fixture->waitFrames(2);
-        return { compat::testing::readTexels(m_fixture->window(), object("froxels")) };
+        return { extkit::testing::readTexels(m_fixture->window(), object("froxels")) };
     }
     // Compares every froxel's source with `expected` where the slice is dense enough to
     // measure; returns the largest expected value seen, for the caller's sanity checks.
@@ -190,7 +190,7 @@ void TestFroxels::init()
 namespace {
 
 // Mean absolute difference of the integrated light of two grids, over the mean light of `b`.
-double relativeChange(const compat::TexelImage &a, const compat::TexelImage &b)
+double relativeChange(const extkit::TexelImage &a, const extkit::TexelImage &b)
 {
     double difference = 0.0, total = 0.0;
     for (qsizetype i = 0; i < b.texels.size() - b.width; ++i) { // the tiles, not the header row
@@ -685,9 +685,9 @@ void TestFroxels::stillViewConverges()
     set("pointLight", "position", QVector3D(60, 40, -250));
     set("froxels", "temporalBlend", 0.9);
     QList<double> changes;
-    compat::TexelImage last = read().image;
+    extkit::TexelImage last = read().image;
     for (int i = 0; i < 30; ++i) {
-        const compat::TexelImage next = read().image;
+        const extkit::TexelImage next = read().image;
         changes.append(relativeChange(next, last));
         last = next;
     }
@@ -718,14 +718,14 @@ void TestFroxels::panLeavesNoTrail()
     set("froxels", "temporalBlend", 0.9);
     for (int i = 0; i < 6; ++i)
         read();
-    const compat::TexelImage settled = read().image;
+    const extkit::TexelImage settled = read().image;
     set("camera", "eulerRotation", QVector3D(0, 6, 0));
-    const compat::TexelImage blended = read().image;
+    const extkit::TexelImage blended = read().image;
     for (int i = 0; i < 6; ++i)
         read();
-    const compat::TexelImage settledNew = read().image;
+    const extkit::TexelImage settledNew = read().image;
     set("froxels", "temporalBlend", 0.0);
-    const compat::TexelImage fresh = read().image;
+    const extkit::TexelImage fresh = read().image;
     set("spotLight", "coneAngle", 40.0);
     set("spotLight", "innerConeAngle", 30.0);
     const double trail = relativeChange(settled, settledNew), error = relativeChange(blended, settledNew);

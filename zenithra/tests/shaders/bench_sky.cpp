@@ -7,7 +7,7 @@
 #include "quickfixture.h"
 
 #include <texelreadback.h>
-#include <Quick3DCompat/skymaterial.h>
+#include "skymaterial.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,7 +62,7 @@ void SkyBenchmark::tables()
     QObject *transmittance = skyView ? providerOf(skyView->property("transmittanceBuffer").value<QObject *>()) : nullptr;
     QVERIFY(skyView && transmittance);
     auto renders = [&] {
-        return std::make_pair(compat::testing::renderCount(transmittance), compat::testing::renderCount(skyView));
+        return std::make_pair(extkit::testing::renderCount(transmittance), extkit::testing::renderCount(skyView));
     };
     m_sunAnimator->setProperty("running", false);
     const int frames = 20;

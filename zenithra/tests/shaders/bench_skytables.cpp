@@ -26,16 +26,16 @@ void SkyTablesBenchmark::tablesAlone()
     QObject *transmittance = tables->property("transmittance").value<QObject *>();
     const int frames = 30;
     const double still = msPerFrame(scene.fixture(), frames, [](int) {});
-    const qint64 skyViewRenders = compat::testing::renderCount(skyView);
+    const qint64 skyViewRenders = extkit::testing::renderCount(skyView);
     const double sun = msPerFrame(scene.fixture(), frames, [&](int i) {
         skyView->setProperty("sunDirection", QVector3D(0, 0.8f, 0.6f + 1e-4f * (i & 1)).normalized());
     });
-    const qint64 skyViewRendersForSun = compat::testing::renderCount(skyView) - skyViewRenders;
-    const qint64 transmittanceRenders = compat::testing::renderCount(transmittance);
+    const qint64 skyViewRendersForSun = extkit::testing::renderCount(skyView) - skyViewRenders;
+    const qint64 transmittanceRenders = extkit::testing::renderCount(transmittance);
     const double medium = msPerFrame(scene.fixture(), frames, [&](int i) {
         transmittance->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
     });
-    const qint64 transmittanceRendersForMedium = compat::testing::renderCount(transmittance) - transmittanceRenders;
+    const qint64 transmittanceRendersForMedium = extkit::testing::renderCount(transmittance) - transmittanceRenders;
     qInfo("frame %.2f ms; sky-view table %.2f ms (%lld renders); transmittance table %.2f ms (%lld renders)",
           still, sun - still, skyViewRendersForSun, medium - sun, transmittanceRendersForMedium);
 }

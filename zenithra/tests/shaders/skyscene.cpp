@@ -37,7 +37,7 @@ bool SkyScene::set(QObject *object, const char *name, const QVariant &value)
 
 Texels SkyScene::read(QObject *provider)
 {
-    const compat::TexelImage image = compat::testing::readTexels(m_fixture.window(), provider);
+    const extkit::TexelImage image = extkit::testing::readTexels(m_fixture.window(), provider);
     Texels texels;
     texels.width = image.width;
     texels.height = image.height;
