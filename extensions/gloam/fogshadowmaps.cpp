@@ -4,6 +4,7 @@
 #include <QtQuick3DRuntimeRender/private/qssglayerrenderdata_p.h>
 #include <QtQuick3DRuntimeRender/private/qssgrenderlight_p.h>
 #include <QtQuick3DRuntimeRender/private/qssgrendershadowmap_p.h>
+#include <QtQuick3DRuntimeRender/ssg/qssgrendercontextcore.h>
 #include <rhi/qrhi.h>
 #include <cstring>
 
@@ -43,6 +44,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
         float *lightOut = reinterpret_cast<float *>(block.data());
         float *viewOut = lightOut + FOG_MAX_LIGHTS * 4;
         const QSize atlasSize = atlas->pixelSize();
+        const bool yDown = !data.contextInterface()->rhiContext()->rhi()->isYUpInFramebuffer();
         int views = 0;
         for (qsizetype i = 0; i < std::min(lights.size(), qsizetype(FOG_MAX_LIGHTS)); ++i) {
             const FogLightData &light = lights[i];
@@ -98,8 +100,11 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
             }
             if (views == first)
                 continue;
+            // The engine draws its maps through the backend's clip-space correction, which on
+            // a backend whose framebuffer has y down (Vulkan) turns them upside down against
+            // the uncorrected view-projection it keeps.
             float *entryOut = lightOut + i * 4;
-            put(entryOut, QVector4D(float(first), float(views - first), 0.0f, 0.0f));
+            put(entryOut, QVector4D(float(first), float(views - first), yDown ? 1.0f : 0.0f, 0.0f));
             ++shadowed;
         }
         // The casters the pass drew: a caster that moves or hides changes the maps without

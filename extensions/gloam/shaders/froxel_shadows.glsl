@@ -3,7 +3,9 @@
 // fogshadowmaps.cpp; the maps are the frame's, drawn before the fill runs).
 //
 // `Shadows` block:
-//   shadowLights[i] for light i of lightData: first view, number of views (0: unshadowed)
+//   shadowLights[i] for light i of lightData: first view, number of views (0: unshadowed),
+//     1 where the maps lie upside down against their view-projection (texel rows from NDC y
+//     = 1 on, as the engine draws them on a backend whose framebuffer has y down)
 //   shadowViews, FOG_SHADOW_VIEW_VEC4S vec4 values per view (a spot light has one, a
 //   directional light one per active cascade, tried in order until one covers the point):
 //     [0..3] clipFromScene (columns): the engine's light view-projection, OpenGL clip
@@ -54,7 +56,10 @@ float lightVisibility(int lightIndex, vec3 positionScene)
         // a stair; across a froxel the jittered samples and the temporal blend soften it further.
         float texels = place.w;
         vec2 origin = place.xy * texels / place.z;
-        vec2 texel = origin + (ndc.xy * 0.5 + 0.5) * texels - 0.5;
+        vec2 uv = ndc.xy * 0.5 + 0.5;
+        if (entry.z > 0.5)
+            uv.y = 1.0 - uv.y;
+        vec2 texel = origin + uv * texels - 0.5;
         vec2 base = floor(texel);
         vec2 f = texel - base;
         ivec2 lo = ivec2(origin), hi = ivec2(origin + texels) - 1;

@@ -171,6 +171,7 @@ void TestFroxels::init()
         set(light, "visible", false);
     set("hiddenParent", "visible", false);
     set("occluder", "visible", false);
+    set("farOccluder", "visible", false);
     for (const char *light : { "pointLight", "spotLight", "directionalLight" })
         set(light, "castsShadow", false);
     set("directionalLight", "eulerRotation", QVector3D(0, 90, 0));
@@ -446,11 +447,11 @@ void TestFroxels::occludersShadowTheirLights_data()
     }
 }
 
-// A flat box (10 units thick) under a spot light shining down, or under the sun shining down:
-// every froxel gets the light of its centre times whether the segment from there to the light
-// misses the box, tested on the CPU. Centres that a few units' move along or across the light
+// A flat box (10 units thick) under a spot light shining down, or under the sun shining down,
+// and a second box far from it: every froxel gets the light of its centre times whether the
+// segment from there to the light misses both boxes, tested on the CPU. Centres that a few units' move along or across the light
 // would carry over the shadow's edge (the maps' texels, the depth bias) are not compared.
-// Then the region the box hides, as a whole, against the same region unshadowed.
+// Then the region the boxes hide, as a whole, against the same region unshadowed.
 void TestFroxels::occludersShadowTheirLights()
 {
     QFETCH(QString, light);
@@ -464,6 +465,11 @@ void TestFroxels::occludersShadowTheirLights()
     set(id, "castsShadow", castsShadow);
     set("directionalLight", "eulerRotation", QVector3D(-90, 0, 0));
     set("occluder", "visible", occluder);
+    set("farOccluder", "visible", occluder);
+    // Off the light's axis in both directions across it, so that a map read mirrored or
+    // turned shows.
+    const QVector3D boxCentre(12, 120, -392);
+    set("occluder", "position", boxCentre);
     set("occluder", "scale", QVector3D(boxHalf / 50.0f, 0.1f, boxHalf / 50.0f));
     set("volume", "density", 2.0);
     set("froxels", "depthDistribution", k);
@@ -473,7 +479,7 @@ void TestFroxels::occludersShadowTheirLights()
 
     const auto *node = qobject_cast<QQuick3DNode *>(object(id));
     const QVector3D position = node->scenePosition(), forward = node->forward();
-    const QVector3D boxLow(-boxHalf, 115, -400 - boxHalf), boxHigh(boxHalf, 125, -400 + boxHalf);
+    const QVector3D boxLow = boxCentre - QVector3D(boxHalf, 5, boxHalf), boxHigh = boxCentre + QVector3D(boxHalf, 5, boxHalf);
     const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
     auto unshadowed = [&](const QVector3D &p, const QVector3D &towardCamera) {
         if (!spot)
@@ -483,8 +489,10 @@ void TestFroxels::occludersShadowTheirLights()
         return 10.0 / (1.0 + d * d) * coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner)
             * phase(QVector3D::dotProduct(travel, towardCamera));
     };
+    const QVector3D farCentre(300, -500, -950), farHalf(50, 50, 50);
     auto hidden = [&](const QVector3D &p) {
-        return segmentHitsBox(p, spot ? position : p - forward * 10000.0f, boxLow, boxHigh);
+        const QVector3D toLight = spot ? position : p - forward * 10000.0f;
+        return segmentHitsBox(p, toLight, boxLow, boxHigh) || segmentHitsBox(p, toLight, farCentre - farHalf, farCentre + farHalf);
     };
     // Moves that must not change whether a compared centre is hidden.
     const QVector3D across1 = QVector3D::crossProduct(forward, QVector3D(1, 0, 0)).normalized();
