@@ -90,6 +90,16 @@ int main(int argc, char **argv)
     setMode(2);
     const double baseline = frameTimeMs(fixture, 4);
     const QImage baselineImage = fixture.grab();
+    // The same without shadows, on the surfaces and in the fog: what the fog's shadows cost
+    // is the difference of the fog's costs.
+    window->setProperty("shadows", false);
+    setMode(0);
+    fixture.waitFrames(3, 120000);
+    const double noneUnshadowed = frameTimeMs(fixture, 20);
+    setMode(1);
+    fixture.waitFrames(3, 120000);
+    const double froxelUnshadowed = frameTimeMs(fixture, 20);
+    window->setProperty("shadows", true);
 
     double difference = 0.0;
     int samples = 0;
@@ -101,13 +111,16 @@ int main(int argc, char **argv)
         }
     }
     const double fogCost = froxel - none, effectCost = effectOnly - none, baselineCost = baseline - none;
-    std::printf("fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame\n");
+    std::printf("fog at 1200x720, grid 160x96x96, 6 lights (spots and sun shadowed), noise drifting every frame\n");
     std::printf("| what | frame ms | fog cost ms |\n|---|---|---|\n");
     std::printf("| no fog | %.1f | 0 |\n", none);
     std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f |\n", effectOnly, effectCost);
     std::printf("| froxel fog (grid update + effect) | %.1f | %.1f |\n", froxel, fogCost);
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f |\n", baseline, baselineCost);
     std::printf("grid update alone: %.1f ms\n", fogCost - effectCost);
+    std::printf("lights unshadowed: no fog %.1f ms, froxel fog %.1f ms (fog cost %.1f ms); shadows in the fog cost %.1f ms\n",
+                noneUnshadowed, froxelUnshadowed, froxelUnshadowed - noneUnshadowed,
+                fogCost - (froxelUnshadowed - noneUnshadowed));
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
