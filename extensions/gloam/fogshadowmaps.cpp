@@ -13,6 +13,7 @@ namespace {
 // What a map's texels hold (froxel_shadows.glsl, SHADOW_KIND_...).
 constexpr float KIND_DISTANCE = 1.0f;  // (distance from the view's centre - near) / (far - near)
 constexpr float KIND_NDC_DEPTH = 2.0f; // NDC z * 0.5 + 0.5 of an orthographic view
+constexpr float KIND_HEMISPHERE = 3.0f; // as KIND_DISTANCE, in a paraboloid map of a hemisphere
 
 // Depth offset before a froxel counts as behind an occluder, scene units: a fixed part, and
 // two steps of the half-float texels over the view's depth range. A froxel is not a surface
@@ -48,7 +49,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
         int views = 0;
         for (qsizetype i = 0; i < std::min(lights.size(), qsizetype(FOG_MAX_LIGHTS)); ++i) {
             const FogLightData &light = lights[i];
-            if (!light.castsShadow || light.node == 0 || light.type == FogLightData::Point)
+            if (!light.castsShadow || light.node == 0)
                 continue;
             // The engine numbers its maps by the light's place in the layer's light list.
             qsizetype lightIndex = -1;
@@ -60,43 +61,61 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
             const QSSGShadowMapEntry *entry = nullptr;
             for (qsizetype k = 0; lightIndex >= 0 && k < manager->shadowMapEntryCount() && !entry; ++k) {
                 const QSSGShadowMapEntry *candidate = manager->shadowMapEntry(int(k));
-                if (candidate && candidate->m_lightIndex == quint32(lightIndex) && !candidate->m_rhiDepthCube)
+                if (candidate && candidate->m_lightIndex == quint32(lightIndex)
+                    && (light.type == FogLightData::Point) == (candidate->m_rhiDepthCube != nullptr))
                     entry = candidate;
             }
             if (!entry)
                 continue;
-            const bool spot = light.type == FogLightData::Spot;
-            const int cascades = spot ? 1 : int(std::clamp(entry->m_csmNumSplits + 1, 1u, 4u));
             const int first = views;
-            const QMatrix4x4 sceneFromLight = entry->m_lightView.inverted();
-            for (int c = 0; c < cascades && views < MAX_VIEWS; ++c) {
-                if (c > 0 && entry->m_csmActive[c] <= 0.0f)
-                    continue;
-                const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[c];
-                // The projection alone, for the view's depth range: n and f of a
-                // perspective matrix from its z row, -(f+n)/(f-n) and -2fn/(f-n); of an
-                // orthographic one from -2/(f-n) and -(f+n)/(f-n).
-                const QMatrix4x4 projection = clipFromScene * sceneFromLight;
-                const float p22 = projection(2, 2), p23 = projection(2, 3);
-                float nearUnits, farUnits;
-                if (spot) {
-                    nearUnits = p23 / (p22 - 1.0f);
-                    farUnits = p23 / (p22 + 1.0f);
-                } else {
-                    nearUnits = (p23 + 1.0f) / p22;
-                    farUnits = (p23 - 1.0f) / p22;
-                }
-                const float range = std::abs(farUnits - nearUnits);
-                if (!std::isfinite(range) || range <= 0.0f)
-                    continue;
-                const QSSGShadowMapEntry::AtlasEntry &place = entry->m_atlasInfo[c];
+            // One view of the map: where it lies in the atlas and how its texels store depth.
+            auto putView = [&](const QMatrix4x4 &clipFromScene, const QVector3D &centre, float kind, float nearUnits,
+                               float farUnits, const QSSGShadowMapEntry::AtlasEntry &place) {
+                const float range = farUnits - nearUnits;
+                if (!std::isfinite(range) || range <= 0.0f || views == MAX_VIEWS)
+                    return false;
                 const float *m = clipFromScene.constData();
                 for (int j = 0; j < 16; ++j)
                     *viewOut++ = m[j];
-                put(viewOut, QVector4D(sceneFromLight.map(QVector3D()), spot ? KIND_DISTANCE : KIND_NDC_DEPTH));
+                put(viewOut, QVector4D(centre, kind));
                 put(viewOut, QVector4D(nearUnits, farUnits, float(place.layerIndex), BIAS_UNITS + BIAS_PER_RANGE * range));
                 put(viewOut, QVector4D(place.uOffset, place.vOffset, place.uvScale, float(atlasSize.width()) * place.uvScale));
                 ++views;
+                return true;
+            };
+            // The near end of a perspective view from its projection's z row, -(f+n)/(f-n) and
+            // -2fn/(f-n) (well conditioned, unlike f from the same row); the far end is the
+            // light's shadowMapFar, which the engine draws to.
+            auto perspectiveNear = [](const QMatrix4x4 &projection) {
+                return std::abs(projection(2, 3)) / (std::abs(projection(2, 2)) + 1.0f);
+            };
+            if (light.type == FogLightData::Point) {
+                // Two hemispheres about the scene's z axis, centred on the light: the first
+                // toward +z, the second toward -z, in the engine's cube-to-atlas layout.
+                if (views + 2 > MAX_VIEWS)
+                    continue;
+                const float nearUnits = perspectiveNear(entry->m_lightViewProjection[0] * entry->m_lightCubeView[0].inverted());
+                for (int h = 0; h < 2; ++h)
+                    putView(QMatrix4x4(), light.position, KIND_HEMISPHERE, nearUnits, entry->m_shadowMapFar, entry->m_atlasInfo[h]);
+            } else if (light.type == FogLightData::Spot) {
+                const QMatrix4x4 sceneFromLight = entry->m_lightView.inverted();
+                const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[0];
+                putView(clipFromScene, sceneFromLight.map(QVector3D()), KIND_DISTANCE,
+                        perspectiveNear(clipFromScene * sceneFromLight), entry->m_shadowMapFar, entry->m_atlasInfo[0]);
+            } else {
+                // Each active cascade; an orthographic projection's z row is -2/(f-n) and
+                // -(f+n)/(f-n).
+                const QMatrix4x4 sceneFromLight = entry->m_lightView.inverted();
+                const int cascades = int(std::clamp(entry->m_csmNumSplits + 1, 1u, 4u));
+                for (int c = 0; c < cascades; ++c) {
+                    if (c > 0 && entry->m_csmActive[c] <= 0.0f)
+                        continue;
+                    const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[c];
+                    const QMatrix4x4 projection = clipFromScene * sceneFromLight;
+                    const float p22 = projection(2, 2), p23 = projection(2, 3);
+                    putView(clipFromScene, sceneFromLight.map(QVector3D()), KIND_NDC_DEPTH, (p23 + 1.0f) / p22,
+                            (p23 - 1.0f) / p22, entry->m_atlasInfo[c]);
+                }
             }
             if (views == first)
                 continue;

@@ -11,8 +11,9 @@
 //     view's centre to the nearest occluder, as (distance - near) / (far - near);
 //   - directional lights: one orthographic view per active cascade, fitted by the engine to
 //     the shadow casters and receivers; a texel holds the depth as NDC z * 0.5 + 0.5;
-//   - point lights are drawn by the engine into two hemisphere layers per light, which the
-//     fog does not read: they light it unshadowed (README, Limits).
+//   - point lights: the engine draws a cube map and folds it into two hemispheres about the
+//     scene's z axis (dual paraboloid, the +z half first), each a square of the atlas; a texel
+//     holds the distance from the light as for a spot.
 // The layout of that storage is the engine's (its private shadow-map entries); the fog's
 // tests render occluders and compare with the geometry, so a change of it shows there.
 #pragma once

@@ -175,6 +175,7 @@ void TestFroxels::init()
     for (const char *light : { "pointLight", "spotLight", "directionalLight" })
         set(light, "castsShadow", false);
     set("directionalLight", "eulerRotation", QVector3D(0, 90, 0));
+    set("pointLight", "position", QVector3D(0, 0, -300));
     set("volume", "type", 1);
     set("volume", "position", QVector3D(0, 0, -500));
     set("volume", "extents", QVector3D(5000, 5000, 5000));
@@ -439,18 +440,21 @@ void TestFroxels::occludersShadowTheirLights_data()
     QTest::addColumn<bool>("castsShadow");
     QTest::addColumn<float>("boxHalf"); // half the box's width, scene units
     // The spot's cone is wider than the box; the sun's shadow, a column as wide as the box,
-    // must hold froxel centres.
-    for (const auto &[light, half] : { std::pair("spotLight", 15.0f), std::pair("directionalLight", 30.0f) }) {
+    // must hold froxel centres; the point light lights all around, its shadows in both
+    // hemispheres of its map.
+    for (const auto &[light, half] : { std::pair("spotLight", 15.0f), std::pair("directionalLight", 30.0f),
+                                       std::pair("pointLight", 15.0f) }) {
         QTest::addRow("%s, occluder, castsShadow on: shadowed", light) << light << true << true << half;
         QTest::addRow("%s, occluder, castsShadow off: not occluded", light) << light << true << false << half;
         QTest::addRow("%s, no occluder, castsShadow on: lit", light) << light << false << true << half;
     }
 }
 
-// A flat box (10 units thick) under a spot light shining down, or under the sun shining down,
-// and a second box far from it: every froxel gets the light of its centre times whether the
-// segment from there to the light misses both boxes, tested on the CPU. Centres that a few units' move along or across the light
-// would carry over the shadow's edge (the maps' texels, the depth bias) are not compared.
+// A flat box (10 units thick) under a spot light shining down, under the sun shining down or
+// under a point light, and a second box far from it: every froxel gets the light of its centre
+// times whether the segment from there to the light misses both boxes, tested on the CPU.
+// Centres that a few units' move along or across the light would carry over the shadow's edge
+// (the maps' texels, the depth bias) are not compared.
 // Then the region the boxes hide, as a whole, against the same region unshadowed.
 void TestFroxels::occludersShadowTheirLights()
 {
@@ -459,9 +463,10 @@ void TestFroxels::occludersShadowTheirLights()
     QFETCH(bool, castsShadow);
     QFETCH(float, boxHalf);
     const double k = 0.0; // linear slices: several of them across the cone
-    const bool spot = light == QLatin1String("spotLight");
+    const bool spot = light == QLatin1String("spotLight"), sun = light == QLatin1String("directionalLight");
     const QByteArray id = light.toLatin1();
     set(id, "visible", true);
+    set("pointLight", "position", QVector3D(0, 200, -400)); // where the spot is
     set(id, "castsShadow", castsShadow);
     set("directionalLight", "eulerRotation", QVector3D(-90, 0, 0));
     set("occluder", "visible", occluder);
@@ -482,23 +487,32 @@ void TestFroxels::occludersShadowTheirLights()
     const QVector3D boxLow = boxCentre - QVector3D(boxHalf, 5, boxHalf), boxHigh = boxCentre + QVector3D(boxHalf, 5, boxHalf);
     const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
     auto unshadowed = [&](const QVector3D &p, const QVector3D &towardCamera) {
-        if (!spot)
+        if (sun)
             return 5.0 * phase(QVector3D::dotProduct(forward, towardCamera));
         const QVector3D travel = (p - position).normalized();
         const double d = (p - position).length() / 100.0;
-        return 10.0 / (1.0 + d * d) * coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner)
-            * phase(QVector3D::dotProduct(travel, towardCamera));
+        const double cone = spot ? coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner) : 1.0;
+        return 10.0 / (1.0 + d * d) * cone * phase(QVector3D::dotProduct(travel, towardCamera));
     };
     const QVector3D farCentre(300, -500, -950), farHalf(50, 50, 50);
     auto hidden = [&](const QVector3D &p) {
-        const QVector3D toLight = spot ? position : p - forward * 10000.0f;
+        const QVector3D toLight = sun ? p - forward * 10000.0f : position;
         return segmentHitsBox(p, toLight, boxLow, boxHigh) || segmentHitsBox(p, toLight, farCentre - farHalf, farCentre + farHalf);
     };
-    // Moves that must not change whether a compared centre is hidden.
-    const QVector3D across1 = QVector3D::crossProduct(forward, QVector3D(1, 0, 0)).normalized();
-    const QVector3D across2 = QVector3D::crossProduct(forward, across1).normalized();
-    const QList<QVector3D> moves = { forward * 12.0f, forward * -12.0f, across1 * 3.0f, across1 * -3.0f,
-                                     across2 * 3.0f, across2 * -3.0f };
+    // Moves along and across the light's travel that must not change whether a compared centre
+    // is hidden.
+    auto nearTheEdge = [&](const QVector3D &p, bool behindBoxes) {
+        const QVector3D travel = sun ? forward : (p - position).normalized();
+        QVector3D across1 = QVector3D::crossProduct(travel, QVector3D(1, 0, 0));
+        if (across1.length() < 0.1f)
+            across1 = QVector3D::crossProduct(travel, QVector3D(0, 0, 1));
+        across1.normalize();
+        const QVector3D across2 = QVector3D::crossProduct(travel, across1).normalized();
+        for (const QVector3D &m : { travel * 12.0f, travel * -12.0f, across1 * 3.0f, across1 * -3.0f, across2 * 3.0f, across2 * -3.0f })
+            if (hidden(p + m) != behindBoxes)
+                return true;
+        return false;
+    };
 
     int shadowedCells = 0, litCells = 0;
     double regionLight = 0.0, regionUnshadowed = 0.0;
@@ -511,7 +525,7 @@ void TestFroxels::occludersShadowTheirLights()
                 if (f.opacity < 0.02 || f.transmittance < 0.05 || want < 1e-4)
                     continue;
                 const bool behindBox = hidden(p);
-                if (std::any_of(moves.cbegin(), moves.cend(), [&](const QVector3D &m) { return hidden(p + m) != behindBox; }))
+                if (nearTheEdge(p, behindBox))
                     continue;
                 const bool inShadow = behindBox && occluder && castsShadow;
                 const double expected = inShadow ? 0.0 : want;
@@ -789,12 +803,17 @@ void TestFroxels::badSettingsAreRepairedWithAWarning()
     QVERIFY(target->setProperty(property.constData(), value));
     const Grid grid = read();
     QVERIFY(!grid.isNull());
-    // Whatever the repair, the tiles hold finite light and a transmittance in 0..1 (the
-    // top row is the layout header).
-    for (int y = 0; y + 1 < grid.image.height; ++y) {
-        for (int x = 0; x < grid.image.width; ++x) {
-            const QVector4D texel = grid.image.at(x, y);
-            QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+    // Whatever the repair, the slices' tiles hold finite light and a transmittance in 0..1
+    // (the top row is the layout header; the tiles past the last slice are never written, and
+    // a new texture holds whatever its memory held before).
+    const int columns = FroxelFogRenderer::tileColumns(D), rows = FroxelFogRenderer::tileRows(D);
+    const int width = grid.image.width / columns, height = (grid.image.height - 1) / rows;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QVector4D texel = grid.image.at((s % columns) * width + x, (s / columns) * height + y);
+                QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+            }
         }
     }
     if (property == "iesTexture")
