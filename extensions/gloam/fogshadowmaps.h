@@ -9,8 +9,8 @@
 // node) and packs where it lies and how its depth is stored into the fill's `Shadows` block:
 //   - spot lights: a perspective view from the light; a texel holds the distance from the
 //     view's centre to the nearest occluder, as (distance - near) / (far - near);
-//   - directional lights: one orthographic view per active cascade, fitted by the engine to
-//     the shadow casters and receivers; a texel holds the depth as NDC z * 0.5 + 0.5;
+//   - directional lights: one orthographic view per active cascade, fitted by the engine
+//     around the shadow casters; a texel holds the depth as NDC z * 0.5 + 0.5;
 //   - point lights: the engine draws a cube map and folds it into two hemispheres about the
 //     scene's z axis (dual paraboloid, the +z half first), each a square of the atlas; a texel
 //     holds the distance from the light as for a spot.

@@ -331,10 +331,12 @@ void RenderingTest::iesLightsShowAtTheDefaults()
 void RenderingTest::shadowBoxesSwitchTheFogShadows_data()
 {
     QTest::addColumn<QString>("light");
-    // The two spots shine down through the tree's crown and the ring; the low sun across the
-    // pillars; pinkSpot (with its profile) from above the whole room.
+    // The two spots shine from inside the tree's crown; the low sun across the pillars;
+    // pinkSpot (with its profile) from above the whole room.
     QTest::newRow("spot lights") << "Spot Light";
     QTest::newRow("directional light") << "Directional Light";
+    // The three point lights inside the pillars, under the ring and the crown.
+    QTest::newRow("point lights") << "Point Light";
     QTest::newRow("IES light") << "IES Lights";
 }
 
