@@ -63,6 +63,22 @@ CompatSkyMaterial {
         minFilter: Texture.Linear
         textureData: CloudNoiseTextureData {}
     }
+    // A look-up table whose shader reads the medium: it declares the medium's eight
+    // parameters, bound to the sky's (every declared property reaches the shader as a
+    // uniform of the same name).
+    component MediumTable: QuadTextureProvider {
+        format: Buffer.RGBA16F
+
+        property real aerosolBaseDensity: root.aerosolBaseDensity
+        property real aerosolHeightScale: root.aerosolHeightScale
+        property real aerosolBackgroundDividedByBaseDensity: root.aerosolBackgroundDividedByBaseDensity
+        property real ozoneMeanMonthlyDobson: root.ozoneMeanMonthlyDobson
+        property real aerosolTurbidity: root.aerosolTurbidity
+        property vector4d aerosolAbsorptionCrossSection: root.aerosolAbsorptionCrossSection
+        property vector4d aerosolScatteringCrossSection: root.aerosolScatteringCrossSection
+        property int aerosolType: root.aerosolType
+    }
+
     // The sky-view table: the sky's radiance for every view direction from the observer,
     // rendered again whenever the sun or the medium changes. Each provider declares only the
     // parameters its shader reads, so that a change of anything else (the sun for the
@@ -70,10 +86,9 @@ CompatSkyMaterial {
     property Texture skytextureBuffer: Texture {
         tilingModeHorizontal: Texture.ClampToEdge
         tilingModeVertical: Texture.ClampToEdge
-        textureProvider: QuadTextureProvider {
+        textureProvider: MediumTable {
             id: skyViewProvider
             fragmentShader: "skytexture.frag"
-            format: Buffer.RGBA16F
             width: root.lutSize
             height: root.lutSize
 
@@ -82,32 +97,14 @@ CompatSkyMaterial {
             property Texture transmittanceBuffer: Texture {
                 tilingModeHorizontal: Texture.ClampToEdge
                 tilingModeVertical: Texture.ClampToEdge
-                textureProvider: QuadTextureProvider {
+                textureProvider: MediumTable {
                     id: transmittanceProvider
                     fragmentShader: "transmittance.frag"
-                    format: Buffer.RGBA16F
                     width: root.lutSizeTransmit
                     height: root.lutSizeTransmit
-
-                    property real aerosolBaseDensity: root.aerosolBaseDensity
-                    property real aerosolHeightScale: root.aerosolHeightScale
-                    property real aerosolBackgroundDividedByBaseDensity: root.aerosolBackgroundDividedByBaseDensity
-                    property real ozoneMeanMonthlyDobson: root.ozoneMeanMonthlyDobson
-                    property real aerosolTurbidity: root.aerosolTurbidity
-                    property vector4d aerosolAbsorptionCrossSection: root.aerosolAbsorptionCrossSection
-                    property vector4d aerosolScatteringCrossSection: root.aerosolScatteringCrossSection
-                    property int aerosolType: root.aerosolType
                 }
             }
-            property real aerosolBaseDensity: root.aerosolBaseDensity
-            property real aerosolHeightScale: root.aerosolHeightScale
-            property real aerosolBackgroundDividedByBaseDensity: root.aerosolBackgroundDividedByBaseDensity
-            property real ozoneMeanMonthlyDobson: root.ozoneMeanMonthlyDobson
-            property real aerosolTurbidity: root.aerosolTurbidity
-            property vector4d aerosolAbsorptionCrossSection: root.aerosolAbsorptionCrossSection
-            property vector4d aerosolScatteringCrossSection: root.aerosolScatteringCrossSection
             property vector4d groundAlbedo: root.groundAlbedo
-            property int aerosolType: root.aerosolType
             property real eyeAltitude: root.eyeAltitude
             property vector3d sunDirection: root.sunDirection
         }

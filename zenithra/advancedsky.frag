@@ -46,14 +46,6 @@ float remap01(float x, float lo, float hi)
     return clamp((x - lo) / max(hi - lo, 1e-5), 0.0, 1.0);
 }
 
-// Henyey-Greenstein phase function (sr^-1) for the cosine c between the view ray and the
-// direction toward the sun: the forward lobe peaks looking at the sun.
-float cloudPhaseHg(float asymmetry, float c)
-{
-    float gSquared = asymmetry * asymmetry;
-    return INV_4PI * (1.0 - gSquared) / pow(1.0 + gSquared - 2.0 * asymmetry * c, 1.5);
-}
-
 // Cloud density (0 .. 1.6 x cloudDensityScale) at world point p (km) with height fraction hf
 // in the layer. One noise tile is cloudScale km wide; the noise's axes run along world x,
 // y (up) and z. The warp and coverage reads run at 0.35 and 0.2 times the base frequency,
@@ -144,8 +136,10 @@ vec4 raymarchClouds(vec3 ro, vec3 d, vec3 sunDir, vec3 sunRadiance,
         float b = 1.0;
         float c = 1.0;
         for (int octave = 0; octave < MS_COUNT; ++octave) {
-            float phase = (1.0 - backLobeBlend) * cloudPhaseHg(c * cloudPhaseG, cosView)
-                    + backLobeBlend * cloudPhaseHg(c * gBack, cosView);
+            // The cosine between the view ray and the direction toward the sun is the
+            // scattering cosine of sunlight turned toward the camera.
+            float phase = (1.0 - backLobeBlend) * henyeyGreensteinPhase(c * cloudPhaseG, cosView)
+                    + backLobeBlend * henyeyGreensteinPhase(c * gBack, cosView);
             sunLight += b * phase * exp(-sunOpticalDepth * a) * sunRadiance;
             a *= MS_A;
             b *= MS_B;

@@ -1,6 +1,6 @@
 // The atmosphere as a participating medium, shared by the three sky shaders: planet
 // geometry, the four spectral samples, the optical properties of air molecules, ozone and
-// aerosols by altitude, the two phase functions, a ray-sphere intersection, the lookup into
+// aerosols by altitude, the phase functions, a ray-sphere intersection, the lookup into
 // the transmittance table, an analytic multiple-scattering term and the conversion of
 // spectral samples to linear sRGB. Every function is pure: it reads only its arguments and
 // the constants below, never a uniform, so the block compiles into any of the shaders.
@@ -90,12 +90,22 @@ float molecularPhaseFunction(float cosTheta)
     return RAYLEIGH_PHASE_SCALE * (1.0 + cosTheta * cosTheta);
 }
 
-// Henyey-Greenstein phase function with asymmetry g, sr^-1. Callers pass the cosine between
-// the reversed view ray and the sun, hence the + sign: the lobe peaks looking at the sun.
+// Henyey-Greenstein phase function, sr^-1, for the asymmetry `asymmetry` in (-1, 1) and the
+// cosine cosScatter between the light's direction of travel before and after scattering
+// (1: straight on). Positive asymmetry favours forward scattering; 0 is isotropic.
+float henyeyGreensteinPhase(float asymmetry, float cosScatter)
+{
+    float gSquared = asymmetry * asymmetry;
+    float den = 1.0 + gSquared - 2.0 * asymmetry * cosScatter;
+    return INV_4PI * (1.0 - gSquared) / (den * sqrt(den));
+}
+
+// The aerosols' phase function (asymmetry g), sr^-1. Callers pass the cosine between the
+// reversed view ray and the sun, the negated scattering cosine: the lobe peaks looking at
+// the sun.
 float aerosolPhaseFunction(float cosTheta)
 {
-    float den = 1.0 + gg + 2.0 * g * cosTheta;
-    return INV_4PI * (1.0 - gg) / (den * sqrt(den));
+    return henyeyGreensteinPhase(g, -cosTheta);
 }
 
 #if ENABLE_MULTIPLE_SCATTERING

@@ -1,9 +1,9 @@
 // QuadTextureProvider: texel coordinates, uniforms of every mapped type, chained
 // providers within one frame, re-render only on change, and shader errors.
+#include "pixels.h"
 #include "providerscene.h"
 #include "texelreadback.h"
 
-#include <Quick3DExtKit/declaredproperties.h>
 #include <Quick3DExtKit/shadercache.h>
 #include <QtQuick3D/QQuick3DTextureData>
 #include <QtQuick3D/private/qquick3dobject_p.h>
@@ -172,7 +172,7 @@ void tst_QuadTextureProvider::uniformTypes_data()
     QTest::addColumn<QByteArray>("expression");
     QTest::addColumn<QVector4D>("expected");
 
-    const float grey = extkit::DeclaredProperties::srgbToLinear(128 / 255.0f);
+    const float grey = pixels::linearFromSrgb(128 / 255.0f);
     QTest::newRow("real") << QByteArray("property real v: 0.25") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.25f, 0, 0, 1);
     QTest::newRow("real, negative and large") << QByteArray("property real v: -1234.5") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(-1234.5f, 0, 0, 1);
     QTest::newRow("int") << QByteArray("property int v: 7") << QByteArray("vec4(float(v), float(v / 2), 0.0, 1.0)") << QVector4D(7, 3, 0, 1);

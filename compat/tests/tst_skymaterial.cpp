@@ -226,8 +226,9 @@ void tst_SkyMaterial::backgroundMatchesUnlitModel()
     QObject *unlit = m_fixture->root()->findChild<QObject *>("unlit");
     QObject *material = m_fixture->root()->findChild<QObject *>("unlitMaterial");
     QVERIFY(unlit && material);
-    auto encode = [](float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f; };
-    material->setProperty("baseColor", QColor::fromRgbF(encode(linearColour.x()), encode(linearColour.y()), encode(linearColour.z())));
+    material->setProperty("baseColor", QColor::fromRgbF(pixels::srgbFromLinear(linearColour.x()),
+                                                        pixels::srgbFromLinear(linearColour.y()),
+                                                        pixels::srgbFromLinear(linearColour.z())));
     unlit->setProperty("visible", true);
     QVERIFY(m_fixture->waitFrames(3));
     const QImage img = m_fixture->grab();

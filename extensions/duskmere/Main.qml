@@ -140,9 +140,6 @@ ApplicationWindow {
             coneAngle: 170
             visible: settings.iesLights
             castsShadow: settings.iesLightsShadow
-            shadowFactor: settings.shadowFactor
-            shadowBias: settings.shadowBias
-            shadowMapQuality: settings.shadowMapQuality
         }
 
         Node {
@@ -167,9 +164,6 @@ ApplicationWindow {
                 coneAngle: 45
                 visible: settings.spotLightEnabled
                 castsShadow: settings.spotLightShadow
-                shadowFactor: settings.shadowFactor
-                shadowBias: settings.shadowBias
-                shadowMapQuality: settings.shadowMapQuality
             }
             SpotLight {
                 id: lightBlueSpot
@@ -182,20 +176,15 @@ ApplicationWindow {
                 coneAngle: 50
                 visible: settings.spotLightEnabled
                 castsShadow: settings.spotLightShadow
-                shadowFactor: settings.shadowFactor
-                shadowBias: settings.shadowBias
-                shadowMapQuality: settings.shadowMapQuality
             }
             DirectionalLight {
+                id: directionalLight
                 objectName: "directionalLight"
                 brightness: 4 * baseNode.lightsBrightnessMultiplier
                 eulerRotation: Qt.vector3d(settings.eulerRotation.x - 5, settings.eulerRotation.y - 90,
                                            settings.eulerRotation.z)
                 visible: settings.dirLightEnabled
                 castsShadow: settings.dirLightShadow
-                shadowFactor: settings.shadowFactor
-                shadowBias: settings.shadowBias
-                shadowMapQuality: settings.shadowMapQuality
                 csmSplit1: settings.csmSplit1
                 csmSplit2: settings.csmSplit2
                 csmSplit3: settings.csmSplit3
@@ -213,9 +202,6 @@ ApplicationWindow {
                 brightness: 50 * baseNode.lightsBrightnessMultiplier
                 visible: settings.pointLightEnabled
                 castsShadow: settings.pointLightShadow
-                shadowFactor: settings.shadowFactor
-                shadowBias: settings.shadowBias
-                shadowMapQuality: settings.shadowMapQuality
             }
             PointLight {
                 id: limePoint
@@ -224,9 +210,6 @@ ApplicationWindow {
                 brightness: 50 * baseNode.lightsBrightnessMultiplier
                 visible: settings.pointLightEnabled
                 castsShadow: settings.pointLightShadow
-                shadowFactor: settings.shadowFactor
-                shadowBias: settings.shadowBias
-                shadowMapQuality: settings.shadowMapQuality
             }
             PointLight {
                 id: bluePoint
@@ -235,9 +218,21 @@ ApplicationWindow {
                 brightness: 50 * baseNode.lightsBrightnessMultiplier
                 visible: settings.pointLightEnabled
                 castsShadow: settings.pointLightShadow
-                shadowFactor: settings.shadowFactor
-                shadowBias: settings.shadowBias
-                shadowMapQuality: settings.shadowMapQuality
+            }
+        }
+
+        // The drawer's shadow settings hold for every light alike: bound here, once per light
+        // and setting, rather than written out on each of them.
+        Instantiator {
+            model: [pinkSpot, yellowSpot, lightBlueSpot, directionalLight, redPoint, limePoint, bluePoint]
+            delegate: QtObject {
+                id: shadowSettings
+                required property Light modelData
+                readonly property list<Binding> bindings: [
+                    Binding { target: shadowSettings.modelData; property: "shadowFactor"; value: settings.shadowFactor },
+                    Binding { target: shadowSettings.modelData; property: "shadowBias"; value: settings.shadowBias },
+                    Binding { target: shadowSettings.modelData; property: "shadowMapQuality"; value: settings.shadowMapQuality }
+                ]
             }
         }
 

@@ -36,15 +36,15 @@ Item {
 
     // Exported settings.
     readonly property vector3d eulerRotation: Qt.vector3d(rotationXRow.value, rotationYRow.value, 0)
-    readonly property bool spotLightEnabled: spotLightBox.checked
-    readonly property bool dirLightEnabled: dirLightBox.checked
-    readonly property bool pointLightEnabled: pointLightBox.checked
-    readonly property bool iesLights: iesLightsBox.checked
+    readonly property bool spotLightEnabled: spotLightRow.lightOn
+    readonly property bool dirLightEnabled: dirLightRow.lightOn
+    readonly property bool pointLightEnabled: pointLightRow.lightOn
+    readonly property bool iesLights: iesLightsRow.lightOn
     readonly property int iesLightIndex: iesIndexBox.value
-    readonly property bool spotLightShadow: spotLightShadowBox.checked
-    readonly property bool dirLightShadow: dirLightShadowBox.checked
-    readonly property bool pointLightShadow: pointLightShadowBox.checked
-    readonly property bool iesLightsShadow: iesLightsShadowBox.checked
+    readonly property bool spotLightShadow: spotLightRow.shadowOn
+    readonly property bool dirLightShadow: dirLightRow.shadowOn
+    readonly property bool pointLightShadow: pointLightRow.shadowOn
+    readonly property bool iesLightsShadow: iesLightsRow.shadowOn
     readonly property bool sceneVisible: sceneBox.checked
     readonly property real fogSpeed: fogSpeedRow.value
     readonly property real fogVolumeNoiseScale: noiseScaleRow.value
@@ -251,10 +251,12 @@ Item {
                         }
                     }
 
-                    // A check box with a square accent indicator and a primary-coloured label.
+                    // A check box with a square accent indicator and a primary-coloured label, or
+                    // with `compact` a smaller indicator and a smaller, muted label.
                     component StyledCheckBox: CheckBox {
                         id: styledBox
                         property color accentColor: root.clBlue
+                        property bool compact: false
 
                         Layout.leftMargin: 14
                         Layout.topMargin: 4
@@ -262,9 +264,9 @@ Item {
                         indicator: Rectangle {
                             x: styledBox.leftPadding
                             y: (styledBox.height - height) / 2
-                            implicitWidth: 16
-                            implicitHeight: 16
-                            radius: 3
+                            implicitWidth: styledBox.compact ? 13 : 16
+                            implicitHeight: implicitWidth
+                            radius: styledBox.compact ? 2 : 3
                             color: styledBox.checked ? styledBox.accentColor : "transparent"
                             border.width: 1.5
                             border.color: styledBox.checked ? styledBox.accentColor : root.clBorder
@@ -274,55 +276,29 @@ Item {
                                 anchors.centerIn: parent
                                 visible: styledBox.checked
                                 text: "✓"
-                                font.pixelSize: 10
+                                font.pixelSize: styledBox.compact ? 9 : 10
                                 color: root.clBg
                             }
                         }
                         contentItem: Label {
                             text: styledBox.text
-                            font.pixelSize: 12
-                            color: root.clTextPrimary
+                            font.pixelSize: styledBox.compact ? 10 : 12
+                            color: styledBox.compact ? root.clTextMuted : root.clTextPrimary
                             verticalAlignment: Text.AlignVCenter
-                            leftPadding: styledBox.indicator.width + 6
+                            leftPadding: styledBox.indicator.width + (styledBox.compact ? 4 : 6)
                             elide: Text.ElideRight
                         }
                     }
 
                     // The small "shadow" box in front of each light's box.
-                    component ShadowCheckBox: CheckBox {
-                        id: shadowBox
-                        property color accentColor: root.clBlue
-
+                    component ShadowCheckBox: StyledCheckBox {
+                        compact: true
                         text: qsTr("shadow")
+                        Layout.leftMargin: 0
+                        Layout.topMargin: 0
                         // The row's margin insets it; the style's padding would crowd the
                         // IES row, which also holds the index box.
                         horizontalPadding: 0
-                        indicator: Rectangle {
-                            x: shadowBox.leftPadding
-                            y: (shadowBox.height - height) / 2
-                            implicitWidth: 13
-                            implicitHeight: 13
-                            radius: 2
-                            color: shadowBox.checked ? shadowBox.accentColor : "transparent"
-                            border.width: 1.5
-                            border.color: shadowBox.checked ? shadowBox.accentColor : root.clBorder
-                            Behavior on color { ColorAnimation { duration: 100 } }
-
-                            Label {
-                                anchors.centerIn: parent
-                                visible: shadowBox.checked
-                                text: "✓"
-                                font.pixelSize: 9
-                                color: root.clBg
-                            }
-                        }
-                        contentItem: Label {
-                            text: shadowBox.text
-                            font.pixelSize: 10
-                            color: root.clTextMuted
-                            verticalAlignment: Text.AlignVCenter
-                            leftPadding: shadowBox.indicator.width + 4
-                        }
                     }
 
                     // A labelled combo box whose index is the setting.
@@ -423,13 +399,38 @@ Item {
                         color: root.clBorder
                     }
 
-                    // A light's row: its shadow box, dimmed while the light is off, and its box.
+                    // A light's row: its "shadow" box, dimmed while the light is off, then the
+                    // light's own box; whatever else a row declares follows them.
                     component LightRow: RowLayout {
+                        id: lightRow
+                        required property string lightName
+                        required property color accentColor
+                        property alias lightOn: lightBox.checked
+                        property alias shadowOn: shadowBox.checked
+
                         Layout.fillWidth: true
                         Layout.leftMargin: 14
                         Layout.rightMargin: 14
                         Layout.topMargin: 4
                         spacing: 8
+
+                        ShadowCheckBox {
+                            id: shadowBox
+                            checked: true
+                            accentColor: lightRow.accentColor
+                            opacity: lightBox.checked ? 1.0 : 0.35
+                            Behavior on opacity { NumberAnimation { duration: 120 } }
+                        }
+                        StyledCheckBox {
+                            id: lightBox
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 0
+                            Layout.topMargin: 0
+                            rightPadding: 0
+                            text: lightRow.lightName
+                            checked: true
+                            accentColor: lightRow.accentColor
+                        }
                     }
 
                     SectionHeader {
@@ -474,91 +475,40 @@ Item {
                         visible: lightsHeader.expanded
 
                         LightRow {
-                            ShadowCheckBox {
-                                id: spotLightShadowBox
-                                checked: true
-                                accentColor: root.clYellow
-                                opacity: spotLightBox.checked ? 1.0 : 0.35
-                                Behavior on opacity { NumberAnimation { duration: 120 } }
-                            }
-                            StyledCheckBox {
-                                id: spotLightBox
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 0
-                                Layout.topMargin: 0
-                                text: qsTr("Spot Light")
-                                checked: true
-                                accentColor: root.clYellow
-                            }
+                            id: spotLightRow
+                            lightName: qsTr("Spot Light")
+                            accentColor: root.clYellow
                         }
                         LightRow {
-                            ShadowCheckBox {
-                                id: dirLightShadowBox
-                                checked: true
-                                accentColor: root.clYellow
-                                opacity: dirLightBox.checked ? 1.0 : 0.35
-                                Behavior on opacity { NumberAnimation { duration: 120 } }
-                            }
-                            StyledCheckBox {
-                                id: dirLightBox
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 0
-                                Layout.topMargin: 0
-                                text: qsTr("Directional Light")
-                                checked: true
-                                accentColor: root.clYellow
-                            }
+                            id: dirLightRow
+                            lightName: qsTr("Directional Light")
+                            accentColor: root.clYellow
                         }
                         LightRow {
-                            ShadowCheckBox {
-                                id: pointLightShadowBox
-                                checked: true
-                                accentColor: root.clRed
-                                opacity: pointLightBox.checked ? 1.0 : 0.35
-                                Behavior on opacity { NumberAnimation { duration: 120 } }
-                            }
-                            StyledCheckBox {
-                                id: pointLightBox
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 0
-                                Layout.topMargin: 0
-                                text: qsTr("Point Light")
-                                checked: true
-                                accentColor: root.clRed
-                            }
+                            id: pointLightRow
+                            lightName: qsTr("Point Light")
+                            accentColor: root.clRed
                         }
                         LightRow {
-                            ShadowCheckBox {
-                                id: iesLightsShadowBox
-                                checked: true
-                                accentColor: root.clOrange
-                                opacity: iesLightsBox.checked ? 1.0 : 0.35
-                                Behavior on opacity { NumberAnimation { duration: 120 } }
-                            }
-                            StyledCheckBox {
-                                id: iesLightsBox
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 0
-                                Layout.topMargin: 0
-                                text: qsTr("IES Lights")
-                                rightPadding: 0
-                                checked: false
-                                accentColor: root.clOrange
-                                // The profiled spot light is meant to be seen alone: switching it on
-                                // switches the other lights off (they can be switched on again).
-                                onCheckedChanged: {
-                                    if (checked) {
-                                        dirLightBox.checked = false
-                                        spotLightBox.checked = false
-                                        pointLightBox.checked = false
-                                    }
+                            id: iesLightsRow
+                            lightName: qsTr("IES Lights")
+                            accentColor: root.clOrange
+                            lightOn: false
+                            // The profiled spot light is meant to be seen alone: switching it on
+                            // switches the other lights off (they can be switched on again).
+                            onLightOnChanged: {
+                                if (lightOn) {
+                                    dirLightRow.lightOn = false
+                                    spotLightRow.lightOn = false
+                                    pointLightRow.lightOn = false
                                 }
                             }
+
                             Label {
                                 text: qsTr("Index")
                                 font.pixelSize: 11
                                 color: root.clTextMuted
-                                opacity: iesLightsBox.checked ? 1.0 : 0.35
+                                opacity: iesLightsRow.lightOn ? 1.0 : 0.35
                                 Behavior on opacity { NumberAnimation { duration: 120 } }
                             }
                             SpinBox {
@@ -568,7 +518,7 @@ Item {
                                 from: 0
                                 to: 5
                                 value: 0
-                                enabled: iesLightsBox.checked
+                                enabled: iesLightsRow.lightOn
                                 opacity: enabled ? 1.0 : 0.35
                                 Behavior on opacity { NumberAnimation { duration: 120 } }
                                 // The style's step buttons, narrower than its own 40 pixels, so that

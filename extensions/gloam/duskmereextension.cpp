@@ -5,6 +5,8 @@
 #include "iesatlas.h"
 #include "ieslightprofileindex.h"
 
+#include <Quick3DExtKit/colorspace.h>
+
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
@@ -20,17 +22,6 @@
 Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
 
 namespace {
-
-// The engine takes light and fog colours as sRGB and lights in linear space.
-float linearFromSrgb(float c)
-{
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-QVector3D linearColor(const QColor &color)
-{
-    return { linearFromSrgb(color.redF()), linearFromSrgb(color.greenF()), linearFromSrgb(color.blueF()) };
-}
 
 // A light below a hidden node is hidden too, so the walk skips hidden subtrees.
 void collectLights(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights)
@@ -60,7 +51,8 @@ FogLightData lightData(QQuick3DAbstractLight *light)
     data.forward = light->forward().normalized();
     data.right = light->right().normalized();
     data.up = light->up().normalized();
-    data.color = linearColor(light->color()) * light->brightness();
+    // The engine takes light and fog colours as sRGB and lights in linear space.
+    data.color = extkit::linearFromSrgb(light->color()) * light->brightness();
     // Null until the engine has made the light's node (the first sync), after which the
     // next gather hands it over.
     data.node = quint64(QQuick3DExtensionHelpers::getNodeId(*light));
@@ -335,7 +327,7 @@ FogFrameData DuskmereExtension::collect()
         data.localFromScene = volume->sceneTransform().inverted();
         data.extents = volume->extents();
         data.noiseOffset = volume->noiseOffset();
-        data.color = linearColor(volume->color());
+        data.color = extkit::linearFromSrgb(volume->color());
         data.density = volume->density();
         data.noiseScale = volume->noiseScale();
         data.heightEnabled = volume->heightEnabled();

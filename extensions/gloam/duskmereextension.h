@@ -3,7 +3,7 @@
 // over the view camera's frustum (exponential depth slices from nearPlane to farPlane) with
 // the fog of `fogVolumes` lit by the visible lights of the view's scene, integrates each
 // column front to back, and provides the result as `froxelTexture` (layout in
-// shaders/froxel_common.glsl) for DuskmereEffect.
+// shaders/froxel_grid.glsl) for DuskmereEffect.
 //
 // The GUI side gathers volumes and lights once per frame after animations and marks the
 // extension changed only when something changed; the render side (FroxelFogRenderer) gets one

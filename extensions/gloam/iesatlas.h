@@ -1,5 +1,5 @@
 // Layout of the IES atlas, shared by IESTextureData (which writes it), the extension (which
-// uploads it) and the froxel shader (which samples it; see shaders/froxel_common.glsl).
+// uploads it) and the froxel shader (which samples it; see shaders/froxel_lights.glsl).
 //
 // One R32F texture, IES_ATLAS_WIDTH texels wide; profile k fills rows
 // k * IES_ATLAS_ROWS_PER_PROFILE up to (k + 1) * IES_ATLAS_ROWS_PER_PROFILE - 1.

@@ -52,16 +52,7 @@ public:
         return true;
     }
 
-    bool atEnd()
-    {
-        const qsizetype savedPos = m_pos;
-        const int savedLine = m_line;
-        const Token token = next();
-        m_pos = savedPos;
-        m_line = savedLine;
-        return token.text.isEmpty();
-    }
-
+    // The next token, left unread; its text is empty at the end of the file.
     Token peek()
     {
         const qsizetype savedPos = m_pos;
@@ -332,8 +323,7 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         }
         profile.candelaTable.append(scaled + 0.0);   // + 0.0: -0 is stored as 0
     }
-    if (!in.atEnd()) {
-        const Token extra = in.peek();
+    if (const Token extra = in.peek(); !extra.text.isEmpty()) {
         return failure(extra.line, QStringLiteral("expected the end of the file after %1 candela values, found %2")
                                        .arg(valueCount).arg(NumberReader::quoted(extra.text)));
     }

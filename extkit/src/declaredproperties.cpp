@@ -1,5 +1,6 @@
 // Declared QML properties of an instance as shader uniforms and samplers.
 #include <Quick3DExtKit/declaredproperties.h>
+#include <Quick3DExtKit/colorspace.h>
 
 #include <QtCore/qmetaobject.h>
 #include <QtGui/qcolor.h>
@@ -13,7 +14,6 @@
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
 #include <algorithm>
-#include <cmath>
 
 namespace extkit {
 
@@ -67,11 +67,6 @@ const char *samplerType(SamplerKind kind)
 }
 
 } // namespace
-
-float DeclaredProperties::srgbToLinear(float c)
-{
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
 
 QByteArray PropertySnapshot::uniformDeclarations() const
 {
@@ -253,15 +248,6 @@ void DeclaredProperties::setSceneManager(QQuick3DSceneManager *manager)
         reference(w);
 }
 
-QStringList DeclaredProperties::propertyNames() const
-{
-    QStringList names;
-    const QMetaObject *mo = m_owner->metaObject();
-    for (int i : m_indices)
-        names.append(QString::fromLatin1(mo->property(i).name()));
-    return names;
-}
-
 PropertySnapshot DeclaredProperties::snapshot() const
 {
     PropertySnapshot s;
@@ -286,8 +272,8 @@ PropertySnapshot DeclaredProperties::snapshot() const
         u.glslType = glslTypeOf(p.metaType().id());
         QVariant v = p.read(m_owner);
         if (v.metaType().id() == QMetaType::QColor) {
-            const QColor c = v.value<QColor>().toRgb();
-            v = QVector4D(srgbToLinear(c.redF()), srgbToLinear(c.greenF()), srgbToLinear(c.blueF()), c.alphaF());
+            const QColor c = v.value<QColor>();
+            v = QVector4D(linearFromSrgb(c), c.alphaF());
         }
         u.value = v;
         s.uniforms.append(u);

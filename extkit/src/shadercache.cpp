@@ -14,7 +14,6 @@ struct Cache
 {
     QMutex mutex;
     QHash<QByteArray, ShaderBakeResult> entries;
-    int bakes = 0;
 };
 
 Cache &cache()
@@ -41,11 +40,8 @@ ShaderBakeResult ShaderCache::bake(const QByteArray &source, QShader::Stage stag
     {
         QMutexLocker lock(&c.mutex);
         auto it = c.entries.constFind(key);
-        if (it != c.entries.cend()) {
-            ShaderBakeResult hit = *it;
-            hit.fromCache = true;
-            return hit;
-        }
+        if (it != c.entries.cend())
+            return *it;
     }
 
     QShaderBaker baker;
@@ -78,21 +74,8 @@ ShaderBakeResult ShaderCache::bake(const QByteArray &source, QShader::Stage stag
     }
 
     QMutexLocker lock(&c.mutex);
-    ++c.bakes;
     c.entries.insert(key, result);
     return result;
-}
-
-int ShaderCache::bakeCount()
-{
-    QMutexLocker lock(&cache().mutex);
-    return cache().bakes;
-}
-
-void ShaderCache::clear()
-{
-    QMutexLocker lock(&cache().mutex);
-    cache().entries.clear();
 }
 
 } // namespace extkit

@@ -17,7 +17,6 @@ UniformLayout UniformLayout::fromShader(const QShader &shader, int binding)
     for (const auto &block : blocks) {
         if (block.binding != binding)
             continue;
-        layout.m_binding = binding;
         layout.m_size = block.size;
         for (const auto &m : block.members)
             layout.m_members.append({ m.name, m.type, m.offset, m.size });
@@ -37,12 +36,6 @@ const UniformLayout::Member *UniformLayout::find(const QByteArray &name) const
 bool UniformLayout::contains(const QByteArray &name) const
 {
     return find(name) != nullptr;
-}
-
-QShaderDescription::VariableType UniformLayout::typeOf(const QByteArray &name) const
-{
-    const Member *m = find(name);
-    return m ? m->type : QShaderDescription::Unknown;
 }
 
 namespace {

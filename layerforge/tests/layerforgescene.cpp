@@ -61,8 +61,3 @@ QVector3D LayerforgeScene::groundHit(const QPointF &pixel, const QSize &window)
     const float t = -cameraPosition.y() / direction.y();
     return cameraPosition + t * direction;
 }
-
-float linearFromSrgb(float encoded)
-{
-    return encoded <= 0.04045f ? encoded / 12.92f : qPow((encoded + 0.055f) / 1.055f, 2.4f);
-}

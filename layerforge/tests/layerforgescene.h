@@ -40,6 +40,3 @@ private:
     QuickFixture m_fixture;
 };
 
-// sRGB-encoded 8-bit channel value to linear, the engine's conversion of a colour
-// property into a material's linear base colour.
-float linearFromSrgb(float encoded);

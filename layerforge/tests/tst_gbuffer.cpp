@@ -24,11 +24,6 @@ struct GBufferTexels
     Texel t[3];
 };
 
-QVector3D linearColor(const QColor &c)
-{
-    return QVector3D(linearFromSrgb(c.redF()), linearFromSrgb(c.greenF()), linearFromSrgb(c.blueF()));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(GBufferTexels)
@@ -53,7 +48,7 @@ private:
         const qreal dpr = scene.fixture().window()->devicePixelRatio();
         const QVector4D shown = pixels::at(image, (QPointF(pixel) * dpr).toPoint());
         // The window shows the main colour target sRGB-encoded.
-        const QVector3D written(linearFromSrgb(shown.x()), linearFromSrgb(shown.y()), linearFromSrgb(shown.z()));
+        const QVector3D written = pixels::linearFromSrgb(shown);
         return (written - QVector3D(0.5f, 0.5f, 0.5f)) / scale + center;
     }
 
@@ -103,8 +98,8 @@ private slots:
         QTest::addColumn<float>("positionTolerance");
 
         const QSize window(1280, 720);
-        const QVector3D brown = linearColor(QColor("brown"));
-        const QVector3D gold = linearColor(QColor("#ffcc00"));
+        const QVector3D brown = pixels::linearFromSrgb(QColor("brown"));
+        const QVector3D gold = pixels::linearFromSrgb(QColor("#ffcc00"));
         const QVector3D up(0.5f, 1.0f, 0.5f);
 
         QTest::newRow("no geometry (sky)") << QPoint(640, 36)

@@ -10,11 +10,6 @@
 
 namespace {
 
-QVector3D linearFromShown(const QVector4D &shown)
-{
-    return QVector3D(linearFromSrgb(shown.x()), linearFromSrgb(shown.y()), linearFromSrgb(shown.z()));
-}
-
 // The donut's outermost front point, facing the camera.
 const QVector3D donutFront(0.0f, 100.0f, 134.0f);
 
@@ -85,8 +80,8 @@ private slots:
         QFETCH(QPoint, pixel);
         const auto sample = [&](const char *donutColor) {
             scene.eval(QStringLiteral("donut.materials[0].baseColor = \"%1\"").arg(QLatin1String(donutColor)));
-            const QVector3D blended = linearFromShown(at(scene.frame(), pixel));
-            const QVector3D behind = linearFromShown(withHidden(QStringLiteral("cone"), pixel));
+            const QVector3D blended = pixels::linearFromSrgb(at(scene.frame(), pixel));
+            const QVector3D behind = pixels::linearFromSrgb(withHidden(QStringLiteral("cone"), pixel));
             return std::pair{blended, behind};
         };
         // Greys dim enough that nothing saturates the window's 0..1.

@@ -83,14 +83,6 @@ QPoint facingPixel(QQuickItem *view, QObject *model, QVector3D offset)
     return (view->mapToScene(QPointF(viewPos.x(), viewPos.y())) * dpr).toPoint();
 }
 
-QVector3D linearFromSrgb(const QVector4D &srgb)
-{
-    auto decode = [](float c) {
-        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    };
-    return {decode(srgb.x()), decode(srgb.y()), decode(srgb.z())};
-}
-
 QVector3D chromaticity(const QVector3D &linear)
 {
     const float sum = linear.x() + linear.y() + linear.z();

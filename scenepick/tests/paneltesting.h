@@ -30,8 +30,6 @@ QList<QObject *> models(QObject *loader);
 // view's camera: the model's centre moved by offset.x() horizontally and offset.z() in
 // all directions towards the camera, and by offset.y() upwards (scene units).
 QPoint facingPixel(QQuickItem *view, QObject *model, QVector3D offset);
-// sRGB-encoded 0..1 channels to linear light.
-QVector3D linearFromSrgb(const QVector4D &srgb);
 // Channels divided by their sum (a colour's chromaticity); (1/3, 1/3, 1/3) for black.
 QVector3D chromaticity(const QVector3D &linear);
 

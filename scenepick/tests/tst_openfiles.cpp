@@ -198,7 +198,7 @@ private slots:
         if (list == "materialList") {
             const QList<QObject *> materials = listProperty(root, "sceneMaterials");
             const QColor sphere = materials[2]->property("baseColor").value<QColor>();
-            const QVector3D linear = linearFromSrgb(QVector4D(sphere.redF(), sphere.greenF(), sphere.blueF(), 1));
+            const QVector3D linear = pixels::linearFromSrgb(sphere);
             QVERIFY2((linear - QVector3D(0.1141f, 0.8000f, 0.7096f)).length() < 0.002f, "SphereMaterial is not the turquoise one");
         }
         if (list == "cameraList")
@@ -476,7 +476,7 @@ private slots:
         auto isSphere = [&](QPoint p) {
             if (!frame.rect().contains(p))
                 return false;
-            const QVector3D linear = linearFromSrgb(pixels::at(frame, p));
+            const QVector3D linear = pixels::linearFromSrgb(pixels::at(frame, p));
             return linear.length() > 0.02f && (chromaticity(linear) - turquoise).length() < 0.08f;
         };
         QVERIFY2(isSphere(centre), toText(pixels::at(frame, centre)));

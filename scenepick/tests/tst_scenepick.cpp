@@ -41,7 +41,6 @@ const char *const palette[] = {"#e74c3c", "#2ecc71", "#3498db", "#f39c12",
 // little white.
 constexpr float chromaticityTolerance = 0.06f;
 
-QVector3D linearOf(const QColor &c) { return linearFromSrgb(QVector4D(c.redF(), c.greenF(), c.blueF(), 1)); }
 QVector3D vec(const QColor &c) { return {float(c.redF()), float(c.greenF()), float(c.blueF())}; }
 
 } // namespace
@@ -66,7 +65,7 @@ class InspectorTest : public QObject
     }
     QVector3D renderedChromaticity(const QImage &image, int shape)
     {
-        return chromaticity(linearFromSrgb(pixelOfShape(image, shape)));
+        return chromaticity(pixels::linearFromSrgb(pixelOfShape(image, shape)));
     }
     QQuickItem *swatch(int index)
     {
@@ -91,7 +90,7 @@ class InspectorTest : public QObject
     {
         for (std::size_t s = 0; s < std::size(shapes); ++s) {
             if (materialOf[s] == material)
-                return (linearOf(materials[material]->property("baseColor").value<QColor>()) - shapes[s].baseColor).length() < 0.002f;
+                return (pixels::linearFromSrgb(materials[material]->property("baseColor").value<QColor>()) - shapes[s].baseColor).length() < 0.002f;
         }
         return false;
     }
@@ -118,7 +117,7 @@ private slots:
         for (QObject *model : loaded) {
             QQmlListReference used(model, "materials");
             QCOMPARE(used.count(), 1);
-            const QVector3D color = linearOf(used.at(0)->property("baseColor").value<QColor>());
+            const QVector3D color = pixels::linearFromSrgb(used.at(0)->property("baseColor").value<QColor>());
             for (std::size_t s = 0; s < std::size(shapes); ++s) {
                 if ((color - shapes[s].baseColor).length() < 0.002f)
                     modelOf[s] = model;
@@ -236,7 +235,7 @@ private slots:
         for (int s = 0; s < int(std::size(shapes)); ++s) {
             if (s == shape) {
                 const QVector3D rendered = renderedChromaticity(after, s);
-                QVERIFY2((rendered - chromaticity(linearOf(chosen))).length() < chromaticityTolerance,
+                QVERIFY2((rendered - chromaticity(pixels::linearFromSrgb(chosen))).length() < chromaticityTolerance,
                          toText(QVector4D(rendered, 0)));
             } else {
                 QVERIFY2(pixels::maxRgbDiff(pixelOfShape(before, s), pixelOfShape(after, s)) < 1.5f / 255,

@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <cmath>
+
 namespace pixels {
 
 QVector4D at(const QImage &image, QPoint p)
@@ -43,6 +45,26 @@ double spread(const QImage &image)
         return 0;
     const double m = sum / double(n);
     return qSqrt(qMax(0.0, sumSq / double(n) - m * m));
+}
+
+float linearFromSrgb(float encoded)
+{
+    return encoded <= 0.04045f ? encoded / 12.92f : std::pow((encoded + 0.055f) / 1.055f, 2.4f);
+}
+
+float srgbFromLinear(float linear)
+{
+    return linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1 / 2.4f) - 0.055f;
+}
+
+QVector3D linearFromSrgb(const QVector4D &encoded)
+{
+    return { linearFromSrgb(encoded.x()), linearFromSrgb(encoded.y()), linearFromSrgb(encoded.z()) };
+}
+
+QVector3D linearFromSrgb(const QColor &encoded)
+{
+    return linearFromSrgb(QVector4D(encoded.redF(), encoded.greenF(), encoded.blueF(), encoded.alphaF()));
 }
 
 } // namespace pixels

@@ -1,6 +1,8 @@
 // The cloud noise volume evaluated texel by texel, exactly as its formulas read: every wrap
 // and hash is recomputed for every cell of every octave. Compiled with -ffp-contract=off, so
-// that each product and sum is rounded on its own, as in CloudNoiseTextureData.
+// that each product and sum is rounded on its own, as in CloudNoiseTextureData. The hash and
+// lattice helpers are the class's formulas written again, not shared with it, so that the
+// tests compare the class with an independent evaluation.
 #include "noisereference.h"
 
 #include <algorithm>

@@ -17,6 +17,8 @@ constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // 60 degree vertical fiel
 constexpr double PHASE_G = 0.3;
 constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
 
+// The fog's Henyey-Greenstein phase function (sr^-1), written here again rather than shared
+// with the shader, so that the test checks the shader against an independent evaluation.
 double phase(double cosTheta)
 {
     const double g2 = PHASE_G * PHASE_G;
@@ -39,7 +41,6 @@ double edgeDepth(double s, int D, double k)
                     : nearPlane + (farPlane - nearPlane) * std::expm1(a * t) / std::expm1(a);
 }
 
-double linearFromSrgb(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 } // namespace
 
@@ -143,8 +144,7 @@ void TestFogEffect::denseFogShowsTheLitFogColour()
     const QColor fogColor("#c08040");
     set("volume", "color", fogColor);
     const QImage image = frame();
-    const QVector3D albedo(float(linearFromSrgb(fogColor.redF())), float(linearFromSrgb(fogColor.greenF())),
-                           float(linearFromSrgb(fogColor.blueF())));
+    const QVector3D albedo = pixels::linearFromSrgb(fogColor);
     for (const QPoint p : { QPoint(160, 120), QPoint(20, 30), QPoint(300, 200), QPoint(250, 60) }) {
         const QVector3D want = expected(p, image, 1000.0, 120.0, albedo);
         const QVector4D got = pixels::at(image, p);

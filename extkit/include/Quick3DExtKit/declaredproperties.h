@@ -81,10 +81,6 @@ public:
     void setSceneManager(QQuick3DSceneManager *manager);
 
     PropertySnapshot snapshot() const;
-    QStringList propertyNames() const;
-
-    // sRGB-encoded channel (0..1) to linear.
-    static float srgbToLinear(float c);
 
 Q_SIGNALS:
     // A declared property, an input texture or that texture's data changed, or an input

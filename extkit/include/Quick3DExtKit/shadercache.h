@@ -17,7 +17,6 @@ struct ShaderBakeResult
 {
     QShader shader;      // invalid when the source did not compile
     QString errorLog;    // glslang's messages ("ERROR: <string>:<line>: ...") on failure; never empty then
-    bool fromCache = false; // true when an earlier bake of the same source was reused
     bool ok() const { return shader.isValid(); }
 };
 
@@ -28,11 +27,6 @@ public:
     // cached result of an earlier bake of the same source and stage (failures are cached too,
     // so a broken shader is not recompiled every frame).
     static ShaderBakeResult bake(const QByteArray &source, QShader::Stage stage);
-
-    // Number of bakes that actually ran glslang since start (cache misses).
-    static int bakeCount();
-    // Forgets every cached shader (benchmarks of the first bake).
-    static void clear();
 };
 
 } // namespace extkit

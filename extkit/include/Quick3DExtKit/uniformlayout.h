@@ -21,10 +21,8 @@ public:
     static UniformLayout fromShader(const QShader &shader, int binding);
 
     bool isEmpty() const { return m_members.isEmpty(); }
-    int binding() const { return m_binding; }
     int size() const { return m_size; }        // bytes, as the shader declares the block
     bool contains(const QByteArray &name) const;
-    QShaderDescription::VariableType typeOf(const QByteArray &name) const;
 
     // Writes `value` to member `name` of `buffer` (resized to size() if smaller), converting
     // it to the member's type: numbers to float/int/uint/bool, QVector2D/3D/4D (and QColor,
@@ -43,7 +41,6 @@ private:
     const Member *find(const QByteArray &name) const;
 
     QList<Member> m_members;
-    int m_binding = -1;
     int m_size = 0;
 };
 
