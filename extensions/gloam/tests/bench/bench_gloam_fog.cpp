@@ -90,8 +90,8 @@ int main(int argc, char **argv)
     setMode(2);
     const double baseline = frameTimeMs(fixture, 4);
     const QImage baselineImage = fixture.grab();
-    // The same without shadows, on the surfaces and in the fog: what the fog's shadows cost
-    // is the difference of the fog's costs.
+    // The same without shadows, on the surfaces and in the fog, for comparison with runs of
+    // the scene before it had shadows.
     window->setProperty("shadows", false);
     setMode(0);
     fixture.waitFrames(3, 120000);
@@ -118,9 +118,10 @@ int main(int argc, char **argv)
     std::printf("| froxel fog (grid update + effect) | %.1f | %.1f |\n", froxel, fogCost);
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f |\n", baseline, baselineCost);
     std::printf("grid update alone: %.1f ms\n", fogCost - effectCost);
-    std::printf("lights unshadowed: no fog %.1f ms, froxel fog %.1f ms (fog cost %.1f ms); shadows in the fog cost %.1f ms\n",
-                noneUnshadowed, froxelUnshadowed, froxelUnshadowed - noneUnshadowed,
-                fogCost - (froxelUnshadowed - noneUnshadowed));
+    // Frame times do not add up on a software renderer whose threads run the passes side by
+    // side, so the unshadowed run is given whole, as its own ratio, not as a difference.
+    std::printf("lights unshadowed (surfaces and fog): no fog %.1f ms, froxel fog %.1f ms, fog frame / no-fog frame %.2f\n",
+                noneUnshadowed, froxelUnshadowed, froxelUnshadowed / std::max(noneUnshadowed, 1e-3));
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
