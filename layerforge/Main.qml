@@ -19,6 +19,14 @@ ApplicationWindow {
     visible: true
     title: qsTr("Layerforge")
 
+    // Frames begun so far, up to 2. In the first frame the G-buffer pass has not made its
+    // targets yet when the lighting quad's material is prepared: the engine then builds the
+    // material's pipeline without their sampler bindings, which OpenGL forgives and Vulkan
+    // does not (a software driver reads a null descriptor and crashes). So the quad joins
+    // the scene in the second frame, when the targets exist.
+    property int framesBegun: 0
+    onAfterAnimating: if (framesBegun < 2) ++framesBegun
+
     View3D {
         id: view3D
         anchors.fill: parent
@@ -73,6 +81,7 @@ ApplicationWindow {
         // Lights every pixel from the G-buffer; its shaders ignore the transform.
         Model {
             id: deferredLightingQuad
+            visible: framesBegun >= 2
             layers: ContentLayer.Layer13
             castsShadows: false
             receivesShadows: false

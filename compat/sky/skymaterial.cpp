@@ -1,6 +1,7 @@
 // CompatSkyMaterial and its background pass, QML side.
 #include "skymaterial.h"
-#include "skynodes.h"
+#include "skybackgroundnode.h"
+#include "skycubenode.h"
 
 #include <QtQml/qqmlcontext.h>
 
@@ -65,7 +66,7 @@ QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *n
     n->setSky(skyNode);
     if (!skyNode)
         markChanged();   // the sky's own node comes with its first sync
-    n->setMode(int(m_sky->skyboxMode()));
+    n->setMode(m_sky->skyboxMode());
     // The environment's tone mapping; the pass applies it only when the main target holds
     // display values (see SkyBackgroundNode::prepareRender).
     n->setTonemap(m_environment ? int(m_environment->tonemapMode()) : 0);

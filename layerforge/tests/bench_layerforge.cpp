@@ -2,7 +2,9 @@
 // the engine's forward passes (fixtures/ForwardScene.qml), with 1, 8 and 32 point lights
 // added to each (fixtures/BenchLights.qml), measured in one run, one light count at a
 // time for both paths so that both see the same machine state. Prints a table. The
-// engine evaluates at most 16 lights per shader, in either path.
+// engine evaluates at most 16 lights per shader, in either path. LAYERFORGE_BENCH_LIGHTS
+// (a comma-separated list of counts, 1 to 64) measures other counts, for the README's plot
+// of the cost over the light count (./dev plots).
 #include "quickfixture.h"
 
 #include <QElapsedTimer>
@@ -16,6 +18,25 @@ namespace {
 constexpr int warmUpFrames = 5;
 constexpr int measuredFrames = 20;
 constexpr int rounds = 5;
+
+// The light counts to measure: LAYERFORGE_BENCH_LIGHTS, else 1, 8 and 32. Empty when the
+// variable holds anything but counts from 1 to 64 (four times the lights the engine
+// evaluates per shader: more only adds run time).
+QList<int> lightCounts()
+{
+    const QString text = qEnvironmentVariable("LAYERFORGE_BENCH_LIGHTS");
+    if (text.isEmpty())
+        return { 1, 8, 32 };
+    QList<int> counts;
+    for (const QString &item : text.split(u',')) {
+        bool ok = false;
+        const int count = item.trimmed().toInt(&ok);
+        if (!ok || count < 1 || count > 64)
+            return {};
+        counts.append(count);
+    }
+    return counts;
+}
 
 // Mean wall-clock time per presented frame over `measuredFrames`, in milliseconds. Both
 // scenes animate, so every frame is rendered anew.
@@ -39,6 +60,9 @@ class DeferredBench : public QObject
 private slots:
     void deferredAgainstForward()
     {
+        const QList<int> counts = lightCounts();
+        QVERIFY2(!counts.isEmpty(), qPrintable(QStringLiteral("LAYERFORGE_BENCH_LIGHTS is '%1', not a list of counts from 1 to 64")
+                                                       .arg(qEnvironmentVariable("LAYERFORGE_BENCH_LIGHTS"))));
         QuickFixture deferred;
         QVERIFY(deferred.loadFromModule("Example", "Main"));
         QObject *view = deferred.byId(QStringLiteral("view3D"));
@@ -55,7 +79,7 @@ private slots:
 
         std::printf("\n| point lights | deferred ms/frame | forward ms/frame | deferred / forward |\n");
         std::printf("|---:|---:|---:|---:|\n");
-        for (int count : {1, 8, 32}) {
+        for (int count : counts) {
             deferredLights->setProperty("count", count);
             forward.root()->setProperty("pointLightCount", count);
             // Only the measured window is shown, so the other one does not render

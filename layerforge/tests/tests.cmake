@@ -6,15 +6,10 @@ project_add_root_window_test(NAME layerforge_root_window QML_MODULE layerforge_q
 find_package(Qt6 REQUIRED COMPONENTS QuickPrivate)
 
 # Main loaded in-process with its animations pinned, plus the test-only documents and
-# shaders under qrc:/fixtures/.
-#
-# These run on OpenGL only for now: on Vulkan (lavapipe) the in-process scene crashes in its
-# first frames about once in five runs when several run side by side (a null-pointer read
-# beneath the engine's user render passes; the program's own window test runs on both
-# backends and holds). Put vulkan back once that crash is understood.
+# shaders under qrc:/fixtures/. On both backends: on Vulkan these runs caught the lighting
+# quad drawn in the first frame without its G-buffer bindings (see Main.qml).
 function(layerforge_scene_test name)
     cmake_parse_arguments(arg "" "" "SOURCES;LABELS" ${ARGN})
-    set(PROJECT_RHI_BACKENDS opengl)
     project_add_test(NAME ${name}
         SOURCES ${arg_SOURCES}
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/layerforgescene.h

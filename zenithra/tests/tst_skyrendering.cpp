@@ -277,8 +277,16 @@ private slots:
     // lighting spread over iblRenderFrames frames) and the clouds on, switching the clouds
     // off shows in the radiance cube (the zenith face of level 0, what mirrors reflect)
     // soon, although a spread update is always running.
+    // Level 0 (the mirror sphere) and a rough level (the others): the whole lighting follows.
+    void lightingFollowsTheSkyWithinItsRenderFrames_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 0, mirror") << 0;
+        QTest::newRow("level 2, roughness 0.4") << 2;
+    }
     void lightingFollowsTheSkyWithinItsRenderFrames()
     {
+        QFETCH(int, level);
         SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
         QVERIFY(w.ok);
         const int renderFrames = w.sky->property("iblRenderFrames").toInt();
@@ -289,8 +297,8 @@ private slots:
         // Blue over red of the zenith face, the median over its texels (the sun disk and its
         // glow, near the zenith at first, would dominate a mean): about 1 under an overcast,
         // well above in clear sky.
-        auto zenithBlueness = [&w] {
-            const extkit::TexelImage face = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 0);
+        auto zenithBlueness = [&w, level] {
+            const extkit::TexelImage face = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, level);
             QList<double> ratios;
             for (const QVector4D &t : face.texels)
                 if (t.x() > 0)
@@ -308,17 +316,26 @@ private slots:
             after << zenithBlueness();   // a frame each, or more on a loaded machine
         const double clear = after.last();
         QVERIFY2(clear > cloudy * 1.2, qPrintable(QStringLiteral("cloudy %1, clear %2").arg(cloudy).arg(clear)));
-        int arrivedAt = -1;
-        for (int i = 0; i < after.size() && arrivedAt < 0; ++i)
-            if (std::abs(after.at(i) - clear) < 0.25 * std::abs(cloudy - clear))
+        // Arrived: a quarter of the way from overcast to the clearest read; and it stays clear.
+        // (The sun keeps sweeping, faster per frame on a loaded machine, so the clear sky's
+        // own value swings by half: seen 4.6 down to 2.1 with overcast at 0.7.)
+        const double clearest = *std::max_element(after.cbegin(), after.cend());
+        const double threshold = cloudy + 0.25 * (clearest - cloudy);
+        int arrivedAt = 0;
+        for (int i = 0; i < after.size() && arrivedAt == 0; ++i)
+            if (after.at(i) > threshold)
                 arrivedAt = i + 1;
-        // Aim: iblRenderFrames + 1 frames (the running update publishes level 0 from the
-        // newest sky). Met in most runs, but not reliably yet (up to 16 reads seen with the
-        // suite running side by side): asserted is that the change arrives and stays while
-        // the sun keeps every update busy; the aim is reported when missed.
-        if (arrivedAt > renderFrames + 1)
-            qWarning("the change reached the radiance cube after %d reads, aim %d", arrivedAt, renderFrames + 1);
-        QVERIFY2(arrivedAt >= 1, "the radiance cube never showed the clear sky");
+        QVERIFY(arrivedAt > 0);
+        for (int i = arrivedAt; i < after.size(); ++i)
+            QVERIFY2(after.at(i) > cloudy * 1.2, qPrintable(QStringLiteral("read %1 overcast again").arg(i + 1)));
+        // A switch is a jump of the sky: it restarts the running update, which publishes the
+        // whole lighting iblRenderFrames frames later. Each read takes a frame or more.
+        QStringList series;
+        for (double b : std::as_const(after))
+            series << QString::number(b, 'f', 2);
+        QVERIFY2(arrivedAt <= renderFrames + 1,
+                 qPrintable(QStringLiteral("the change reached the radiance cube after %1 reads, aim %2; cloudy %3, then %4")
+                                    .arg(arrivedAt).arg(renderFrames + 1).arg(cloudy).arg(series.join(QLatin1Char(' ')))));
     }
 
     // The clouds' reprojection in each screen-space mode, with the program's settings (the

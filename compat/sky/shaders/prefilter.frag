@@ -1,4 +1,4 @@
-// One face of one level of the radiance cube the engine's principled materials read:
+// The six faces of one level of the radiance cube (an atlas, cubeatlas.glsllib) the engine's principled materials read:
 // GGX-prefiltered radiance for roughness `roughness` (the engine reads level
 // roughness * 5), or, in the last level, the cosine-weighted irradiance E / pi.
 // Filtered importance sampling (Krivanek and Colbert, GPU Gems 3, ch. 20): each sample
@@ -6,15 +6,18 @@
 // iblSampleCount low without fireflies.
 #version 440
 
+#include "cubeatlas.glsllib"
+
 layout(location = 0) in vec2 qt_inputUV;
 layout(location = 0) out vec4 fragColor;
 
 layout(std140, binding = 0) uniform Prefilter {
-    mat4 directionFromClip;   // face matrix: direction = (M * (clip, 1, 1)).xyz
-    float roughness;          // perceptual; GGX alpha = roughness^2
+    mat4 directionFromClip[6];   // per face: direction = (M * (clip, 1, 1)).xyz
+    float roughness;             // perceptual; GGX alpha = roughness^2
     int sampleCount;
-    int irradiance;           // 1: cosine-weighted irradiance instead of GGX
-    float sourceFaceSize;     // texels per edge of the source's level 0
+    int irradiance;              // 1: cosine-weighted irradiance instead of GGX
+    float sourceFaceSize;        // texels per edge of the source's level 0
+    vec2 atlasGrid;              // face cells of the target
 };
 layout(binding = 1) uniform samplerCube source;
 
@@ -40,7 +43,9 @@ mat3 tangentFrame(vec3 n)
 
 void main()
 {
-    vec3 n = normalize((directionFromClip * vec4(qt_inputUV * 2.0 - 1.0, 1.0, 1.0)).xyz);
+    vec2 clip;
+    const int face = qt_atlasCell(qt_inputUV, atlasGrid, clip);
+    vec3 n = normalize((directionFromClip[face] * vec4(clip, 1.0, 1.0)).xyz);
     mat3 frame = tangentFrame(n);
     float texelSolidAngle = 4.0 * PI / (6.0 * sourceFaceSize * sourceFaceSize);
     float alpha = max(roughness * roughness, 1e-4);

@@ -4,6 +4,8 @@
 // 256-step march of the same model.
 #include "skyscene.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtTest>
 #include <cmath>
@@ -225,9 +227,11 @@ void SkyViewTable::everyTexelMatchesReference()
 // How far the table's 16 closed-form steps (with the sun's light from the transmittance
 // table) lie from a fine march of the same model: 256 plain steps with the sun's
 // transmittance marched directly. Printed for the README; the bound only guards against a
-// regression of the figure.
+// regression of the figure. With PLOT_DATA_DIR set, every sample's error is also written
+// there (zenithra-skyview-error.tsv) for the README's map of it (tools/plots).
 void SkyViewTable::accuracyAgainstFineMarch()
 {
+    QString series = QStringLiteral("sun_elevation_deg\tazimuth_from_sun_deg\televation_deg\trelative_error\n");
     for (double elevationDeg : { 60.0, 30.0, 10.0 }) {
         SkyView sky;
         sky.sunDirection = sunAt(elevationDeg);
@@ -251,6 +255,12 @@ void SkyViewTable::accuracyAgainstFineMarch()
         int worstX = 0, worstY = 0;
         for (const Sample &s : samples) {
             const Vec3 dir = skyViewDirection((s.x + 0.5) / tableSize, (s.y + 0.5) / tableSize);
+            // sunAt puts the sun at azimuth 90 deg, the table's column u = 0.25.
+            series += QStringLiteral("%1\t%2\t%3\t%4\n")
+                              .arg(elevationDeg)
+                              .arg(360.0 * (s.x + 0.5) / tableSize - 90.0, 0, 'f', 3)
+                              .arg(std::asin(dir.z) * 180 / pi, 0, 'f', 3)
+                              .arg(s.error, 0, 'g', 5);
             if (std::acos(dot(dir, sky.sunDirection)) > 10 * pi / 180 && s.error > worstAwayFromSun) {
                 worstAwayFromSun = s.error;
                 awayElevationDeg = std::asin(dir.z) * 180 / pi;
@@ -270,6 +280,13 @@ void SkyViewTable::accuracyAgainstFineMarch()
               elevationDeg, 100 * worst, std::acos(dot(at, sky.sunDirection)) * 180 / pi,
               std::asin(at.z) * 180 / pi, 100 * worstAwayFromSun, awayElevationDeg, 100 * sum / count);
         QVERIFY(worst < 0.8);
+    }
+    const QString dir = qEnvironmentVariable("PLOT_DATA_DIR");
+    if (!dir.isEmpty()) {
+        QFile file(dir + QStringLiteral("/zenithra-skyview-error.tsv"));
+        QVERIFY2(QDir().mkpath(dir) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && file.write(series.toUtf8()) == series.toUtf8().size(),
+                 qPrintable(file.fileName() + QStringLiteral(": ") + file.errorString()));
     }
 }
 

@@ -1,6 +1,6 @@
 // Benchmark: cost per frame of the froxel fog (grid update and effect) against a per-pixel
 // ray-marched fog of the same volume and lights, at 1200 x 720, as frame times and ratios in
-// one run, plus how far the two pictures are apart.
+// one run, plus how far the two pictures are apart, and the fog's cost over the grid size.
 #include "duskmereextension.h"
 #include "froxelfogrenderer.h"
 #include "pixels.h"
@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/QQuick3DTextureData>
+#include <cmath>
 #include <cstdio>
 
 // The volumes and lights the extension gathered, as one row of RGBA32F texels for the
@@ -59,6 +60,44 @@ double frameTimeMs(QuickFixture &fixture, int frames)
     timer.start();
     fixture.waitFrames(frames, 600000);
     return double(timer.nsecsElapsed()) / 1e6 / frames;
+}
+
+// The fog's cost over the grid size, as a table for the README's plot (tools/plots): the
+// bench grid's shape scaled by each factor (to multiples of 8 cells), with no fog (mode 0),
+// the grid standing still (mode 3: the effect alone) and recomputed every frame (mode 1).
+// The modes take turns for five rounds and the best round of each counts, as other work
+// on the machine only ever makes a round slower. Sets the bench's grid and mode back.
+void printFogCostByGridSize(QuickFixture &fixture)
+{
+    QObject *window = fixture.root();
+    QObject *froxels = fixture.byId(QStringLiteral("froxels"));
+    const char *axes[] = { "froxelWidth", "froxelHeight", "froxelDepth" };
+    int benchGrid[3];
+    for (int i = 0; i < 3; ++i)
+        benchGrid[i] = froxels->property(axes[i]).toInt();
+    const int benchMode = window->property("mode").toInt();
+    std::printf("fog cost over the grid size (the bench grid's shape scaled, best of 5 rounds)\n");
+    std::printf("| grid | froxels | fog frame ms | fog cost ms | grid update ms |\n|---|---:|---:|---:|---:|\n");
+    for (double scale : { 0.5, 0.75, 1.0, 1.25, 1.5 }) {
+        int grid[3];
+        for (int i = 0; i < 3; ++i) {
+            grid[i] = qMax(8, int(std::lround(benchGrid[i] * scale / 8)) * 8);
+            froxels->setProperty(axes[i], grid[i]);
+        }
+        double best[4] = { 1e300, 1e300, 1e300, 1e300 };
+        for (int round = 0; round < 5; ++round) {
+            for (int mode : { 0, 3, 1 }) {
+                window->setProperty("mode", mode);
+                best[mode] = std::min(best[mode], frameTimeMs(fixture, 10));
+            }
+        }
+        std::printf("| %dx%dx%d | %lld | %.1f | %.1f | %.1f |\n", grid[0], grid[1], grid[2],
+                    qint64(grid[0]) * grid[1] * grid[2], best[1], best[1] - best[0], best[1] - best[3]);
+        std::fflush(stdout);
+    }
+    for (int i = 0; i < 3; ++i)
+        froxels->setProperty(axes[i], benchGrid[i]);
+    window->setProperty("mode", benchMode);
 }
 
 } // namespace
@@ -126,6 +165,7 @@ int main(int argc, char **argv)
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
     baselineImage.save(QStringLiteral("bench_baseline.png"));
+    printFogCostByGridSize(fixture);
     // The two figures compared from run to run, last and in this exact form.
     std::printf("fog frame / no-fog frame: %.2f\n", froxel / std::max(none, 1e-3));
     std::printf("baseline / froxel fog cost: %.2f\n", baselineCost / std::max(fogCost, 1e-3));

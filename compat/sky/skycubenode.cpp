@@ -1,0 +1,159 @@
+// Render side of CompatSkyMaterial: the sky's program, lighting updates, screen-space sky.
+#include "skycubenode.h"
+
+#include <ssg/qssgrendercontextcore.h>
+#include <cmath>
+
+namespace compat {
+
+namespace {
+
+// Whether a uniform jumped rather than drifted: any change of a bool or int, or a float or
+// vector that moved by more than a quarter of its size. A drifting value (the sun of a
+// sweep, which on the software renderer turns by up to 6 degrees between frames, the
+// wind's offset) is reprojected and caught up by the march within one round of the
+// pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
+// needs a full march and restarts the running lighting update (skyupdateschedule.h).
+bool jumped(const extkit::UniformValue &before, const extkit::UniformValue &after)
+{
+    if (before.name != after.name || before.glslType != after.glslType)
+        return true;
+    const QVariant &a = before.value;
+    const QVariant &b = after.value;
+    auto relative = [](float delta, float size) { return delta > 0.25f * size; };
+    switch (b.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return relative(float(std::abs(y - x)), float(qMax(std::abs(x), std::abs(y))));
+    }
+    case QMetaType::QVector2D:
+        return relative((b.value<QVector2D>() - a.value<QVector2D>()).length(),
+                        qMax(a.value<QVector2D>().length(), b.value<QVector2D>().length()));
+    case QMetaType::QVector3D:
+        return relative((b.value<QVector3D>() - a.value<QVector3D>()).length(),
+                        qMax(a.value<QVector3D>().length(), b.value<QVector3D>().length()));
+    case QMetaType::QVector4D:
+        return relative((b.value<QVector4D>() - a.value<QVector4D>()).length(),
+                        qMax(a.value<QVector4D>().length(), b.value<QVector4D>().length()));
+    default:
+        return a != b;
+    }
+}
+
+} // namespace
+
+SkyCubeNode::SkyCubeNode() = default;
+SkyCubeNode::~SkyCubeNode() = default;
+
+void SkyCubeNode::setSource(const extkit::ShaderSource &source)
+{
+    m_program.setSource(source);
+    m_screen.invalidate();
+    m_change = SkyUpdateSchedule::Change::Jump;
+}
+
+void SkyCubeNode::setProperties(const extkit::PropertySnapshot &props)
+{
+    const extkit::PropertySnapshot &before = m_program.properties();
+    bool jump = props.uniforms.size() != before.uniforms.size() || props.textures.size() != before.textures.size();
+    for (qsizetype i = 0; !jump && i < props.uniforms.size(); ++i)
+        jump = jumped(before.uniforms.at(i), props.uniforms.at(i));
+    for (qsizetype i = 0; !jump && i < props.textures.size(); ++i)
+        jump = props.textures.at(i).image != before.textures.at(i).image;
+    if (jump) {
+        m_screen.invalidate();
+        m_change = SkyUpdateSchedule::Change::Jump;
+    }
+    m_screen.skyChanged();
+    m_program.setProperties(props);
+}
+
+void SkyCubeNode::setSettings(const SkySettings &settings)
+{
+    if (settings.reproject != m_settings.reproject)
+        m_screen.invalidate();
+    if (settings.size != m_settings.size || settings.sampleCount != m_settings.sampleCount || settings.ibl != m_settings.ibl)
+        m_change = SkyUpdateSchedule::Change::Jump;
+    m_settings = settings;
+    m_cube.setSampleCount(settings.sampleCount);
+}
+
+bool SkyCubeNode::inputsChanged(QSSGFrameData &data)
+{
+    return m_program.inputsChanged(data);
+}
+
+bool SkyCubeNode::prepareProgram(QRhi *rhi)
+{
+    bool rebuilt = false;
+    const bool ready = m_program.prepare(rhi, &rebuilt);
+    if (rebuilt)
+        m_screen.invalidate();
+    return ready;
+}
+
+bool SkyCubeNode::runFrame(QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    bool published = false;
+    for (const SkyUpdateSchedule::Step &step : m_schedule.takeFrame()) {
+        m_cube.run(step, m_program, cb, rhi);
+        published = published || step.kind == SkyUpdateSchedule::StepKind::Publish;
+    }
+    return published;
+}
+
+QRhiTexture *SkyCubeNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
+    if (!prepareProgram(rhi)) {
+        // A broken shader (already reported): show nothing rather than a stale sky.
+        m_schedule.cancel();
+        m_cube.unpublish();
+        return nullptr;
+    }
+    m_program.update(data, cb, rhi);
+    if (!m_settings.cubeNeeded) {
+        m_schedule.cancel();
+        return publishedCube();
+    }
+    bool recreated = false;
+    const bool cube = m_cube.ensure(rhi, m_settings.size, m_program.renderPass(), &recreated);
+    if (recreated || !cube)
+        m_schedule.cancel();
+    if (!cube)
+        return nullptr;
+    m_schedule.skyChanged(m_change, m_cube.updateSteps(m_settings.ibl), m_settings.ibl ? m_settings.renderFrames : 0);
+    m_change = SkyUpdateSchedule::Change::Drift;
+    runFrame(cb, rhi);
+    return m_cube.texture();
+}
+
+bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    if (!m_settings.cubeNeeded || !m_program.isReady() || !m_cube.texture())
+        return false;
+    m_schedule.startPending();
+    if (!m_schedule.active())
+        return false;
+    // Resolve the inputs again before drawing with them: once nothing asks for an image
+    // texture during a frame the engine releases it, and the bindings of the frame that
+    // started the update would point at a deleted texture.
+    QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
+    m_program.update(data, cb, rhi);
+    return runFrame(cb, rhi);
+}
+
+QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
+                                       const QVector3D &cameraPosition, int patternSize)
+{
+    ensureUpToDate(data);
+    QSSGRhiContext *rhiCtx = data.contextInterface()->rhiContext().get();
+    QRhi *rhi = rhiCtx->rhi();
+    if (!prepareProgram(rhi))
+        return nullptr;
+    m_program.update(data, rhiCtx->commandBuffer(), rhi);
+    return m_screen.render(m_program, rhiCtx->commandBuffer(), rhi, size, worldFromClip, cameraPosition, patternSize);
+}
+
+} // namespace compat

@@ -1,0 +1,77 @@
+// Render side of CompatSkyMaterial, in the engine's texture-provider stage: the user's sky
+// program, the radiance cube of the image-based lighting with the schedule of its updates,
+// and the screen-space sky that the background pass asks for (skybackgroundnode.h).
+//
+// A lighting update runs only when the sky changed (a declared property, an input
+// texture's content, the shader, the size, the sample count) and is spread over
+// iblRenderFrames frames (skyupdateschedule.h).
+#pragma once
+
+#include "skyprogram.h"
+#include "skyradiancecube.h"
+#include "skyresourcereport.h"
+#include "skyscreen.h"
+#include "skyupdateschedule.h"
+
+#include <Quick3DExtKit/providernode.h>
+
+namespace compat {
+
+struct SkySettings
+{
+    bool cubeNeeded = true;     // IBL on, or the Cubemap background
+    bool ibl = true;
+    int renderFrames = 4;
+    int sampleCount = 64;
+    int size = 128;
+    bool reproject = false;     // screen-space sky marched sparsely and reprojected
+};
+
+class SkyCubeNode : public extkit::ProviderNode
+{
+public:
+    SkyCubeNode();
+    ~SkyCubeNode() override;
+
+    // Set during sync.
+    void setSource(const extkit::ShaderSource &source);
+    void setProperties(const extkit::PropertySnapshot &props);
+    void setSettings(const SkySettings &settings);
+    // The QML object's name, for warnings.
+    void setName(const QString &name) { m_report.setOwner(name); }
+
+    // Renders the sky for the view into a texture of `size` (outside any pass); null when
+    // the sky shader is not usable. With `patternSize` > 1 one pixel of every
+    // patternSize x patternSize cell is marched per frame and the others are reprojected.
+    QRhiTexture *renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,
+                              const QVector3D &cameraPosition, int patternSize = 1);
+    bool reprojects() const { return m_settings.reproject; }
+    bool screenConverging() const { return m_screen.converging(); }
+    // The published radiance cube, null until the first publish.
+    QRhiTexture *publishedCube() const { return m_cube.published(); }
+    bool hasPendingWork() const override
+    {
+        return m_schedule.active() || m_schedule.pending() || (isDirty() && m_settings.cubeNeeded);
+    }
+
+protected:
+    bool inputsChanged(QSSGFrameData &data) override;
+    QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
+    bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
+
+private:
+    // Prepares the program; false while it is not usable.
+    bool prepareProgram(QRhi *rhi);
+    bool runFrame(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
+
+    ResourceReport m_report;
+    SkySettings m_settings;
+    SkyProgram m_program { diagnostics(), m_report };
+    SkyRadianceCube m_cube { m_report };
+    SkyUpdateSchedule m_schedule;
+    SkyScreen m_screen { m_report };
+    // Since the last lighting update started: the sky jumped rather than drifted.
+    SkyUpdateSchedule::Change m_change = SkyUpdateSchedule::Change::Jump;
+};
+
+} // namespace compat

@@ -1,0 +1,171 @@
+// The user's sky shader as a full-screen program.
+#include "skyprogram.h"
+
+#include "cubeatlas.h"
+#include "skyshaders.h"
+
+#include <cstring>
+
+namespace compat {
+
+namespace {
+
+constexpr int ViewBinding = 0;
+
+// The view block: a single view (grid 1 x 1, matrix 0) or the six faces of a cube atlas
+// (grid 3 x 2, one matrix per face).
+struct ViewBlock
+{
+    float worldFromClip[6][16];
+    float cameraPosition[4];
+    float atlasGrid[4];
+};
+
+extkit::ShaderInterface skyShaderInterface()
+{
+    extkit::ShaderInterface dialect;
+    dialect.header = "#version 440\n"
+                     "layout(location = 0) in vec2 qt_inputUV;\n"
+                     "layout(location = 0) out vec4 qt_fragOutput;\n"
+                     "layout(std140, binding = 0) uniform qt_SkyView {\n"
+                     "    mat4 qt_worldFromClip[6];\n"
+                     "    vec4 qt_cameraPosition;\n"
+                     "    vec4 qt_atlasGrid;\n"
+                     "};\n"
+                     "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
+                     "    float qt_skyUnused;\n";
+    dialect.footer = skyShaderText("cubeatlas.glsllib")
+            + "vec3 qt_eyeDir;\n"
+              "#define FRAGCOLOR qt_fragOutput\n"
+              "void MAIN();\n";
+    dialect.epilogue = "void main()\n"
+                       "{\n"
+                       "    vec2 clip;\n"
+                       "    const int cell = qt_atlasCell(qt_inputUV, qt_atlasGrid.xy, clip);\n"
+                       "    vec4 p = qt_worldFromClip[cell] * vec4(clip, 1.0, 1.0);\n"
+                       "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
+                       "    qt_fragOutput = vec4(0.0, 0.0, 0.0, 1.0);\n"
+                       "    MAIN();\n"
+                       "}\n";
+    dialect.uniformBinding = 1;
+    dialect.firstSamplerBinding = 2;
+    return dialect;
+}
+
+} // namespace
+
+SkyProgram::SkyProgram(extkit::Diagnostics &diagnostics, ResourceReport &report)
+    : m_diagnostics(diagnostics), m_report(report), m_program(skyShaderInterface())
+{
+}
+
+void SkyProgram::setProperties(const extkit::PropertySnapshot &props)
+{
+    m_program.setProperties(props);
+    m_uniformsDirty = true;
+}
+
+bool SkyProgram::ensureRenderPass(QRhi *rhi)
+{
+    if (m_rp)
+        return true;
+    // A colour-only RGBA16F pass: cube atlases and screen-space targets share it.
+    std::unique_ptr<QRhiTexture> probe(rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
+    if (!m_report.check(probe->create(), "render pass probe texture", probe->pixelSize()))
+        return false;
+    std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
+    m_rp.reset(rt->newCompatibleRenderPassDescriptor());
+    return m_report.check(m_rp != nullptr, "RGBA16F render pass");
+}
+
+bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
+{
+    *rebuilt = false;
+    if (!ensureRenderPass(rhi))
+        return false;
+    const bool outOfDate = m_program.needsRebuild();
+    m_ready = m_program.prepare(rhi, &m_diagnostics);
+    if (!m_ready)
+        return false;
+    if (outOfDate) {
+        *rebuilt = true;
+        m_uniformsDirty = true;
+    }
+    for (auto &ubo : m_viewUbos) {
+        if (ubo)
+            continue;
+        ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
+        if (!m_report.check(ubo->create(), "view uniform buffer")) {
+            ubo.reset();
+            m_ready = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+void SkyProgram::update(QSSGFrameData &data, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    if (!m_ready)
+        return;
+    // Resolved in every frame that draws: the engine releases an image texture that no one
+    // asked for during a frame, which would leave the bindings pointing at a deleted
+    // texture once the sky stops changing.
+    m_program.resolveInputs(data);
+    if (m_uniformsDirty) {
+        m_uniformsDirty = false;
+        m_program.writeDeclaredUniforms();
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        m_program.uniforms().upload(rub);
+        cb->resourceUpdate(rub);
+    }
+}
+
+void SkyProgram::writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
+                                 const QVector3D &cameraPosition)
+{
+    ViewBlock b {};
+    std::memcpy(b.worldFromClip[0], worldFromClip.constData(), sizeof(b.worldFromClip[0]));
+    b.cameraPosition[0] = cameraPosition.x();
+    b.cameraPosition[1] = cameraPosition.y();
+    b.cameraPosition[2] = cameraPosition.z();
+    b.cameraPosition[3] = 1;
+    b.atlasGrid[0] = b.atlasGrid[1] = 1;
+    rub->updateDynamicBuffer(m_viewUbos[int(View::Screen)].get(), 0, sizeof(b), &b);
+}
+
+void SkyProgram::draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub,
+                      QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    QRhiShaderResourceBindings *srb = nullptr;
+    QRhiGraphicsPipeline *pipeline = nullptr;
+    if (m_ready) {
+        if (view == View::CubeAtlas) {
+            // Constant, but written with each draw: a dynamic buffer keeps its content per
+            // frame slot.
+            ViewBlock b {};
+            for (int f = 0; f < 6; ++f)
+                std::memcpy(b.worldFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.worldFromClip[f]));
+            b.cameraPosition[3] = 1;
+            b.atlasGrid[0] = cubeatlas::Columns;
+            b.atlasGrid[1] = cubeatlas::Rows;
+            if (!rub)
+                rub = rhi->nextResourceUpdateBatch();
+            rub->updateDynamicBuffer(m_viewUbos[int(View::CubeAtlas)].get(), 0, sizeof(b), &b);
+        }
+        const QRhiShaderResourceBinding viewBlock = QRhiShaderResourceBinding::uniformBuffer(
+                ViewBinding, QRhiShaderResourceBinding::FragmentStage, m_viewUbos[int(view)].get());
+        srb = m_program.bindingSet(rhi, int(view), { viewBlock }, &m_diagnostics);
+        pipeline = srb ? m_program.pipeline(rhi, srb, m_rp.get(), 1, &m_diagnostics) : nullptr;
+    }
+    cb->beginPass(target, Qt::black, { 1.0f, 0 }, rub);
+    if (pipeline) {
+        cb->setGraphicsPipeline(pipeline);
+        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+        cb->setShaderResources(srb);
+        cb->draw(3);
+    }
+    cb->endPass();
+}
+
+} // namespace compat

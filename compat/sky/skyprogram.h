@@ -1,0 +1,73 @@
+// The user's sky shader as a full-screen program over the colour-only RGBA16F targets of
+// the sky (cube face atlases, screen-space textures): the toolkit's user fragment program
+// with the sky's dialect, plus the sky's own view block.
+//
+// Shader interface: binding 0 the view (worldFromClip per atlas cell, camera, grid;
+// cubeatlas.glsllib), binding 1 the declared uniforms, 2.. the declared samplers;
+// `qt_eyeDir` is the world direction through the texel, not normalised.
+//
+// Views: one view block per kind of target (the cube's atlases, the screen), since a
+// dynamic buffer holds one content per frame: each kind is drawn with one view per frame.
+#pragma once
+
+#include "skyresourcereport.h"
+
+#include <Quick3DExtKit/diagnostics.h>
+#include <Quick3DExtKit/userfragmentprogram.h>
+
+#include <QtGui/qmatrix4x4.h>
+#include <array>
+#include <memory>
+#include <rhi/qrhi.h>
+
+class QSSGFrameData;
+
+namespace compat {
+
+class SkyProgram
+{
+public:
+    enum class View { CubeAtlas, Screen };
+
+    // Shader errors go to `diagnostics` (the sky object's), refused resources to `report`.
+    SkyProgram(extkit::Diagnostics &diagnostics, ResourceReport &report);
+
+    // Set during sync. A new source, or properties of another layout, rebuild the program.
+    void setSource(const extkit::ShaderSource &source) { m_program.setSource(source); }
+    void setProperties(const extkit::PropertySnapshot &props);
+    const extkit::PropertySnapshot &properties() const { return m_program.properties(); }
+
+    // Bakes and creates what the program needs when its source or layout changed; false
+    // while it is not usable (a shader error, already reported; a refused resource).
+    // `rebuilt` says whether this call made a new program.
+    bool prepare(QRhi *rhi, bool *rebuilt);
+    bool isReady() const { return m_ready; }
+    // The colour-only RGBA16F pass every target of the sky uses.
+    QRhiRenderPassDescriptor *renderPass() const { return m_rp.get(); }
+
+    // Resolves the declared textures for this frame (rebinding when one changed) and writes
+    // the declared uniforms when they changed. Call in every frame that draws.
+    void update(QSSGFrameData &data, QRhiCommandBuffer *cb, QRhi *rhi);
+    // Whether an input texture's content changed since update().
+    bool inputsChanged(QSSGFrameData &data) const { return m_program.inputsChanged(data); }
+
+    // The screen's view for this frame: texel uv looks along worldFromClip * (uv * 2 - 1, 1, 1),
+    // made Euclidean, minus the camera. (The cube atlases' view is constant.)
+    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition);
+    // One pass over `target` with `view`; `rub` (may be null) starts the pass.
+    void draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub,
+              QRhiCommandBuffer *cb, QRhi *rhi);
+
+private:
+    bool ensureRenderPass(QRhi *rhi);
+
+    extkit::Diagnostics &m_diagnostics;
+    ResourceReport &m_report;
+    extkit::UserFragmentProgram m_program;
+    bool m_ready = false;
+    bool m_uniformsDirty = true;
+    std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
+    std::array<std::unique_ptr<QRhiBuffer>, 2> m_viewUbos;   // by View
+};
+
+} // namespace compat

@@ -1,0 +1,254 @@
+// The sky's radiance cube: the steps of a lighting update.
+#include "skyradiancecube.h"
+
+#include "cubeatlas.h"
+#include "skyshaders.h"
+
+#include <Quick3DExtKit/rhiutil.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace compat {
+
+namespace {
+
+constexpr int MaxSpecularLevel = 5;   // the engine reads level roughness * 5
+
+// Costs in texel-samples, so that each frame of a spread update gets an even share: the
+// sky costs about as much per texel as a few dozen prefilter samples.
+constexpr double SkyTexelCost = 24.0;
+
+struct PrefilterBlock
+{
+    float directionFromClip[6][16];
+    float roughness;
+    qint32 sampleCount;
+    qint32 irradiance;
+    float sourceFaceSize;
+    float atlasGrid[2];
+    float pad[2];
+};
+
+} // namespace
+
+int SkyRadianceCube::levelCount() const
+{
+    return QRhi::mipLevelsForSize(QSize(m_edge, m_edge));
+}
+
+QList<int> SkyRadianceCube::prefilterLevels() const
+{
+    // Levels 1..5 (those the engine reads for roughness 0.2..1) and the last one
+    // (irradiance); levels between them are never read.
+    QList<int> levels;
+    const int last = levelCount() - 1;
+    for (int l = 1; l < last && l <= MaxSpecularLevel; ++l)
+        levels.append(l);
+    levels.append(last);
+    return levels;
+}
+
+int SkyRadianceCube::sourceSize() const
+{
+    // The finest prefiltered level is level 1, at half the cube's edge: the source that
+    // it and the rougher levels are filtered from needs no more than that.
+    return qMax(8, m_edge / 2);
+}
+
+int SkyRadianceCube::levelSampleCount(int level) const
+{
+    // Filtered importance sampling reads, for each sample, the source mip whose texel
+    // matches the sample's share of the lobe, so a level needs about as many samples as
+    // its lobe covers texels of the level itself; more samples only read overlapping
+    // footprints. iblSampleCount is the most any texel gets. Level 1 (roughness 0.2),
+    // which holds three quarters of all prefiltered texels, has the narrowest lobe.
+    // Reflected-lobe solid angle about 4 pi alpha^2 (alpha = roughness^2), capped at the
+    // hemisphere. At 128 per face and 128 samples: levels 1..5 get 40, 128, 128, 128, 48
+    // samples, half the sample reads of 128 each.
+    if (level == levelCount() - 1)
+        return m_sampleCount;   // the irradiance: six texels, the whole hemisphere each
+    const double edge = qMax(1, m_edge >> level);
+    const double roughness = qMin(1.0, level / double(MaxSpecularLevel));
+    const double alpha = roughness * roughness;
+    const double lobe = qMin(2 * M_PI, 4 * M_PI * alpha * alpha);
+    const double lobeTexels = lobe / (4 * M_PI / (6 * edge * edge));
+    return qBound(qMin(m_sampleCount, 8), int(std::ceil(lobeTexels)), m_sampleCount);
+}
+
+bool SkyRadianceCube::ensure(QRhi *rhi, int edge, QRhiRenderPassDescriptor *rp, bool *recreated)
+{
+    edge = qBound(16, edge, 1024);
+    *recreated = m_edge != edge;
+    if (m_edge == edge)
+        return m_front != nullptr;   // an edge the driver refused is not tried again each frame
+    m_edge = edge;
+    m_published = false;
+    if (create(rhi, rp))
+        return true;
+    release();   // publish nothing: readers see no texture until an edge that works
+    return false;
+}
+
+void SkyRadianceCube::release()
+{
+    m_prefilterSrbs.clear();
+    m_prefilterUbos.clear();
+    m_levelAtlases.clear();
+    m_sourceAtlas = {};
+    m_front.reset();
+    m_sourceCube.reset();
+}
+
+bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what)
+{
+    const QSize px = cubeatlas::atlasSize(edge);
+    atlas.edge = edge;
+    atlas.texture.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+                                        QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    if (!m_report.check(atlas.texture->create(), what, px))
+        return false;
+    atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
+    atlas.target->setRenderPassDescriptor(rp);
+    return m_report.check(atlas.target->create(), "render target of a cube face atlas", px);
+}
+
+bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
+{
+    release();
+    const QSize px(m_edge, m_edge);
+    const QSize sourcePx(sourceSize(), sourceSize());
+    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
+                                       QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
+    m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
+                                  QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
+    if (!m_report.check(m_sourceCube->create(), "sky source cube", sourcePx)
+        || !m_report.check(m_front->create(), "published radiance cube", px)
+        || !createAtlas(rhi, rp, m_sourceAtlas, sourceSize(), "sky source face atlas"))
+        return false;
+    const size_t levels = size_t(levelCount());
+    m_levelAtlases.resize(levels);
+    m_prefilterUbos.resize(levels);
+    m_prefilterSrbs.resize(levels);
+    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas"))
+        return false;
+    if (!m_sampler) {
+        // Nearest mip: each sample reads the one level matching its solid angle (half the
+        // fetches of trilinear filtering; the many samples smooth the level steps).
+        m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
+                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        if (!m_report.check(m_sampler->create(), "cube sampler")) {
+            m_sampler.reset();
+            return false;
+        }
+    }
+    for (int level : prefilterLevels()) {
+        const size_t i = size_t(level);
+        if (!createAtlas(rhi, rp, m_levelAtlases[i], qMax(1, m_edge >> level), "prefiltered face atlas"))
+            return false;
+        m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
+        if (!m_report.check(m_prefilterUbos[i]->create(), "prefilter uniform buffer"))
+            return false;
+        m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
+        m_prefilterSrbs[i]->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_sampler.get()),
+        });
+        if (!m_report.check(m_prefilterSrbs[i]->create(), "prefilter shader resource bindings"))
+            return false;
+    }
+    m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
+    if (!m_prefilterPipeline) {
+        static const QShader prefilter = bakeSkyShader("prefilter.frag");
+        m_prefilterPipeline.reset(extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(), rp));
+        if (!m_report.check(m_prefilterPipeline != nullptr, "prefilter pipeline"))
+            return false;
+    }
+    return true;
+}
+
+QList<SkyUpdateSchedule::Step> SkyRadianceCube::updateSteps(bool lighting) const
+{
+    using Kind = SkyUpdateSchedule::StepKind;
+    QList<SkyUpdateSchedule::Step> steps;
+    if (lighting) {
+        const double source = sourceSize();
+        steps.append({ Kind::Sky, 0, 6 * source * source * SkyTexelCost });
+        for (int level : prefilterLevels()) {
+            const double px = qMax(1, m_edge >> level);
+            steps.append({ Kind::Prefilter, level, 6 * px * px * levelSampleCount(level) });
+        }
+    }
+    // The publish's level: how many levels it copies (1: level 0 alone, without lighting).
+    steps.append({ Kind::Publish, lighting ? levelCount() : 1, 6.0 * m_edge * m_edge * SkyTexelCost });
+    return steps;
+}
+
+void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
+{
+    // Every level's block once per sample count (they are constant otherwise).
+    const int last = levelCount() - 1;
+    for (int level : prefilterLevels()) {
+        PrefilterBlock b {};
+        for (int f = 0; f < 6; ++f)
+            std::memcpy(b.directionFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.directionFromClip[f]));
+        b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
+        b.sampleCount = levelSampleCount(level);
+        b.irradiance = level == last ? 1 : 0;
+        b.sourceFaceSize = float(sourceSize());
+        b.atlasGrid[0] = cubeatlas::Columns;
+        b.atlasGrid[1] = cubeatlas::Rows;
+        rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
+    }
+}
+
+void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    switch (step.kind) {
+    case SkyUpdateSchedule::StepKind::Sky: {
+        sky.draw(SkyProgram::View::CubeAtlas, m_sourceAtlas.target.get(), m_sourceAtlas.texture->pixelSize(), nullptr, cb, rhi);
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        cubeatlas::copyToCube(rub, m_sourceAtlas.texture.get(), m_sourceAtlas.edge, m_sourceCube.get(), 0);
+        rub->generateMips(m_sourceCube.get());
+        cb->resourceUpdate(rub);
+        break;
+    }
+    case SkyUpdateSchedule::StepKind::Prefilter: {
+        QRhiResourceUpdateBatch *rub = nullptr;
+        if (m_blocksSampleCount != m_sampleCount) {
+            m_blocksSampleCount = m_sampleCount;
+            rub = rhi->nextResourceUpdateBatch();
+            writePrefilterBlocks(rub);
+        }
+        const FaceAtlas &atlas = m_levelAtlases[size_t(step.level)];
+        const QSize px = atlas.texture->pixelSize();
+        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 }, rub);
+        cb->setGraphicsPipeline(m_prefilterPipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
+        cb->setShaderResources(m_prefilterSrbs[size_t(step.level)].get());
+        cb->draw(3);
+        cb->endPass();
+        break;
+    }
+    case SkyUpdateSchedule::StepKind::Publish: {
+        // Level 0 from the newest sky: a change that came while the update ran shows in
+        // the reflections of the mirror-like materials (and the Cubemap background) now.
+        // Then every finished level into the published cube in one batch.
+        const FaceAtlas &top = m_levelAtlases[0];
+        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.texture->pixelSize(), nullptr, cb, rhi);
+        QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+        cubeatlas::copyToCube(rub, top.texture.get(), top.edge, m_front.get(), 0);
+        if (step.level > 1) {
+            for (int level : prefilterLevels()) {
+                const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
+                cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_front.get(), level);
+            }
+        }
+        cb->resourceUpdate(rub);
+        m_published = true;
+        break;
+    }
+    }
+}
+
+} // namespace compat

@@ -1,0 +1,75 @@
+// The radiance cube of the sky's image-based lighting and the steps that update it.
+//
+// The sky is drawn at half the cube's edge into a source cube with a full mip chain, which
+// is prefiltered with GGX into levels 1..5 (roughness level / 5, the level the engine's
+// principled materials read is roughness x 5) and into the last level as cosine-weighted
+// irradiance (E / pi). Level 0 is the sky itself at the cube's edge, drawn when the update
+// is published (not convolved, and the newest sky). Each level is drawn into an atlas of
+// its six faces (cubeatlas.h), which holds it until the publish copies every level into
+// the published cube in one batch, so readers never see a half-updated cube.
+#pragma once
+
+#include "skyprogram.h"
+#include "skyresourcereport.h"
+#include "skyupdateschedule.h"
+
+#include <memory>
+#include <rhi/qrhi.h>
+#include <vector>
+
+namespace compat {
+
+class SkyRadianceCube
+{
+public:
+    explicit SkyRadianceCube(ResourceReport &report) : m_report(report) {}
+
+    // Creates the cube and its atlases for `edge` (16..1024) when it changed (`recreated`
+    // says so: steps of an earlier edge must not run); false when the driver refused
+    // something (reported once; tried again when the edge changes).
+    bool ensure(QRhi *rhi, int edge, QRhiRenderPassDescriptor *rp, bool *recreated);
+    // GGX samples per prefiltered texel asked for (iblSampleCount, 1..256).
+    void setSampleCount(int count) { m_sampleCount = qBound(1, count, 256); }
+    // The steps of one update; with `lighting` false only the publish of level 0 (the
+    // Cubemap background without image-based lighting).
+    QList<SkyUpdateSchedule::Step> updateSteps(bool lighting) const;
+    void run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi);
+
+    // The published cube, null until the first publish.
+    QRhiTexture *published() const { return m_published ? m_front.get() : nullptr; }
+    QRhiTexture *texture() const { return m_front.get(); }
+    // Forget what was published (a broken shader: show nothing rather than a stale sky).
+    void unpublish() { m_published = false; }
+
+private:
+    struct FaceAtlas
+    {
+        int edge = 0;
+        std::unique_ptr<QRhiTexture> texture;
+        std::unique_ptr<QRhiTextureRenderTarget> target;
+    };
+
+    bool create(QRhi *rhi, QRhiRenderPassDescriptor *rp);
+    bool createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what);
+    void release();
+    void writePrefilterBlocks(QRhiResourceUpdateBatch *rub);
+    int levelCount() const;
+    QList<int> prefilterLevels() const;
+    int sourceSize() const;
+    int levelSampleCount(int level) const;
+
+    ResourceReport &m_report;
+    int m_edge = 0;
+    int m_sampleCount = 64;
+    int m_blocksSampleCount = -1;          // the prefilter blocks were written for
+    bool m_published = false;
+    std::unique_ptr<QRhiTexture> m_sourceCube, m_front;
+    FaceAtlas m_sourceAtlas;
+    std::vector<FaceAtlas> m_levelAtlases;                             // by level
+    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // by level
+    std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
+    std::unique_ptr<QRhiSampler> m_sampler;
+    std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;
+};
+
+} // namespace compat

@@ -1,0 +1,222 @@
+// The screen-space sky, marched in full or sparsely and reprojected.
+#include "skyscreen.h"
+
+#include "skyshaders.h"
+
+#include <Quick3DExtKit/rhiutil.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace compat {
+
+namespace {
+
+struct ReprojectBlock
+{
+    float worldFromClip[16];
+    float previousClipFromWorld[16];
+    float cameraPosition[4];
+    float outputSize[2];
+    float marchedSize[2];
+    qint32 phase[2];
+    qint32 patternSize;
+    qint32 historyValid;
+    qint32 rectify;
+    qint32 pad[3];
+};
+
+// The cell pixel marched in frame `frame`: the Bayer order of a 2 x 2 or 4 x 4 cell, so
+// that the pixels of a cell are spread in space as well as time.
+QPoint patternPhase(int patternSize, quint64 frame)
+{
+    static const int bayer2[2][2] = { { 0, 2 }, { 3, 1 } };
+    static const int bayer4[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
+    const int k = int(frame % quint64(patternSize * patternSize));
+    for (int y = 0; y < patternSize; ++y)
+        for (int x = 0; x < patternSize; ++x)
+            if ((patternSize == 2 ? bayer2[y][x] : bayer4[y][x]) == k)
+                return QPoint(x, y);
+    return QPoint();
+}
+
+// Maps the clip space of the sparse march onto the output's, so that sparse texel (i, j)
+// evaluates output pixel (i, j) * patternSize + phase: uv' = uv * P * sparse / output
+// + (phase + 0.5 - P / 2) / output, per axis.
+QMatrix4x4 sparseToOutputClip(QSize output, QSize sparse, int patternSize, QPoint phase)
+{
+    auto axis = [patternSize](int out, int sp, int ph, float *scale, float *offset) {
+        const float a = float(patternSize) * sp / out;
+        const float c = (ph + 0.5f - patternSize * 0.5f) / out;
+        *scale = a;
+        *offset = a + 2 * c - 1;
+    };
+    float sx, ox, sy, oy;
+    axis(output.width(), sparse.width(), phase.x(), &sx, &ox);
+    axis(output.height(), sparse.height(), phase.y(), &sy, &oy);
+    return QMatrix4x4(sx, 0, 0, ox,
+                      0, sy, 0, oy,
+                      0, 0, 1, 0,
+                      0, 0, 0, 1);
+}
+
+// The view direction through the output's centre and through a corner, for telling a
+// camera jump (the history says nothing about the new view) from a pan.
+QVector3D clipDirection(const QMatrix4x4 &worldFromClip, const QVector3D &camera, float x, float y)
+{
+    const QVector4D p = worldFromClip * QVector4D(x, y, 1, 1);
+    return (p.toVector3DAffine() - camera).normalized();
+}
+
+} // namespace
+
+bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize size, int patternSize)
+{
+    if (size == m_size && patternSize == m_patternSize)
+        return m_history[0] != nullptr;
+    // Created once per size and pattern; a size the driver refuses is not tried again
+    // each frame.
+    m_size = size;
+    m_patternSize = patternSize;
+    m_historyValid = false;
+    m_reprojectSrbs = {};
+    m_historyRts = {};
+    m_history = {};
+    m_marchedRt.reset();
+    m_marched.reset();
+    for (int i = 0; i < 2; ++i) {
+        m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
+        m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
+        m_historyRts[i]->setRenderPassDescriptor(rp);
+        if (!m_report.check(m_history[i]->create(), "screen-space sky texture", size)
+            || !m_report.check(m_historyRts[i]->create(), "render target of the screen-space sky", size)) {
+            m_historyRts = {};
+            m_history = {};
+            return false;
+        }
+    }
+    if (patternSize <= 1)
+        return true;
+    const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
+    m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
+    m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
+    m_marchedRt->setRenderPassDescriptor(rp);
+    bool ok = m_report.check(m_marched->create(), "sparse sky march texture", sparse)
+            && m_report.check(m_marchedRt->create(), "render target of the sparse sky march", sparse);
+    if (ok && !m_reprojectPipeline) {
+        static const QShader reproject = bakeSkyShader("skyreproject.frag");
+        m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
+        m_linearSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                              QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        ok = m_report.check(m_reprojectUbo->create(), "reprojection uniform buffer")
+                && m_report.check(m_linearSampler->create(), "reprojection sampler");
+        std::unique_ptr<QRhiShaderResourceBindings> layout;
+        if (ok) {
+            layout.reset(rhi->newShaderResourceBindings());
+            layout->setBindings({
+                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
+                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[0].get(), m_linearSampler.get()),
+            });
+            ok = m_report.check(layout->create(), "reprojection shader resource bindings");
+        }
+        if (ok) {
+            m_reprojectPipeline.reset(extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp));
+            ok = m_report.check(m_reprojectPipeline != nullptr, "reprojection pipeline");
+        }
+    }
+    for (int i = 0; ok && i < 2; ++i) {
+        // Writes history[i], reads the other one.
+        m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
+        m_reprojectSrbs[i]->setBindings({
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
+            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[1 - i].get(), m_linearSampler.get()),
+        });
+        ok = m_report.check(m_reprojectSrbs[i]->create(), "reprojection shader resource bindings");
+    }
+    if (!ok) {
+        // Without the sparse path the sky is marched in full every frame.
+        m_reprojectSrbs = {};
+        m_marchedRt.reset();
+        m_marched.reset();
+    }
+    return true;
+}
+
+QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi, QSize size,
+                               const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition, int patternSize)
+{
+    if (!sky.isReady() || size.isEmpty() || !ensureTargets(rhi, sky.renderPass(), size, patternSize))
+        return nullptr;
+
+    // The history is usable when the view only turned a little: same projection (the
+    // corner's angle from the centre) and a centre that moved by less than a quarter of
+    // that angle.
+    const QVector3D centre = clipDirection(worldFromClip, cameraPosition, 0, 0);
+    const QVector3D corner = clipDirection(worldFromClip, cameraPosition, 1, 1);
+    const float halfDiagonal = std::acos(qBound(-1.0f, QVector3D::dotProduct(centre, corner), 1.0f));
+    const bool moved = worldFromClip != m_previousWorldFromClip;
+    if (moved) {
+        const float turned = std::acos(qBound(-1.0f, QVector3D::dotProduct(centre, m_previousCentre), 1.0f));
+        if (std::abs(halfDiagonal - m_previousHalfDiagonal) > 1e-3f * halfDiagonal || turned > 0.25f * halfDiagonal)
+            m_historyValid = false;
+    }
+    m_previousWorldFromClip = worldFromClip;
+    m_previousCentre = centre;
+    m_previousHalfDiagonal = halfDiagonal;
+
+    const int current = m_historyIndex ^ 1;
+    m_historyIndex = current;
+    const bool sparse = m_marched && m_reprojectSrbs[current] && m_historyValid;
+    QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
+    ++m_frame;
+    if (!sparse) {
+        // A full march: the first frame, after a jump or a change of the sky, or without
+        // reprojection.
+        sky.writeScreenView(rub, worldFromClip, cameraPosition);
+        sky.draw(SkyProgram::View::Screen, m_historyRts[current].get(), size, rub, cb, rhi);
+        m_historyValid = m_marched != nullptr;
+        m_framesToConverge = 0;
+    } else {
+        const QPoint phase = patternPhase(patternSize, m_frame);
+        const QSize marchedSize = m_marched->pixelSize();
+        sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase), cameraPosition);
+        ReprojectBlock rb {};
+        std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
+        const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();
+        std::memcpy(rb.previousClipFromWorld, previousClipFromWorld.constData(), sizeof(rb.previousClipFromWorld));
+        rb.cameraPosition[0] = cameraPosition.x();
+        rb.cameraPosition[1] = cameraPosition.y();
+        rb.cameraPosition[2] = cameraPosition.z();
+        rb.cameraPosition[3] = 1;
+        rb.outputSize[0] = size.width();
+        rb.outputSize[1] = size.height();
+        rb.marchedSize[0] = marchedSize.width();
+        rb.marchedSize[1] = marchedSize.height();
+        rb.phase[0] = phase.x();
+        rb.phase[1] = phase.y();
+        rb.patternSize = patternSize;
+        rb.historyValid = 1;
+        rb.rectify = m_skyChanged ? 1 : 0;
+        rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
+        sky.draw(SkyProgram::View::Screen, m_marchedRt.get(), marchedSize, rub, cb, rhi);
+        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
+        cb->setGraphicsPipeline(m_reprojectPipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
+        cb->setShaderResources(m_reprojectSrbs[current].get());
+        cb->draw(3);
+        cb->endPass();
+        // Every pixel has been marched again after one round of the pattern with the view
+        // and the sky unchanged; until then keep frames coming.
+        if (moved || m_skyChanged)
+            m_framesToConverge = patternSize * patternSize;
+        else if (m_framesToConverge > 0)
+            --m_framesToConverge;
+    }
+    m_skyChanged = false;
+    m_historyWorldFromClip = worldFromClip;
+    return m_history[current].get();
+}
+
+} // namespace compat

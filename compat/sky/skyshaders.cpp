@@ -1,0 +1,38 @@
+// The sky's own shaders.
+#include "skyshaders.h"
+
+#include <Quick3DExtKit/shadercache.h>
+#include <Quick3DExtKit/shadersource.h>
+
+#include <QtCore/qfile.h>
+#include <QtCore/qurl.h>
+
+namespace compat {
+
+namespace {
+const QString ShaderFolder = QStringLiteral("/qt/qml/Quick3DCompat/sky/shaders/");
+}
+
+QShader bakeSkyShader(const char *file)
+{
+    const QUrl url(QStringLiteral("qrc:") + ShaderFolder + QLatin1String(file));
+    const extkit::ShaderSource source = extkit::ShaderSource::load(url);
+    if (!source.isValid()) {
+        qWarning("Quick3DCompat: %s", qPrintable(source.errorString()));
+        return {};
+    }
+    const extkit::ShaderBakeResult r = extkit::ShaderCache::bake(source.code(), QShader::FragmentStage);
+    if (!r.ok())
+        qWarning("Quick3DCompat: %s:\n%s", file, qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
+    return r.shader;
+}
+
+QByteArray skyShaderText(const char *file)
+{
+    QFile f(QLatin1Char(':') + ShaderFolder + QLatin1String(file));
+    if (!f.open(QIODevice::ReadOnly))
+        qWarning("Quick3DCompat: cannot read %s", file);
+    return f.readAll();
+}
+
+} // namespace compat
