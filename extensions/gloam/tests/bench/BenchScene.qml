@@ -1,6 +1,6 @@
 // The benchmark scene at the fog scene's size (1200 x 720): floor, pillar and blocks in a fog
-// box, two spots, three point lights and a directional light (the spots and the sun cast
-// shadows, as in the fog scene). `mode` selects no fog (0), the
+// box, two spots, three point lights and a directional light (`shadows`: the spots and the
+// sun cast shadows, as in the fog scene). `mode` selects no fog (0), the
 // froxel fog with its noise drifting, so that the grid is recomputed every frame (1), the
 // per-pixel ray-marched baseline (2) or the froxel fog standing still (3: the effect alone).
 // A sphere turns in every mode, so that every frame is rendered.
@@ -17,9 +17,9 @@ Window {
     color: "black"
 
     property int mode: 1
-    // The spots and the sun cast shadows (on the surfaces by the engine, in the fog through
-    // its maps); false measures the same frames without.
-    property bool shadows: true
+    // true: the spots and the sun cast shadows (on the surfaces by the engine, in the fog
+    // through its maps). The headline figures are of the scene without, as they always were.
+    property bool shadows: false
     property int frame: 0
 
     FrameAnimation {

@@ -129,16 +129,16 @@ int main(int argc, char **argv)
     setMode(2);
     const double baseline = frameTimeMs(fixture, 4);
     const QImage baselineImage = fixture.grab();
-    // The same without shadows, on the surfaces and in the fog, for comparison with runs of
-    // the scene before it had shadows.
-    window->setProperty("shadows", false);
+    // The same with the spots and the sun casting shadows, on the surfaces (the engine's maps
+    // and filtered shadows) and in the fog (the fill reading those maps).
+    window->setProperty("shadows", true);
     setMode(0);
     fixture.waitFrames(3, 120000);
-    const double noneUnshadowed = frameTimeMs(fixture, 20);
+    const double noneShadowed = frameTimeMs(fixture, 20);
     setMode(1);
     fixture.waitFrames(3, 120000);
-    const double froxelUnshadowed = frameTimeMs(fixture, 20);
-    window->setProperty("shadows", true);
+    const double froxelShadowed = frameTimeMs(fixture, 20);
+    window->setProperty("shadows", false);
 
     double difference = 0.0;
     int samples = 0;
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
         }
     }
     const double fogCost = froxel - none, effectCost = effectOnly - none, baselineCost = baseline - none;
-    std::printf("fog at 1200x720, grid 160x96x96, 6 lights (spots and sun shadowed), noise drifting every frame\n");
+    std::printf("fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame\n");
     std::printf("| what | frame ms | fog cost ms |\n|---|---|---|\n");
     std::printf("| no fog | %.1f | 0 |\n", none);
     std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f |\n", effectOnly, effectCost);
@@ -158,9 +158,9 @@ int main(int argc, char **argv)
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f |\n", baseline, baselineCost);
     std::printf("grid update alone: %.1f ms\n", fogCost - effectCost);
     // Frame times do not add up on a software renderer whose threads run the passes side by
-    // side, so the unshadowed run is given whole, as its own ratio, not as a difference.
-    std::printf("lights unshadowed (surfaces and fog): no fog %.1f ms, froxel fog %.1f ms, fog frame / no-fog frame %.2f\n",
-                noneUnshadowed, froxelUnshadowed, froxelUnshadowed / std::max(noneUnshadowed, 1e-3));
+    // side, so the shadowed run is given whole, as its own ratio, not as a difference.
+    std::printf("spots and sun casting shadows (surfaces and fog): no fog %.1f ms, froxel fog %.1f ms, fog frame / no-fog frame %.2f\n",
+                noneShadowed, froxelShadowed, froxelShadowed / std::max(noneShadowed, 1e-3));
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
