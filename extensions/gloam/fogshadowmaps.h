@@ -1,4 +1,4 @@
-// FogShadowMaps: the engine's own shadow maps, as the froxel fill samples them to shadow the
+// FogShadowMaps: the engine's own shadow maps, as the froxel injection samples them to shadow the
 // fog (shaders/froxel_shadows.glsl).
 //
 // The engine draws a depth map for every light whose castsShadow is on, into one texture
@@ -6,7 +6,7 @@
 // providers of the frame; so the maps are this frame's when the fog is filled, match the
 // shadows of the lit surfaces exactly and cost the fog no depth pass of its own. This class
 // finds, on the render thread, the map of each of the fog's lights (by the light's engine
-// node) and packs where it lies and how its depth is stored into the fill's `Shadows` block:
+// node) and packs where it lies and how its depth is stored into the injection's `Shadows` block:
 //   - spot lights: a perspective view from the light; a texel holds the distance from the
 //     view's centre to the nearest occluder, as (distance - near) / (far - near);
 //   - directional lights: one orthographic view per active cascade, fitted by the engine
@@ -31,7 +31,7 @@ class QSSGFrameData;
 class FogShadowMaps
 {
 public:
-    // Bytes of the fill shader's `Shadows` block (FOG_MAX_LIGHTS light entries, then
+    // Bytes of the injection shader's `Shadows` block (FOG_MAX_LIGHTS light entries, then
     // FOG_MAX_SHADOW_VIEWS views; layout in froxel_shadows.glsl).
     static constexpr int MAX_VIEWS = 24;
     static constexpr int VIEW_VEC4S = 7;

@@ -14,11 +14,29 @@ Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel.render")
 
 namespace {
 
-constexpr int WORKGROUP_SIZE = 8;      // local_size_x and _y of froxel_fill.comp
+constexpr int WORKGROUP_SIZE = 8;      // local_size_x and _y of both froxel passes
 constexpr int VOLUME_VEC4S = 8;        // FOG_VOLUME_VEC4S of froxel_medium.glsl
 constexpr int LIGHT_VEC4S = 6;         // FOG_LIGHT_VEC4S of froxel_lights.glsl
 constexpr int SCENE_BLOCK_BYTES = (FOG_MAX_VOLUMES * VOLUME_VEC4S + FOG_MAX_LIGHTS * LIGHT_VEC4S) * 16;
-const char FILL_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_fill.comp";
+const char INJECT_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
+const char INTEGRATE_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
+
+// The compute shader at `url`, loaded with its includes and baked; invalid (with the reasons
+// printed) when it cannot be.
+QShader bakeComputeShader(const char *url)
+{
+    const extkit::ShaderSource source = extkit::ShaderSource::load(QUrl(QString::fromLatin1(url)));
+    if (!source.isValid()) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
+        return {};
+    }
+    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    if (!baked.ok()) {
+        for (const QString &line : source.describeErrors(baked.errorLog, 1))
+            qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
+    }
+    return baked.shader;
+}
 
 void put(float *&out, const QVector3D &v, float w)
 {
@@ -39,28 +57,25 @@ FroxelFogRenderer::~FroxelFogRenderer()
 
 void FroxelFogRenderer::releaseResources()
 {
+    // Bindings and pipelines before what they refer to.
+    m_injectPipeline.reset();
+    m_integratePipeline.reset();
     for (int i = 0; i < 2; ++i) {
-        m_valueBindings[i].reset();
+        m_injectBindings[i].reset();
+        m_integrateBindings[i].reset();
         m_values[i].reset();
     }
+    m_bindingsStale = true;
     m_hasHistory = false;
     m_shadowBlock.reset();
     m_noShadowAtlas.reset();
     m_boundShadowAtlas = 0;
-    delete m_pipeline;
-    delete m_froxelAtlas;
-    delete m_historySampler;
-    m_historySampler = nullptr;
-    delete m_iesAtlas;
-    delete m_iesSampler;
-    delete m_scene;
-    delete m_params;
-    m_pipeline = nullptr;
-    m_froxelAtlas = nullptr;
-    m_iesAtlas = nullptr;
-    m_iesSampler = nullptr;
-    m_scene = nullptr;
-    m_params = nullptr;
+    m_froxelAtlas.reset();
+    m_iesAtlas.reset();
+    m_historySampler.reset();
+    m_iesSampler.reset();
+    m_scene.reset();
+    m_params.reset();
 }
 
 int FroxelFogRenderer::tileColumns(int depth)
@@ -169,38 +184,33 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         m_failed = true;
         return false;
     }
-    const extkit::ShaderSource source = extkit::ShaderSource::load(QUrl(QString::fromLatin1(FILL_SHADER_URL)));
-    if (!source.isValid()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
+    m_injectShader = bakeComputeShader(INJECT_SHADER_URL);
+    m_integrateShader = bakeComputeShader(INTEGRATE_SHADER_URL);
+    if (!m_injectShader.isValid() || !m_integrateShader.isValid()) {
         m_failed = true;
         return false;
     }
-    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
-    if (!baked.ok()) {
-        for (const QString &line : source.describeErrors(baked.errorLog, 1))
-            qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
+    const extkit::UniformLayout params = extkit::UniformLayout::fromShader(m_injectShader, 0);
+    const extkit::UniformLayout scene = extkit::UniformLayout::fromShader(m_injectShader, 1);
+    const extkit::UniformLayout shadows = extkit::UniformLayout::fromShader(m_injectShader, 7);
+    // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that
+    // layout. Both passes take the same parameter block (froxel_params.glsl) from one buffer.
+    if (scene.size() != SCENE_BLOCK_BYTES || shadows.size() != FogShadowMaps::BLOCK_BYTES || params.isEmpty()
+        || extkit::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes "
+                  "(expected %d and %d) or a parameter block other than %s's", INJECT_SHADER_URL, scene.size(),
+                  shadows.size(), SCENE_BLOCK_BYTES, FogShadowMaps::BLOCK_BYTES, INTEGRATE_SHADER_URL);
         m_failed = true;
         return false;
     }
-    m_shader = baked.shader;
-    const extkit::UniformLayout params = extkit::UniformLayout::fromShader(m_shader, 0);
-    const extkit::UniformLayout scene = extkit::UniformLayout::fromShader(m_shader, 1);
-    const extkit::UniformLayout shadows = extkit::UniformLayout::fromShader(m_shader, 6);
-    // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that layout.
-    if (scene.size() != SCENE_BLOCK_BYTES || shadows.size() != FogShadowMaps::BLOCK_BYTES || params.isEmpty()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes, expected %d and %d",
-                  FILL_SHADER_URL, scene.size(), shadows.size(), SCENE_BLOCK_BYTES, FogShadowMaps::BLOCK_BYTES);
-        m_failed = true;
-        return false;
-    }
-    m_params = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, params.size());
-    m_scene = rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES);
+    m_params.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, params.size()));
+    m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES));
     m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::BLOCK_BYTES));
     m_noShadowAtlas.reset(rhi->newTextureArray(QRhiTexture::R16F, 1, QSize(1, 1)));
-    m_iesSampler = rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
-                                   QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
-    m_historySampler = rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
-                                       QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
+    m_iesSampler.reset(rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
+                                       QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+    m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                           QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     if (!m_params->create() || !m_scene->create() || !m_shadowBlock->create() || !m_noShadowAtlas->create()
         || !m_iesSampler->create() || !m_historySampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
@@ -212,85 +222,103 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
 
 bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates)
 {
-    bool bindingsStale = !m_valueBindings[0];
-    // The tiles, and one row above them for the layout header (froxel_grid.glsl).
+    // The tiles, and one row above them for the layout header (froxel_grid.glsl); the value
+    // atlases share the layout (their header row stays unused).
     const QSize froxelSize(atlasWidth(m_frame.froxelWidth, m_frame.froxelDepth),
                            m_frame.froxelHeight * tileRows(m_frame.froxelDepth) + 1);
-    if (!m_froxelAtlas || m_froxelAtlas->pixelSize() != froxelSize) {
-        delete m_froxelAtlas;
-        m_froxelAtlas = rhi->newTexture(QRhiTexture::RGBA32F, froxelSize, 1, QRhiTexture::UsedWithLoadStore);
-        if (!m_froxelAtlas->create()) {
-            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d froxel atlas", froxelSize.width(), froxelSize.height());
-            delete m_froxelAtlas;
-            m_froxelAtlas = nullptr;
-            return false;
-        }
-        bindingsStale = true;
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (m_values[i] && m_values[i]->pixelSize() == froxelSize)
+    // The result in RGBA32F: its header holds the layout and the depth mapping's exponent,
+    // which half floats would round. The values it is integrated from are RGBA16F.
+    auto ensureAtlas = [&](std::unique_ptr<QRhiTexture> &texture, QRhiTexture::Format format, const char *what) {
+        if (texture && texture->pixelSize() == froxelSize)
+            return true;
+        texture.reset(rhi->newTexture(format, froxelSize, 1, QRhiTexture::UsedWithLoadStore));
+        m_bindingsStale = true;
+        if (texture->create())
+            return true;
+        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d %s", froxelSize.width(), froxelSize.height(), what);
+        texture.reset();
+        return false;
+    };
+    if (!ensureAtlas(m_froxelAtlas, QRhiTexture::RGBA32F, "froxel atlas"))
+        return false;
+    for (std::unique_ptr<QRhiTexture> &values : m_values) {
+        if (values && values->pixelSize() == froxelSize)
             continue;
-        m_values[i].reset(rhi->newTexture(QRhiTexture::RGBA32F, froxelSize, 1, QRhiTexture::UsedWithLoadStore));
-        if (!m_values[i]->create()) {
-            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d froxel value atlas", froxelSize.width(), froxelSize.height());
-            m_values[i].reset();
-            return false;
-        }
         m_hasHistory = false;
-        bindingsStale = true;
+        if (!ensureAtlas(values, QRhiTexture::RGBA16F, "froxel value atlas"))
+            return false;
     }
     if (m_atlasDirty || !m_iesAtlas) {
         const bool hasAtlas = !m_frame.iesAtlas.isEmpty() && m_frame.iesAtlasSize.isValid();
         const QSize iesSize = hasAtlas ? m_frame.iesAtlasSize : QSize(1, 1);
         if (!m_iesAtlas || m_iesAtlas->pixelSize() != iesSize) {
-            delete m_iesAtlas;
-            m_iesAtlas = rhi->newTexture(QRhiTexture::R32F, iesSize);
+            m_iesAtlas.reset(rhi->newTexture(QRhiTexture::R32F, iesSize));
+            m_bindingsStale = true;
             if (!m_iesAtlas->create()) {
-                delete m_iesAtlas;
-                m_iesAtlas = nullptr;
+                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d IES atlas", iesSize.width(), iesSize.height());
+                m_iesAtlas.reset();
                 return false;
             }
-            bindingsStale = true;
         }
         const QByteArray texels = hasAtlas ? m_frame.iesAtlas : QByteArray(4, '\0');
-        updates->uploadTexture(m_iesAtlas, QRhiTextureUploadDescription(
-                                               QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
+        updates->uploadTexture(m_iesAtlas.get(), QRhiTextureUploadDescription(
+                                                     QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
         m_atlasDirty = false;
     }
+    return true;
+}
+
+bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
+{
     // The engine makes its shadow atlas anew when the maps it needs change in number or size.
     QRhiTexture *shadowAtlas = m_shadows.atlas() ? m_shadows.atlas() : m_noShadowAtlas.get();
     if (shadowAtlas->globalResourceId() != m_boundShadowAtlas)
-        bindingsStale = true;
-    if (bindingsStale) {
-        m_boundShadowAtlas = shadowAtlas->globalResourceId();
-        for (int i = 0; i < 2; ++i) {
-            m_valueBindings[i].reset(rhi->newShaderResourceBindings());
-            m_valueBindings[i]->setBindings({
-                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::ComputeStage, m_params),
-                QRhiShaderResourceBinding::uniformBuffer(1, QRhiShaderResourceBinding::ComputeStage, m_scene),
-                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::ComputeStage, m_iesAtlas, m_iesSampler),
-                QRhiShaderResourceBinding::imageStore(3, QRhiShaderResourceBinding::ComputeStage, m_froxelAtlas, 0),
-                QRhiShaderResourceBinding::sampledTexture(4, QRhiShaderResourceBinding::ComputeStage, m_values[1 - i].get(), m_historySampler),
-                QRhiShaderResourceBinding::imageStore(5, QRhiShaderResourceBinding::ComputeStage, m_values[i].get(), 0),
-                QRhiShaderResourceBinding::uniformBuffer(6, QRhiShaderResourceBinding::ComputeStage, m_shadowBlock.get()),
-                QRhiShaderResourceBinding::sampledTexture(7, QRhiShaderResourceBinding::ComputeStage, shadowAtlas, m_iesSampler),
-            });
-            if (!m_valueBindings[i]->create()) {
-                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute bindings");
-                m_failed = true;
-                return false;
-            }
-        }
-        delete m_pipeline;
-        m_pipeline = rhi->newComputePipeline();
-        m_pipeline->setShaderStage({ QRhiShaderStage::Compute, m_shader });
-        m_pipeline->setShaderResourceBindings(m_valueBindings[0].get());
-        if (!m_pipeline->create()) {
-            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute pipeline");
+        m_bindingsStale = true;
+    if (!m_bindingsStale)
+        return true;
+    m_boundShadowAtlas = shadowAtlas->globalResourceId();
+    using Binding = QRhiShaderResourceBinding;
+    constexpr auto compute = Binding::ComputeStage;
+    for (int i = 0; i < 2; ++i) {
+        // Binding numbers as the shaders declare them.
+        m_injectBindings[i].reset(rhi->newShaderResourceBindings());
+        m_injectBindings[i]->setBindings({
+            Binding::uniformBuffer(0, compute, m_params.get()),
+            Binding::uniformBuffer(1, compute, m_scene.get()),
+            Binding::sampledTexture(2, compute, m_iesAtlas.get(), m_iesSampler.get()),
+            Binding::sampledTexture(3, compute, m_values[1 - i].get(), m_historySampler.get()),
+            Binding::imageStore(4, compute, m_values[i].get(), 0),
+            Binding::uniformBuffer(7, compute, m_shadowBlock.get()),
+            Binding::sampledTexture(8, compute, shadowAtlas, m_iesSampler.get()),
+        });
+        m_integrateBindings[i].reset(rhi->newShaderResourceBindings());
+        m_integrateBindings[i]->setBindings({
+            Binding::uniformBuffer(0, compute, m_params.get()),
+            Binding::imageStore(5, compute, m_froxelAtlas.get(), 0),
+            Binding::imageLoad(6, compute, m_values[i].get(), 0),
+        });
+        if (!m_injectBindings[i]->create() || !m_integrateBindings[i]->create()) {
+            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute bindings");
             m_failed = true;
             return false;
         }
     }
+    auto makePipeline = [&](const QShader &shader, QRhiShaderResourceBindings *layout) {
+        std::unique_ptr<QRhiComputePipeline> pipeline(rhi->newComputePipeline());
+        pipeline->setShaderStage({ QRhiShaderStage::Compute, shader });
+        pipeline->setShaderResourceBindings(layout);
+        if (!pipeline->create())
+            pipeline.reset();
+        return pipeline;
+    };
+    m_injectPipeline = makePipeline(m_injectShader, m_injectBindings[0].get());
+    m_integratePipeline = makePipeline(m_integrateShader, m_integrateBindings[0].get());
+    if (!m_injectPipeline || !m_integratePipeline) {
+        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute pipelines");
+        m_failed = true;
+        return false;
+    }
+    m_bindingsStale = false;
     return true;
 }
 
@@ -311,7 +339,7 @@ QByteArray FroxelFogRenderer::paramsBlock()
     };
     const QVector3D rayCenter = unitDepthRay(0, 0);
 
-    const extkit::UniformLayout layout = extkit::UniformLayout::fromShader(m_shader, 0);
+    const extkit::UniformLayout layout = extkit::UniformLayout::fromShader(m_injectShader, 0);
     QByteArray block(layout.size(), '\0');
     layout.write(block, "cameraPosition", QVector4D(cameraPosition, 1.0f));
     layout.write(block, "rayCenter", QVector4D(rayCenter, 0.0f));
@@ -325,7 +353,7 @@ QByteArray FroxelFogRenderer::paramsBlock()
     const double a = depthMappingExponent(m_frame);
     layout.write(block, "depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
                                                 float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
-    // The previous fill's camera, for the reprojection; this fill's becomes the next one's.
+    // The previous update's camera, for the reprojection; this one's becomes the next one's.
     const QMatrix4x4 previousSceneFromClip = m_previousViewProjection.inverted();
     const QVector3D previousCamera = (previousSceneFromClip * QVector4D(0, 0, 1, 0)).toVector3DAffine();
     const QVector3D previousForward = ((previousSceneFromClip * QVector4D(0, 0, 0.5f, 1)).toVector3DAffine() - previousCamera).normalized();
@@ -382,23 +410,31 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     }
 
     QRhiResourceUpdateBatch *updates = rhi->nextResourceUpdateBatch();
-    if (!ensureTextures(rhi, updates)) {
+    if (!ensureTextures(rhi, updates) || !ensureBindings(rhi)) {
         updates->release();
         return output();
     }
     const QByteArray params = paramsBlock();
     const QByteArray scene = packScene(m_frame);
-    updates->updateDynamicBuffer(m_params, 0, params.size(), params.constData());
-    updates->updateDynamicBuffer(m_scene, 0, scene.size(), scene.constData());
+    updates->updateDynamicBuffer(m_params.get(), 0, params.size(), params.constData());
+    updates->updateDynamicBuffer(m_scene.get(), 0, scene.size(), scene.constData());
     updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::BLOCK_BYTES, m_shadows.block().constData());
 
+    // Two passes, so that the integration reads the values only once the injection wrote all
+    // of them (the backend orders the passes' image accesses).
+    const int groupsX = (m_frame.froxelWidth + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE;
+    const int groupsY = (m_frame.froxelHeight + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE;
     cb->beginComputePass(updates);
-    cb->setComputePipeline(m_pipeline);
-    cb->setShaderResources(m_valueBindings[m_current].get());
-    cb->dispatch((m_frame.froxelWidth + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE,
-                 (m_frame.froxelHeight + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE, 1);
+    cb->setComputePipeline(m_injectPipeline.get());
+    cb->setShaderResources(m_injectBindings[m_current].get());
+    cb->dispatch(groupsX, groupsY, m_frame.froxelDepth);
     cb->endComputePass();
-    // The values just written are the next fill's history.
+    cb->beginComputePass();
+    cb->setComputePipeline(m_integratePipeline.get());
+    cb->setShaderResources(m_integrateBindings[m_current].get());
+    cb->dispatch(groupsX, groupsY, 1);
+    cb->endComputePass();
+    // The values just written are the next update's history.
     m_current = 1 - m_current;
     m_hasHistory = true;
     m_previousViewProjection = m_viewProjection;
@@ -407,7 +443,7 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     // below 1 %, so that a still view settles without the scene having to change.
     m_settleFrames = m_frame.temporalBlend > 0.0f
         ? int(std::ceil(std::log(0.01) / std::log(std::min(double(m_frame.temporalBlend), 0.99)))) : 0;
-    return m_froxelAtlas;
+    return m_froxelAtlas.get();
 }
 
 bool FroxelFogRenderer::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)

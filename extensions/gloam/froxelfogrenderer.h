@@ -1,10 +1,12 @@
 // FroxelFogRenderer: render side of DuskmereExtension. When the view camera or the fog's
-// inputs changed it dispatches one compute pass (shaders/froxel_fill.comp) that fills the
-// froxel grid and integrates it front to back into the atlas texture it provides as the
-// extension's result. The lights whose castsShadow is on are shadowed in the fog through the
-// engine's own shadow maps (FogShadowMaps). Shader, pipeline and buffers are made once; the atlas textures again
-// only when the grid or the IES atlas changes size; a frame without changes does nothing but
-// register the last result.
+// inputs changed it runs two compute passes: the injection (shaders/froxel_inject.comp, one
+// invocation per froxel) evaluates every froxel's medium and light into a half-float value
+// atlas, blended with the previous update's; the integration (shaders/froxel_integrate.comp,
+// one invocation per column) accumulates them front to back into the atlas texture it
+// provides as the extension's result. The lights whose castsShadow is on are shadowed in the
+// fog through the engine's own shadow maps (FogShadowMaps), read by the injection. Shaders, pipelines and buffers are made once; the atlas
+// textures again only when the grid or the IES atlas changes size; a frame without changes
+// does nothing but register the last result.
 #pragma once
 
 #include "fogframedata.h"
@@ -31,7 +33,7 @@ public:
     // Called at synchronisation with the GUI side's state.
     void setFrameData(const FogFrameData &frame);
 
-    // The volumes and lights of `frame` as the vec4 arrays of the shaders' scene block
+    // The volumes and lights of `frame` as the vec4 arrays of the injection's scene block
     // (volumeData then lightData; layouts in froxel_medium.glsl and froxel_lights.glsl).
     static QByteArray packScene(const FogFrameData &frame);
 
@@ -56,28 +58,29 @@ protected:
     bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
 
 private:
-    // The shader and the buffers (once), then the textures with the bindings and the pipeline
-    // (again when a texture changes size).
+    // The shaders and the buffers (once), then the textures with the bindings and the
+    // pipelines (again when a texture changes size).
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
+    bool ensureBindings(QRhi *rhi);
     QByteArray paramsBlock();
     void releaseResources();
 
     FogFrameData m_frame;
     bool m_atlasDirty = true;
     QMatrix4x4 m_viewProjection;    // of the camera the last render used
-    bool m_failed = false;          // the shader or the backend failed; reported once
+    bool m_failed = false;          // a shader or the backend failed; reported once
     bool m_warnedProjection = false;
 
-    QShader m_shader;
+    QShader m_injectShader, m_integrateShader;
     QRhi *m_rhi = nullptr;
-    QRhiBuffer *m_params = nullptr;
-    QRhiBuffer *m_scene = nullptr;
-    QRhiSampler *m_iesSampler = nullptr;
-    QRhiSampler *m_historySampler = nullptr;
-    QRhiTexture *m_iesAtlas = nullptr;
-    QRhiTexture *m_froxelAtlas = nullptr;
-    QRhiComputePipeline *m_pipeline = nullptr;
+    std::unique_ptr<QRhiBuffer> m_params;   // froxel_params.glsl, shared by both passes
+    std::unique_ptr<QRhiBuffer> m_scene;
+    std::unique_ptr<QRhiSampler> m_iesSampler;
+    std::unique_ptr<QRhiSampler> m_historySampler;
+    std::unique_ptr<QRhiTexture> m_iesAtlas;
+    std::unique_ptr<QRhiTexture> m_froxelAtlas;   // the result: integrated, RGBA32F
+    std::unique_ptr<QRhiComputePipeline> m_injectPipeline, m_integratePipeline;
 
     // The engine's shadow maps of this frame, their block, and a one-texel array bound in
     // their place while no light casts shadows.
@@ -86,13 +89,15 @@ private:
     std::unique_ptr<QRhiTexture> m_noShadowAtlas;
     quint64 m_boundShadowAtlas = 0;  // resource id of the atlas the bindings hold
 
-    // Temporal reprojection: the froxel values (source, extinction) of this frame and of the
-    // previous one, swapped every fill, each with the bindings that write it and read the other.
+    // The froxel values (source, extinction; RGBA16F) of this update and of the previous one,
+    // swapped every update, each with the injection's bindings that write it and read the
+    // other as history, and the integration's that read it.
     std::unique_ptr<QRhiTexture> m_values[2];
-    std::unique_ptr<QRhiShaderResourceBindings> m_valueBindings[2];
-    int m_current = 0;              // the values this fill writes
-    bool m_hasHistory = false;      // the other values hold a fill of the same grid
+    std::unique_ptr<QRhiShaderResourceBindings> m_injectBindings[2], m_integrateBindings[2];
+    bool m_bindingsStale = true;
+    int m_current = 0;              // the values this update writes
+    bool m_hasHistory = false;      // the other values hold an update of the same grid
     QMatrix4x4 m_previousViewProjection;
     quint64 m_fillIndex = 0;
-    int m_settleFrames = 0;         // fills still to come while the blend converges
+    int m_settleFrames = 0;         // updates still to come while the blend converges
 };

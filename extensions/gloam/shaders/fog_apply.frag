@@ -78,11 +78,15 @@ void MAIN()
     float depth = dot(positionScene - cameraPosition, normalize(cameraForward));
 
     // Per-frame jitter of the sample position (fraction of the grid per axis), resolved by
-    // temporal antialiasing; none when frameBaseJitter is 0.
-    vec2 pixel = gl_FragCoord.xy;
-    vec3 jitter = vec3(hash12(pixel + float(frameIndex) * 17.0), hash12(pixel.yx + float(frameIndex) * 29.0),
-                       hash12(pixel + float(frameIndex) * 41.0 + 7.0)) - 0.5;
-    jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(depthSlices));
+    // temporal antialiasing; none when frameBaseJitter is 0 (the hashes are then skipped: they
+    // are a good part of the effect's work on a software renderer).
+    vec3 jitter = vec3(0.0);
+    if (frameBaseJitter != 0.0) {
+        vec2 pixel = gl_FragCoord.xy;
+        jitter = vec3(hash12(pixel + float(frameIndex) * 17.0), hash12(pixel.yx + float(frameIndex) * 29.0),
+                      hash12(pixel + float(frameIndex) * 41.0 + 7.0)) - 0.5;
+        jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(depthSlices));
+    }
 
     vec2 ndcUp = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
     vec2 cell = ndcUp * vec2(tile) + jitter.xy;

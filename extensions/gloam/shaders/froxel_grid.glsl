@@ -1,4 +1,4 @@
-// The froxel grid and its atlas, shared by the fill pass and (restated in fog_apply.frag,
+// The froxel grid and its atlas, shared by both froxel passes and (restated in fog_apply.frag,
 // which the engine compiles without includes) the effect.
 //
 // Frame: scene space. The grid covers the camera frustum: cell (x, y) spans NDC

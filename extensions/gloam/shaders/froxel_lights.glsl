@@ -12,10 +12,6 @@
 // IES atlas: see iesatlas.h. Vertical angle 0 = the light's forward (nadir), horizontal angle
 // measured from the light's right axis toward its up axis.
 
-// Fraction of light `lightIndex` that reaches the point past the occluders (1: unshadowed);
-// froxel_shadows.glsl (the benchmark's per-pixel baseline defines it as 1).
-float lightVisibility(int lightIndex, vec3 positionScene);
-
 const int FOG_LIGHT_VEC4S = 6;
 const float FOG_FADE_LENGTH = 100.0;   // scene units
 const float PHASE_G = 0.3;             // Henyey-Greenstein asymmetry (forward scattering)
@@ -52,46 +48,109 @@ float iesFactor(int profile, vec3 directionLight, vec3 forward, vec3 right, vec3
                mix(iesTexel(profile, r0 + 1, c0), iesTexel(profile, r0 + 1, c1), fc), fr);
 }
 
-// Radiance scattered toward the camera per unit of scattering coefficient, summed over lights.
-vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera)
+// Fraction of light `lightIndex` that reaches the point past the occluders (1: unshadowed);
+// froxel_shadows.glsl (the benchmark's per-pixel baseline defines it as 1).
+float lightVisibility(int lightIndex, vec3 positionScene);
+
+// Radiance that light `lightIndex` scatters toward the camera at a point of the fog, per unit
+// of scattering coefficient (per steradian of the phase function), past the occluders.
+vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera)
+{
+    int b = lightIndex * FOG_LIGHT_VEC4S;
+    vec4 positionType = lightData[b];
+    vec4 forwardOuter = lightData[b + 1];
+    vec4 rightInner = lightData[b + 2];
+    vec4 upIes = lightData[b + 3];
+    vec4 colorIntensity = lightData[b + 4];
+    vec3 fade = lightData[b + 5].xyz;
+    int type = int(positionType.w);
+
+    vec3 travel; // direction the light travels at the point
+    float amount = 1.0;
+    if (type == 0) {
+        travel = forwardOuter.xyz;
+    } else {
+        vec3 fromLight = positionScene - positionType.xyz;
+        float d = length(fromLight);
+        travel = fromLight / max(d, 1e-4);
+        float dFade = d / FOG_FADE_LENGTH;
+        amount = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
+        if (type == 2) {
+            float cosAngle = dot(travel, forwardOuter.xyz);
+            // Smooth in the cosine from the outer to the inner cone, as the engine lights
+            // surfaces.
+            float width = rightInner.w - forwardOuter.w;
+            amount *= width > 1e-5 ? smoothstep(forwardOuter.w, rightInner.w, cosAngle)
+                                   : step(forwardOuter.w, cosAngle);
+        }
+        int profile = int(upIes.w);
+        if (profile >= 0 && amount > 0.0)
+            amount *= iesFactor(profile, travel, forwardOuter.xyz, rightInner.xyz, upIes.xyz) * colorIntensity.w;
+    }
+    if (amount > 0.0)
+        amount *= lightVisibility(lightIndex, positionScene);
+    if (amount <= 0.0)
+        return vec3(0.0);
+    return colorIntensity.rgb * amount * phaseHenyeyGreenstein(dot(travel, towardCamera));
+}
+
+// Radiance scattered toward the camera per unit of scattering coefficient, summed over the
+// lights whose bit is set in `lights` (FOG_ALL_LIGHTS: every light).
+const uint FOG_ALL_LIGHTS = 0xffffffffu;
+
+vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera, uint lights)
 {
     vec3 sum = vec3(0.0);
     for (int i = 0; i < lightCount; ++i) {
-        int b = i * FOG_LIGHT_VEC4S;
-        vec4 positionType = lightData[b];
-        vec4 forwardOuter = lightData[b + 1];
-        vec4 rightInner = lightData[b + 2];
-        vec4 upIes = lightData[b + 3];
-        vec4 colorIntensity = lightData[b + 4];
-        vec3 fade = lightData[b + 5].xyz;
-        int type = int(positionType.w);
-
-        vec3 travel; // direction the light travels at the point
-        float amount = 1.0;
-        if (type == 0) {
-            travel = forwardOuter.xyz;
-        } else {
-            vec3 fromLight = positionScene - positionType.xyz;
-            float d = length(fromLight);
-            travel = fromLight / max(d, 1e-4);
-            float dFade = d / FOG_FADE_LENGTH;
-            amount = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
-            if (type == 2) {
-                float cosAngle = dot(travel, forwardOuter.xyz);
-                // Smooth in the cosine from the outer to the inner cone, as the engine lights
-                // surfaces.
-                float width = rightInner.w - forwardOuter.w;
-                amount *= width > 1e-5 ? smoothstep(forwardOuter.w, rightInner.w, cosAngle)
-                                       : step(forwardOuter.w, cosAngle);
-            }
-            int profile = int(upIes.w);
-            if (profile >= 0 && amount > 0.0)
-                amount *= iesFactor(profile, travel, forwardOuter.xyz, rightInner.xyz, upIes.xyz) * colorIntensity.w;
-        }
-        if (amount > 0.0)
-            amount *= lightVisibility(i, positionScene);
-        if (amount > 0.0)
-            sum += colorIntensity.rgb * amount * phaseHenyeyGreenstein(dot(travel, towardCamera));
+        if ((lights & (1u << uint(i))) != 0u)
+            sum += lightContribution(i, positionScene, towardCamera);
     }
     return sum;
+}
+
+// Light culling: below this radiance per unit of scattering (the scale of lightContribution) a
+// light counts as out of reach. With an albedo of at most 1 the fog cannot show more than this
+// of a light's radiance, so even 16 lights at the bound stay within one 8-bit step at black
+// (sRGB 1/255 is linear 3.0e-4).
+const float FOG_LIGHT_NEGLIGIBLE = 2e-5;
+
+// False only if light `lightIndex` adds nothing visible anywhere in the sphere (centre,
+// radius), scene units: outside a spot's outer cone (exactly nothing) or where even the
+// nearest point of the sphere is so far that the distance falloff leaves less than
+// FOG_LIGHT_NEGLIGIBLE. Conservative: true whenever in doubt.
+bool lightReaches(int lightIndex, vec3 centre, float radius)
+{
+    int b = lightIndex * FOG_LIGHT_VEC4S;
+    vec4 positionType = lightData[b];
+    int type = int(positionType.w);
+    if (type == 0)
+        return true;
+    vec3 fromLight = centre - positionType.xyz;
+    float distanceToCentre = length(fromLight);
+    vec3 fade = lightData[b + 5].xyz;
+    vec4 colorIntensity = lightData[b + 4];
+    // Largest radiance in the sphere: the falloff at its nearest point (fades of either sign
+    // give no bound), times the brightest channel, the profile's peak and the phase's peak.
+    if (all(greaterThanEqual(fade, vec3(0.0)))) {
+        float dFade = max(distanceToCentre - radius, 0.0) / FOG_FADE_LENGTH;
+        float falloff = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
+        float profile = lightData[b + 3].w >= 0.0 ? max(colorIntensity.w, 0.0) : 1.0;
+        vec3 magnitude = abs(colorIntensity.rgb);
+        float brightest = max(magnitude.r, max(magnitude.g, magnitude.b));
+        if (brightest * falloff * profile * phaseHenyeyGreenstein(1.0) < FOG_LIGHT_NEGLIGIBLE)
+            return false;
+    }
+    if (type == 2) {
+        // Signed distance from the centre to the cone's boundary line in the plane through
+        // the axis (positive outside): never more than the distance to the cone itself, so
+        // a sphere it clears lies wholly outside the cone.
+        vec4 forwardOuter = lightData[b + 1];
+        float cosOuter = clamp(forwardOuter.w, -1.0, 1.0);
+        float sinOuter = sqrt(1.0 - cosOuter * cosOuter);
+        float along = dot(fromLight, forwardOuter.xyz);
+        float across = sqrt(max(distanceToCentre * distanceToCentre - along * along, 0.0));
+        if (across * cosOuter - along * sinOuter > radius)
+            return false;
+    }
+    return true;
 }

@@ -1,6 +1,6 @@
 // Shadows in the fog: how much of a light reaches a point past the occluders, from the
 // engine's own shadow maps of the lights whose castsShadow is on (found and packed by
-// fogshadowmaps.cpp; the maps are the frame's, drawn before the fill runs).
+// fogshadowmaps.cpp; the maps are the frame's, drawn before the injection runs).
 //
 // `Shadows` block:
 //   shadowLights[i] for light i of lightData: first view, number of views (0: unshadowed),

@@ -120,6 +120,8 @@ private slots:
     void spotLightOnlyInsideItsCone();
     void occludersShadowTheirLights_data();
     void occludersShadowTheirLights();
+    void lightsAreSkippedOnlyWhereTheyAddNothing_data();
+    void lightsAreSkippedOnlyWhereTheyAddNothing();
     void iesProfileShapesTheLight_data();
     void iesProfileShapesTheLight();
     void hiddenLightsAddNothing_data();
@@ -549,6 +551,92 @@ void TestFroxels::occludersShadowTheirLights()
     QVERIFY(regionUnshadowed > 0.0);
     const double ratio = regionLight / regionUnshadowed;
     QVERIFY2(castsShadow ? ratio < 0.01 : std::abs(ratio - 1.0) < 0.03, qPrintable(QString::number(ratio)));
+}
+
+void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QVector3D>("position");
+    QTest::addColumn<QVector3D>("rotation");
+    QTest::addColumn<double>("brightness");
+    QTest::addColumn<double>("coneAngle");
+    QTest::addColumn<bool>("reachEnds");
+    // Cones that meet the tiles of the grid in different ways.
+    QTest::newRow("spot toward the camera") << QByteArray("spotLight") << QVector3D(0, 0, -700) << QVector3D(0, 180, 0) << 10.0 << 30.0 << false;
+    QTest::newRow("spot away from the camera, apex in view") << QByteArray("spotLight") << QVector3D(30, -20, -60) << QVector3D() << 10.0 << 30.0 << false;
+    QTest::newRow("spot across the view") << QByteArray("spotLight") << QVector3D(-400, 50, -300) << QVector3D(0, -90, 0) << 10.0 << 30.0 << false;
+    QTest::newRow("spot lighting a half space") << QByteArray("spotLight") << QVector3D(0, 100, -400) << QVector3D(-90, 0, 0) << 10.0 << 180.0 << false;
+    QTest::newRow("spot behind the camera, into the view") << QByteArray("spotLight") << QVector3D(0, 0, 100) << QVector3D() << 10.0 << 60.0 << false;
+    // A dim light near the camera: its light falls below what can show within the grid.
+    QTest::newRow("dim point light") << QByteArray("pointLight") << QVector3D(0, 0, -50) << QVector3D() << 0.002 << 0.0 << true;
+}
+
+// The injection skips, per tile of froxels, the lights that cannot reach it: outside a spot's
+// cone, or where a light's falloff leaves it below 2e-5 per unit of scattering (radiance no
+// 8-bit picture shows). Every measurable froxel must still hold the light the CPU evaluation
+// gives, up to that bound; for the dim light, the skipped froxels must be there too.
+void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(QVector3D, position);
+    QFETCH(QVector3D, rotation);
+    QFETCH(double, brightness);
+    QFETCH(double, coneAngle);
+    QFETCH(bool, reachEnds);
+    const double negligible = 2e-5;
+    const bool spot = id == "spotLight";
+    set(id.constData(), "visible", true);
+    set(id.constData(), "position", position);
+    set(id.constData(), "eulerRotation", rotation);
+    set(id.constData(), "brightness", brightness);
+    if (spot) {
+        set(id.constData(), "coneAngle", coneAngle);
+        set(id.constData(), "innerConeAngle", coneAngle * 0.75);
+    }
+    // Denser for the dim light, so that the thin slices near it are measurable.
+    set("volume", "density", reachEnds ? 6.0 : 2.0);
+    const Grid grid = read();
+    const auto *light = qobject_cast<QQuick3DNode *>(object(id.constData()));
+    const QVector3D forward = light->forward();
+    const double halfOuter = coneAngle / 2.0, halfInner = coneAngle * 0.75 / 2.0;
+    const double cosOuter = std::cos(qDegreesToRadians(halfOuter)), cosInner = std::cos(qDegreesToRadians(halfInner));
+    // Restore the scene's light for the other tests.
+    set(id.constData(), "position", QVector3D(0, spot ? 200 : 0, spot ? -400 : -300));
+    set(id.constData(), "eulerRotation", QVector3D(spot ? -90 : 0, 0, 0));
+    set(id.constData(), "brightness", 10.0);
+    if (spot) {
+        set(id.constData(), "coneAngle", 40.0);
+        set(id.constData(), "innerConeAngle", 30.0);
+    }
+    QVERIFY(!grid.isNull());
+
+    int lit = 0, skipped = 0;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const QVector3D p = froxelCentre(x, y, s);
+                const QVector3D travel = (p - position).normalized();
+                const double d = (p - position).length() / 100.0;
+                double want = brightness / (1.0 + d * d)
+                    * phase(QVector3D::dotProduct(travel, -columnRay(x, y).normalized()));
+                if (spot)
+                    want *= coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner);
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.opacity < 0.02 || f.transmittance < 0.05)
+                    continue; // too thin or too deep to measure in the stored precision
+                const double got = f.source.x();
+                QVERIFY2(std::abs(got - want) <= 0.03 * want + negligible,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8")
+                                        .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z()).arg(got).arg(want)));
+                lit += want > 3 * negligible;
+                skipped += got == 0.0 && want > 0.0;
+            }
+        }
+    }
+    qDebug() << lit << "lit froxels," << skipped << "skipped";
+    QVERIFY2(lit > 20, qPrintable(QString::number(lit)));
+    if (reachEnds)
+        QVERIFY2(skipped > 20, qPrintable(QString::number(skipped)));
 }
 
 void TestFroxels::iesProfileShapesTheLight_data()

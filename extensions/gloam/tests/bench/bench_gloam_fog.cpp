@@ -6,7 +6,9 @@
 #include "pixels.h"
 #include "quickfixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -14,6 +16,7 @@
 #include <QtQuick3D/QQuick3DTextureData>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 // The volumes and lights the extension gathered, as one row of RGBA32F texels for the
 // baseline shader (the same packing as the froxel fill's scene block).
@@ -52,14 +55,37 @@ private:
 
 namespace {
 
-// Mean frame time in milliseconds over `frames` frames after a warm-up.
-double frameTimeMs(QuickFixture &fixture, int frames)
+// Milliseconds of processor time the process has used, all its threads (the renderer's
+// workers included) together.
+double processCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Mean time per frame over `frames` frames after a warm-up: the frame time, and the processor
+// time the frame took on all threads, which depends much less on what else the machine runs.
+struct FrameCost
+{
+    double ms = 0.0, cpuMs = 0.0;
+};
+
+FrameCost measureFrames(QuickFixture &fixture, int frames)
 {
     fixture.waitFrames(3, 120000);
     QElapsedTimer timer;
     timer.start();
+    const double cpu = processCpuMs();
     fixture.waitFrames(frames, 600000);
-    return double(timer.nsecsElapsed()) / 1e6 / frames;
+    return { double(timer.nsecsElapsed()) / 1e6 / frames, (processCpuMs() - cpu) / frames };
+}
+
+// The system's one-minute load average, to state with the figures.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0.0;
 }
 
 // The fog's cost over the grid size, as a table for the README's plot (tools/plots): the
@@ -88,7 +114,7 @@ void printFogCostByGridSize(QuickFixture &fixture)
         for (int round = 0; round < 5; ++round) {
             for (int mode : { 0, 3, 1 }) {
                 window->setProperty("mode", mode);
-                best[mode] = std::min(best[mode], frameTimeMs(fixture, 10));
+                best[mode] = std::min(best[mode], measureFrames(fixture, 10).ms);
             }
         }
         std::printf("| %dx%dx%d | %lld | %.1f | %.1f | %.1f |\n", grid[0], grid[1], grid[2],
@@ -120,24 +146,22 @@ int main(int argc, char **argv)
         fixture.waitFrames(3, 120000);
     }
     setMode(0);
-    const double none = frameTimeMs(fixture, 20);
+    const FrameCost none = measureFrames(fixture, 20);
     setMode(3);
-    const double effectOnly = frameTimeMs(fixture, 20);
+    const FrameCost effectOnly = measureFrames(fixture, 20);
     setMode(1);
-    const double froxel = frameTimeMs(fixture, 20);
+    const FrameCost froxel = measureFrames(fixture, 20);
     const QImage froxelImage = fixture.grab();
     setMode(2);
-    const double baseline = frameTimeMs(fixture, 4);
+    const FrameCost baseline = measureFrames(fixture, 4);
     const QImage baselineImage = fixture.grab();
     // The same with the spots and the sun casting shadows, on the surfaces (the engine's maps
-    // and filtered shadows) and in the fog (the fill reading those maps).
+    // and filtered shadows) and in the fog (the injection reading those maps).
     window->setProperty("shadows", true);
     setMode(0);
-    fixture.waitFrames(3, 120000);
-    const double noneShadowed = frameTimeMs(fixture, 20);
+    const FrameCost noneShadowed = measureFrames(fixture, 20);
     setMode(1);
-    fixture.waitFrames(3, 120000);
-    const double froxelShadowed = frameTimeMs(fixture, 20);
+    const FrameCost froxelShadowed = measureFrames(fixture, 20);
     window->setProperty("shadows", false);
 
     double difference = 0.0;
@@ -149,27 +173,39 @@ int main(int argc, char **argv)
             ++samples;
         }
     }
-    const double fogCost = froxel - none, effectCost = effectOnly - none, baselineCost = baseline - none;
-    std::printf("fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame\n");
-    std::printf("| what | frame ms | fog cost ms |\n|---|---|---|\n");
-    std::printf("| no fog | %.1f | 0 |\n", none);
-    std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f |\n", effectOnly, effectCost);
-    std::printf("| froxel fog (grid update + effect) | %.1f | %.1f |\n", froxel, fogCost);
-    std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f |\n", baseline, baselineCost);
-    std::printf("grid update alone: %.1f ms\n", fogCost - effectCost);
+    const double fogCost = froxel.ms - none.ms, effectCost = effectOnly.ms - none.ms, baselineCost = baseline.ms - none.ms;
+    std::printf("fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame; load average %.1f\n",
+                loadAverage());
+    std::printf("| what | frame ms | fog cost ms | CPU ms per frame (all threads) |\n|---|---|---|---|\n");
+    std::printf("| no fog | %.1f | 0 | %.1f |\n", none.ms, none.cpuMs);
+    std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f | %.1f |\n", effectOnly.ms, effectCost, effectOnly.cpuMs);
+    std::printf("| froxel fog (grid update + effect) | %.1f | %.1f | %.1f |\n", froxel.ms, fogCost, froxel.cpuMs);
+    std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f | %.1f |\n", baseline.ms, baselineCost, baseline.cpuMs);
+    std::printf("grid update alone: %.1f ms, %.1f CPU ms\n", fogCost - effectCost, froxel.cpuMs - effectOnly.cpuMs);
     // Frame times do not add up on a software renderer whose threads run the passes side by
     // side, so the shadowed run is given whole, as its own ratio, not as a difference.
-    std::printf("spots and sun casting shadows (surfaces and fog): no fog %.1f ms, froxel fog %.1f ms, fog frame / no-fog frame %.2f\n",
-                noneShadowed, froxelShadowed, froxelShadowed / std::max(noneShadowed, 1e-3));
+    std::printf("spots and sun casting shadows (surfaces and fog): no fog %.1f ms (%.1f CPU ms), froxel fog %.1f ms "
+                "(%.1f CPU ms), fog frame / no-fog frame %.2f\n", noneShadowed.ms, noneShadowed.cpuMs, froxelShadowed.ms,
+                froxelShadowed.cpuMs, froxelShadowed.ms / std::max(noneShadowed.ms, 1e-3));
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
     baselineImage.save(QStringLiteral("bench_baseline.png"));
     printFogCostByGridSize(fixture);
-    // The two figures compared from run to run, last and in this exact form.
-    std::printf("fog frame / no-fog frame: %.2f\n", froxel / std::max(none, 1e-3));
-    std::printf("baseline / froxel fog cost: %.2f\n", baselineCost / std::max(fogCost, 1e-3));
+    // The two figures compared from run to run, last and in this exact form: on the test's
+    // output and, for ./dev bench, in the summary directory whose files it prints after
+    // CTest's own lines.
+    const QByteArray headline = QStringLiteral("fog frame / no-fog frame: %1\nbaseline / froxel fog cost: %2\n")
+                                    .arg(froxel.ms / std::max(none.ms, 1e-3), 0, 'f', 2)
+                                    .arg(baselineCost / std::max(fogCost, 1e-3), 0, 'f', 2).toUtf8();
+    std::fputs(headline.constData(), stdout);
     std::fflush(stdout);
+    if (const QString dir = qEnvironmentVariable("BENCH_SUMMARY_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QFile file(dir + QStringLiteral("/gloam.txt"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(headline);
+    }
     return 0;
 }
 

@@ -41,7 +41,7 @@ void MAIN()
         vec3 scattering;
         float extinction = fogMedium(positionScene, scattering);
         if (extinction > 0.0) {
-            vec3 source = scattering * inScatteredLight(positionScene, towardCamera);
+            vec3 source = scattering * inScatteredLight(positionScene, towardCamera, FOG_ALL_LIGHTS);
             float stepTransmittance = exp(-extinction * (depth1 - depth0) * pathPerDepth);
             inScattered += transmittance * source * (1.0 - stepTransmittance) / extinction;
             transmittance *= stepTransmittance;

@@ -1,0 +1,135 @@
+// Compiled with a "#version 440" line put before it at run time.
+// Injection: one invocation per froxel, every slice at once, writes the froxel's value
+// (rgb: light scattered toward the camera per scene unit, a: extinction per scene unit, both
+// times FROXEL_VALUE_SCALE) to `froxelValues`; froxel_integrate.comp then accumulates them
+// front to back.
+//
+// A work group is a tile of 8 x 8 froxels of one slice. Its invocations first test each light
+// against the tile's bounding sphere (lightReaches) and keep only the lights that can reach
+// it, so a spot's light is evaluated only in the tiles its cone touches.
+//
+// Temporal reprojection: each update evaluates every froxel at one jittered point inside it
+// (`jitter`, a Halton sequence over updates) and blends that with the previous update's value
+// at the froxel centre's scene point, read from the previous update's froxel values
+// (`historyAtlas`, the same tile layout) through the previous view; history from outside the
+// previous grid is rejected.
+// Conventions and layouts: froxel_params.glsl, froxel_grid.glsl, froxel_medium.glsl,
+// froxel_lights.glsl, froxel_shadows.glsl.
+
+const int TILE_SIZE = 8;
+layout(local_size_x = TILE_SIZE, local_size_y = TILE_SIZE, local_size_z = 1) in;
+
+#include "froxel_params.glsl"
+
+layout(std140, binding = 1) uniform Scene {
+    vec4 volumeData[64];   // FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S
+    vec4 lightData[96];    // FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S
+};
+
+layout(binding = 2) uniform sampler2D iesAtlas;
+layout(binding = 3) uniform sampler2D historyAtlas;                      // previous froxel values
+layout(binding = 4, rgba16f) uniform writeonly image2D froxelValues;     // this update's
+layout(std140, binding = 7) uniform Shadows {
+    vec4 shadowLights[16];   // FOG_MAX_LIGHTS: froxel_shadows.glsl
+    vec4 shadowViews[168];   // FogShadowMaps::MAX_VIEWS * FOG_SHADOW_VIEW_VEC4S
+};
+layout(binding = 8) uniform sampler2DArray shadowAtlas;                  // the engine's shadow maps
+
+#include "froxel_grid.glsl"
+#include "froxel_medium.glsl"
+#include "froxel_lights.glsl"
+#include "froxel_shadows.glsl"
+
+const int FOG_MAX_LIGHTS = 16;
+shared bool tileReached[FOG_MAX_LIGHTS];
+
+// The previous update's froxel value (scaled as stored) at scene point p, bilinear inside a
+// slice and linear between slices; false outside the previous grid.
+bool historyAt(vec3 p, ivec3 grid, out vec4 value)
+{
+    vec4 clip = previousClipFromScene * vec4(p, 1.0);
+    if (clip.w <= 0.0)
+        return false;
+    vec2 uv = clip.xy / clip.w * 0.5 + 0.5;
+    float depth = dot(p - previousCamera.xyz, previousForward.xyz);
+    vec3 cell = vec3(uv * vec2(grid.xy), sliceFromDepth(depth, depthRange, float(grid.z)));
+    if (any(lessThan(cell, vec3(0.0))) || any(greaterThan(cell, vec3(grid))))
+        return false;
+    float slice = clamp(cell.z - 0.5, 0.0, float(grid.z - 1));
+    int s0 = int(floor(slice));
+    int s1 = min(s0 + 1, grid.z - 1);
+    vec2 inside = clamp(cell.xy, vec2(0.5), vec2(grid.xy) - 0.5);
+    vec2 atlasSize = vec2(textureSize(historyAtlas, 0));
+    vec2 origin0 = vec2(float((s0 % tileColumns) * grid.x), float((s0 / tileColumns) * grid.y));
+    vec2 origin1 = vec2(float((s1 % tileColumns) * grid.x), float((s1 / tileColumns) * grid.y));
+    vec4 v0 = texture(historyAtlas, (origin0 + inside) / atlasSize);
+    vec4 v1 = texture(historyAtlas, (origin1 + inside) / atlasSize);
+    value = mix(v0, v1, slice - float(s0));
+    return true;
+}
+
+// The lights that can reach this work group's tile, as a bit mask. Every invocation of the
+// group must call it (it synchronises the group).
+uint lightsReachingTile(ivec3 grid)
+{
+    // The tile's corners: its NDC rectangle (clipped to the grid) at its slice's two edges.
+    ivec2 first = ivec2(gl_WorkGroupID.xy) * TILE_SIZE;
+    ivec2 last = min(first + TILE_SIZE, grid.xy);
+    vec2 ndc0 = vec2(first) / vec2(grid.xy) * 2.0 - 1.0, ndc1 = vec2(last) / vec2(grid.xy) * 2.0 - 1.0;
+    float slice = float(gl_WorkGroupID.z);
+    float depth0 = depthFromSlice(slice, depthRange, float(grid.z));
+    float depth1 = depthFromSlice(slice + 1.0, depthRange, float(grid.z));
+    vec3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        vec2 ndc = vec2((i & 1) != 0 ? ndc1.x : ndc0.x, (i & 2) != 0 ? ndc1.y : ndc0.y);
+        corners[i] = cameraPosition.xyz + rayThroughNdc(ndc) * ((i & 4) != 0 ? depth1 : depth0);
+    }
+    vec3 low = corners[0], high = corners[0];
+    for (int i = 1; i < 8; ++i) {
+        low = min(low, corners[i]);
+        high = max(high, corners[i]);
+    }
+    vec3 centre = 0.5 * (low + high);
+    float radius = 0.0;
+    for (int i = 0; i < 8; ++i)
+        radius = max(radius, distance(corners[i], centre));
+
+    int light = int(gl_LocalInvocationIndex);
+    if (light < FOG_MAX_LIGHTS)
+        tileReached[light] = light < lightCount && lightReaches(light, centre, radius);
+    barrier();
+    uint lights = 0u;
+    for (int i = 0; i < lightCount; ++i) {
+        if (tileReached[i])
+            lights |= 1u << uint(i);
+    }
+    return lights;
+}
+
+void main()
+{
+    ivec3 grid = ivec3(gridWidth, gridHeight, gridDepth);
+    uint lights = lightsReachingTile(grid);
+    ivec3 froxel = ivec3(gl_GlobalInvocationID);
+    if (froxel.x >= grid.x || froxel.y >= grid.y)
+        return;
+
+    vec2 ndc = (vec2(froxel.xy) + 0.5) / vec2(grid.xy) * 2.0 - 1.0;
+    vec3 ray = rayThroughNdc(ndc);
+    vec3 towardCamera = -normalize(ray);
+    vec3 raySample = rayThroughNdc((vec2(froxel.xy) + jitter.xy) / vec2(grid.xy) * 2.0 - 1.0);
+    vec3 positionSample = cameraPosition.xyz + raySample * depthFromSlice(float(froxel.z) + jitter.z, depthRange, float(grid.z));
+
+    vec3 scattering;
+    float extinction = fogMedium(positionSample, scattering);
+    vec3 source = extinction > 0.0 ? scattering * inScatteredLight(positionSample, towardCamera, lights) : vec3(0.0);
+    vec4 value = vec4(source, extinction) * FROXEL_VALUE_SCALE;
+    float historyWeight = previousCamera.w > 0.5 ? previousForward.w : 0.0;
+    vec4 history;
+    if (historyWeight > 0.0) {
+        float depthCenter = depthFromSlice(float(froxel.z) + 0.5, depthRange, float(grid.z));
+        if (historyAt(cameraPosition.xyz + ray * depthCenter, grid, history))
+            value = mix(value, history, historyWeight);
+    }
+    imageStore(froxelValues, atlasTexel(froxel, grid, tileColumns), min(value, vec4(HALF_FLOAT_MAX)));
+}
