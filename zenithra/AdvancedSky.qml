@@ -6,7 +6,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick3D
-import QtQuick3D.Helpers
 import Quick3DCompat
 import Example
 

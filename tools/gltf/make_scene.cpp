@@ -180,10 +180,10 @@ tinygltf::Model buildScene()
     const int torusMaterial = addMaterial(model, "TorusMaterial", {0.1781, 0.0864, 0.8000});
     const int coneMaterial = addMaterial(model, "ConeMaterial", {0.1055, 0.8000, 0.0346});
 
-    const int torusMesh_ = addMesh(model, "Torus", torusMesh(1.0, 0.25, 48, 12), torusMaterial);
-    const int cylinderMesh_ = addMesh(model, "Cylinder", cylinderMesh(1.0, 1.0, 32), cylinderMaterial);
-    const int sphereMesh_ = addMesh(model, "Sphere", sphereMesh(1.0, 32, 16), sphereMaterial);
-    const int coneMesh_ = addMesh(model, "Cone", coneMesh(1.0, 1.0, 32), coneMaterial);
+    const int torusMeshIndex = addMesh(model, "Torus", torusMesh(1.0, 0.25, 48, 12), torusMaterial);
+    const int cylinderMeshIndex = addMesh(model, "Cylinder", cylinderMesh(1.0, 1.0, 32), cylinderMaterial);
+    const int sphereMeshIndex = addMesh(model, "Sphere", sphereMesh(1.0, 32, 16), sphereMaterial);
+    const int coneMeshIndex = addMesh(model, "Cone", coneMesh(1.0, 1.0, 32), coneMaterial);
 
     tinygltf::Camera perspective;
     perspective.name = "PerspectiveCamera";
@@ -221,10 +221,10 @@ tinygltf::Model buildScene()
 
     model.nodes[mainCamera].camera = 0;
     model.nodes[secondaryCamera].camera = 1;
-    model.nodes[torus].mesh = torusMesh_;
-    model.nodes[cylinder].mesh = cylinderMesh_;
-    model.nodes[sphere].mesh = sphereMesh_;
-    model.nodes[cone].mesh = coneMesh_;
+    model.nodes[torus].mesh = torusMeshIndex;
+    model.nodes[cylinder].mesh = cylinderMeshIndex;
+    model.nodes[sphere].mesh = sphereMeshIndex;
+    model.nodes[cone].mesh = coneMeshIndex;
     model.nodes[spotANode].light = spotA;
     model.nodes[spotBNode].light = spotB;
     model.nodes[torus].children = {cylinder};
