@@ -78,8 +78,10 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
                 for (int j = 0; j < 16; ++j)
                     *viewOut++ = m[j];
                 put(viewOut, QVector4D(centre, kind));
-                put(viewOut, QVector4D(nearUnits, farUnits, float(place.layerIndex), BIAS_UNITS + BIAS_PER_RANGE * range));
-                put(viewOut, QVector4D(place.uOffset, place.vOffset, place.uvScale, float(atlasSize.width()) * place.uvScale));
+                put(viewOut,
+                    QVector4D(nearUnits, farUnits, float(place.layerIndex), BIAS_UNITS + BIAS_PER_RANGE * range));
+                put(viewOut,
+                    QVector4D(place.uOffset, place.vOffset, place.uvScale, float(atlasSize.width()) * place.uvScale));
                 ++views;
                 return true;
             };
@@ -94,9 +96,11 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
                 // toward +z, the second toward -z, in the engine's cube-to-atlas layout.
                 if (views + 2 > MAX_VIEWS)
                     continue;
-                const float nearUnits = perspectiveNear(entry->m_lightViewProjection[0] * entry->m_lightCubeView[0].inverted());
+                const float nearUnits
+                    = perspectiveNear(entry->m_lightViewProjection[0] * entry->m_lightCubeView[0].inverted());
                 for (int h = 0; h < 2; ++h)
-                    putView(QMatrix4x4(), light.position, KIND_HEMISPHERE, nearUnits, entry->m_shadowMapFar, entry->m_atlasInfo[h]);
+                    putView(QMatrix4x4(), light.position, KIND_HEMISPHERE, nearUnits, entry->m_shadowMapFar,
+                            entry->m_atlasInfo[h]);
             } else if (light.type == FogLightData::Spot) {
                 const QMatrix4x4 sceneFromLight = entry->m_lightView.inverted();
                 const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[0];
@@ -130,8 +134,8 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
         // any light or camera changing.
         for (const QSSGRenderableObjectHandle &handle : std::as_const(layer->shadowMapPass.shadowPassObjects)) {
             const QSSGBounds3 &bounds = handle.obj->globalBounds;
-            casters << bounds.minimum.x() << bounds.minimum.y() << bounds.minimum.z()
-                    << bounds.maximum.x() << bounds.maximum.y() << bounds.maximum.z();
+            casters << bounds.minimum.x() << bounds.minimum.y() << bounds.minimum.z() << bounds.maximum.x()
+                    << bounds.maximum.y() << bounds.maximum.z();
         }
     }
 
