@@ -16,6 +16,7 @@
 #include <QtQuick3D/private/qquick3dspotlight_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
+#include <QtQuick3D/ssg/qquick3dextensionhelpers.h>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
@@ -52,6 +53,10 @@ FogLightData lightData(QQuick3DAbstractLight *light)
     data.up = light->up().normalized();
     // The engine takes light and fog colours as sRGB and lights in linear space.
     data.color = extkit::linearFromSrgb(light->color()) * light->brightness();
+    // Null until the engine has made the light's node (the first sync), after which the
+    // next gather hands it over.
+    data.node = quint64(QQuick3DExtensionHelpers::getNodeId(*light));
+    data.castsShadow = light->castsShadow();
     if (auto *spot = qobject_cast<QQuick3DSpotLight *>(light)) {
         data.type = FogLightData::Spot;
         data.fade = { spot->constantFade(), spot->linearFade(), spot->quadraticFade() };
@@ -386,6 +391,10 @@ FogFrameData DuskmereExtension::collect()
 void DuskmereExtension::gather()
 {
     FogFrameData frame = collect();
+    // A light whose engine node is not made yet cannot be matched with its shadow map: ask
+    // for another frame, whose gather takes the node (a still scene would make none).
+    if (std::any_of(frame.lights.cbegin(), frame.lights.cend(), [](const FogLightData &l) { return l.castsShadow && l.node == 0; }))
+        queueSync();
     if (frame == m_frame)
         return;
     m_frame = std::move(frame);

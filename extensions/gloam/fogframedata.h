@@ -40,6 +40,10 @@ struct FogLightData
     float cosOuterHalfAngle = -1.0f, cosInnerHalfAngle = -1.0f; // spot cone
     int iesProfile = -1;          // row block of the atlas, or -1
     float iesIntensity = 0.0f;
+    // The engine's node of the light (a QSSGNodeId), by which the render side finds the
+    // shadow map the engine draws for it while castsShadow is on (fogshadowmaps.h).
+    quint64 node = 0;
+    bool castsShadow = false;
 
     bool operator==(const FogLightData &) const = default;
 };

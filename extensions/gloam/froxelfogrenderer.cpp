@@ -67,6 +67,9 @@ void FroxelFogRenderer::releaseResources()
     }
     m_bindingsStale = true;
     m_hasHistory = false;
+    m_shadowBlock.reset();
+    m_noShadowAtlas.reset();
+    m_boundShadowAtlas = 0;
     m_froxelAtlas.reset();
     m_iesAtlas.reset();
     m_historySampler.reset();
@@ -157,10 +160,13 @@ void FroxelFogRenderer::setFrameData(const FogFrameData &frame)
 
 bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
 {
+    // The shadow pass of this frame has run: a light's map that moved, or a caster that did,
+    // changes the fog as much as the camera does.
+    const bool shadowsChanged = m_shadows.update(data, m_frame.lights);
     const QSSGCameraId camera = data.activeCamera();
     if (camera == QSSGCameraId::Invalid)
         return false;
-    return QSSGCameraHelpers::getViewProjectionMatrix(camera) != m_viewProjection;
+    return shadowsChanged || QSSGCameraHelpers::getViewProjectionMatrix(camera) != m_viewProjection;
 }
 
 bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
@@ -186,23 +192,27 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     }
     const extkit::UniformLayout params = extkit::UniformLayout::fromShader(m_injectShader, 0);
     const extkit::UniformLayout scene = extkit::UniformLayout::fromShader(m_injectShader, 1);
-    // The scene block is written as plain vec4 arrays; its size pins that layout. Both passes
-    // take the same parameter block (froxel_params.glsl) from one buffer.
-    if (scene.size() != SCENE_BLOCK_BYTES || params.isEmpty()
+    const extkit::UniformLayout shadows = extkit::UniformLayout::fromShader(m_injectShader, 7);
+    // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that
+    // layout. Both passes take the same parameter block (froxel_params.glsl) from one buffer.
+    if (scene.size() != SCENE_BLOCK_BYTES || shadows.size() != FogShadowMaps::BLOCK_BYTES || params.isEmpty()
         || extkit::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares a scene block of %d bytes (expected %d) "
-                  "or a parameter block other than %s's", INJECT_SHADER_URL, scene.size(), SCENE_BLOCK_BYTES,
-                  INTEGRATE_SHADER_URL);
+        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes "
+                  "(expected %d and %d) or a parameter block other than %s's", INJECT_SHADER_URL, scene.size(),
+                  shadows.size(), SCENE_BLOCK_BYTES, FogShadowMaps::BLOCK_BYTES, INTEGRATE_SHADER_URL);
         m_failed = true;
         return false;
     }
     m_params.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, params.size()));
     m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES));
+    m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::BLOCK_BYTES));
+    m_noShadowAtlas.reset(rhi->newTextureArray(QRhiTexture::R16F, 1, QSize(1, 1)));
     m_iesSampler.reset(rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_params->create() || !m_scene->create() || !m_iesSampler->create() || !m_historySampler->create()) {
+    if (!m_params->create() || !m_scene->create() || !m_shadowBlock->create() || !m_noShadowAtlas->create()
+        || !m_iesSampler->create() || !m_historySampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
         m_failed = true;
         return false;
@@ -260,8 +270,13 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
 
 bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
 {
+    // The engine makes its shadow atlas anew when the maps it needs change in number or size.
+    QRhiTexture *shadowAtlas = m_shadows.atlas() ? m_shadows.atlas() : m_noShadowAtlas.get();
+    if (shadowAtlas->globalResourceId() != m_boundShadowAtlas)
+        m_bindingsStale = true;
     if (!m_bindingsStale)
         return true;
+    m_boundShadowAtlas = shadowAtlas->globalResourceId();
     using Binding = QRhiShaderResourceBinding;
     constexpr auto compute = Binding::ComputeStage;
     for (int i = 0; i < 2; ++i) {
@@ -273,6 +288,8 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
             Binding::sampledTexture(2, compute, m_iesAtlas.get(), m_iesSampler.get()),
             Binding::sampledTexture(3, compute, m_values[1 - i].get(), m_historySampler.get()),
             Binding::imageStore(4, compute, m_values[i].get(), 0),
+            Binding::uniformBuffer(7, compute, m_shadowBlock.get()),
+            Binding::sampledTexture(8, compute, shadowAtlas, m_iesSampler.get()),
         });
         m_integrateBindings[i].reset(rhi->newShaderResourceBindings());
         m_integrateBindings[i]->setBindings({
@@ -401,6 +418,7 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     const QByteArray scene = packScene(m_frame);
     updates->updateDynamicBuffer(m_params.get(), 0, params.size(), params.constData());
     updates->updateDynamicBuffer(m_scene.get(), 0, scene.size(), scene.constData());
+    updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::BLOCK_BYTES, m_shadows.block().constData());
 
     // Two passes, so that the integration reads the values only once the injection wrote all
     // of them (the backend orders the passes' image accesses).

@@ -3,12 +3,14 @@
 // invocation per froxel) evaluates every froxel's medium and light into a half-float value
 // atlas, blended with the previous update's; the integration (shaders/froxel_integrate.comp,
 // one invocation per column) accumulates them front to back into the atlas texture it
-// provides as the extension's result. Shaders, pipelines and buffers are made once; the atlas
+// provides as the extension's result. The lights whose castsShadow is on are shadowed in the
+// fog through the engine's own shadow maps (FogShadowMaps), read by the injection. Shaders, pipelines and buffers are made once; the atlas
 // textures again only when the grid or the IES atlas changes size; a frame without changes
 // does nothing but register the last result.
 #pragma once
 
 #include "fogframedata.h"
+#include "fogshadowmaps.h"
 
 #include <Quick3DExtKit/providernode.h>
 #include <QMatrix4x4>
@@ -79,6 +81,13 @@ private:
     std::unique_ptr<QRhiTexture> m_iesAtlas;
     std::unique_ptr<QRhiTexture> m_froxelAtlas;   // the result: integrated, RGBA32F
     std::unique_ptr<QRhiComputePipeline> m_injectPipeline, m_integratePipeline;
+
+    // The engine's shadow maps of this frame, their block, and a one-texel array bound in
+    // their place while no light casts shadows.
+    FogShadowMaps m_shadows;
+    std::unique_ptr<QRhiBuffer> m_shadowBlock;
+    std::unique_ptr<QRhiTexture> m_noShadowAtlas;
+    quint64 m_boundShadowAtlas = 0;  // resource id of the atlas the bindings hold
 
     // The froxel values (source, extinction; RGBA16F) of this update and of the previous one,
     // swapped every update, each with the injection's bindings that write it and read the

@@ -9,9 +9,12 @@ project_add_test(NAME duskmere_scene SOURCES tests/tst_scene.cpp tests/paneacces
 # The room as Main creates it.
 project_add_test(NAME duskmere_room SOURCES tests/tst_room.cpp tests/paneaccess.h
     QML_MODULE duskmere_qml_module)
-# The fog as drawn: visible at the defaults, gone at density 0, the IES profiles under pinkSpot.
+# The fog as drawn: visible at the defaults, gone at density 0, the IES profiles under pinkSpot,
+# the lights' shadows in it switched by their shadow boxes.
 project_add_test(NAME duskmere_rendering SOURCES tests/tst_rendering.cpp tests/paneaccess.h
     QML_MODULE duskmere_qml_module)
+# The grid read back for the fog's shadows.
+target_link_libraries(duskmere_rendering PRIVATE Quick3DExtKitTesting)
 
 find_package(Qt6 REQUIRED COMPONENTS Quick3DUtilsPrivate)
 # The shipped assets read back (the IES files through the fog library's parser) and the tree

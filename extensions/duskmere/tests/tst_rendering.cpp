@@ -1,9 +1,11 @@
 // The fog scene as drawn, read back from the window: the fog shows at the defaults and takes
-// the colour the settings give it, density 0 clears it, and switching the IES lights on lights
-// the fog under pinkSpot in the shape of the selected profile.
+// the colour the settings give it, density 0 clears it, switching the IES lights on lights
+// the fog under pinkSpot in the shape of the selected profile, and a light's shadow box
+// switches its shadows in the fog.
 #include "paneaccess.h"
 #include "pixels.h"
 #include "quickfixture.h"
+#include "texelreadback.h"
 
 #include <QQuickItem>
 #include <QVector3D>
@@ -35,6 +37,8 @@ private slots:
     void slicesLieWhereTheSceneIs();
     void spotConesStandOutOfTheFog();
     void iesLightsShowAtTheDefaults();
+    void shadowBoxesSwitchTheFogShadows_data();
+    void shadowBoxesSwitchTheFogShadows();
 
 private:
     QObject *pane() const { return m_fixture->byId(QStringLiteral("settings")); }
@@ -50,6 +54,9 @@ private:
     // position of the scene point `scene`.
     QVector4D meanAround(const QImage &frame, const QVector3D &scene, int half = 12) const;
     QImage settledFrame();
+    // The fog's light toward the camera over the whole view, summed over the grid's columns
+    // at its far end (so behind the room too: the grid does not depend on what hides it).
+    double gridLight();
 
     std::unique_ptr<QuickFixture> m_fixture;
 };
@@ -62,8 +69,8 @@ void RenderingTest::initTestCase()
     QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/Main.qml"))));
     // A still scene, so that frames can be compared: the animation stopped at its start.
     QVERIFY(m_fixture->byId(QStringLiteral("frameAnimation"))->setProperty("running", false));
-    // No shadow maps: the fog is lit without shadows anyway, and every picture here is
-    // compared only with another one of the same lights, so they would only cost time.
+    // No shadow maps unless a test asks for them: most pictures here are of the fog with the
+    // room hidden, where nothing casts, and they would only cost time.
     for (const char *light : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
         QVERIFY(shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", false));
 }
@@ -74,6 +81,27 @@ QImage RenderingTest::settledFrame()
     if (!m_fixture->waitFrames(5))
         return {};
     return m_fixture->grab();
+}
+
+double RenderingTest::gridLight()
+{
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    if (!m_fixture->waitFrames(3))
+        return -1.0;
+    const extkit::TexelImage atlas = extkit::testing::readTexels(m_fixture->window(), grid);
+    const int width = grid->property("froxelWidth").toInt(), height = grid->property("froxelHeight").toInt();
+    const int depth = grid->property("froxelDepth").toInt();
+    const int columns = int(std::ceil(std::sqrt(double(depth))));
+    if (atlas.isNull() || atlas.width < width * columns)
+        return -1.0;
+    const int last = depth - 1;
+    double sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QVector4D t = atlas.at((last % columns) * width + x, (last / columns) * height + y);
+            sum += t.x() + t.y() + t.z();
+        }
+    return sum;
 }
 
 QVector4D RenderingTest::meanAround(const QImage &frame, const QVector3D &scene, int half) const
@@ -300,5 +328,54 @@ void RenderingTest::iesLightsShowAtTheDefaults()
     QVERIFY2(differing > 0.03f, qPrintable(QString::number(differing)));
 }
 
+void RenderingTest::shadowBoxesSwitchTheFogShadows_data()
+{
+    QTest::addColumn<QString>("light");
+    // The two spots shine from inside the tree's crown; the low sun across the pillars;
+    // pinkSpot (with its profile) from above the whole room.
+    QTest::newRow("spot lights") << "Spot Light";
+    QTest::newRow("directional light") << "Directional Light";
+    // The three point lights inside the pillars, under the ring and the crown.
+    QTest::newRow("point lights") << "Point Light";
+    QTest::newRow("IES light") << "IES Lights";
+}
+
+// One kind of light at a time, driven through the drawer as a user would: with its shadow box
+// off the room does not change the fog (the same as with the room hidden); with it on the
+// room's shadows darken the fog; off again, the fog is as before.
+void RenderingTest::shadowBoxesSwitchTheFogShadows()
+{
+    QFETCH(QString, light);
+    const QByteArray kind = light.toLatin1();
+    for (const char *other : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
+        setBox(other, false);
+    setBox(kind.constData(), true);
+    setSlider("Density", 0.5);
+    QObject *shadowBox = shadowBoxOf(pane(), light);
+    QVERIFY(shadowBox);
+    // Every update from scratch at the froxel centres, so that the sums compare without the
+    // temporal blend's settling and jitter.
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const QVariant blend = grid->property("temporalBlend");
+    QVERIFY(grid->setProperty("temporalBlend", 0.0));
+    auto restoreBlend = qScopeGuard([&] { grid->setProperty("temporalBlend", blend); });
+
+    setBox("Scene", false);
+    QVERIFY(shadowBox->setProperty("checked", true));
+    const double unoccluded = gridLight();
+    setBox("Scene", true);
+    QVERIFY(shadowBox->setProperty("checked", false));
+    const double shadowOff = gridLight();
+    QVERIFY(shadowBox->setProperty("checked", true));
+    const double shadowOn = gridLight();
+    QVERIFY(shadowBox->setProperty("checked", false));
+    const double offAgain = gridLight();
+    qDebug() << light << "fog light: room hidden" << unoccluded << "shadow off" << shadowOff << "on" << shadowOn
+             << "off again" << offAgain;
+    QVERIFY(unoccluded > 0.0);
+    QVERIFY2(std::abs(shadowOff / unoccluded - 1.0) < 1e-3, "with its shadow box off the room occludes the light");
+    QVERIFY2(std::abs(offAgain / shadowOff - 1.0) < 1e-3, "switching the shadow off again leaves the fog shadowed");
+    QVERIFY2(shadowOn < 0.9 * shadowOff, "with its shadow box on the room casts no shadow into the fog");
+}
 QTEST_MAIN(RenderingTest)
 #include "tst_rendering.moc"

@@ -14,7 +14,7 @@
 // (`historyAtlas`, the same tile layout) through the previous view; history from outside the
 // previous grid is rejected.
 // Conventions and layouts: froxel_params.glsl, froxel_grid.glsl, froxel_medium.glsl,
-// froxel_lights.glsl.
+// froxel_lights.glsl, froxel_shadows.glsl.
 
 const int TILE_SIZE = 8;
 layout(local_size_x = TILE_SIZE, local_size_y = TILE_SIZE, local_size_z = 1) in;
@@ -29,10 +29,16 @@ layout(std140, binding = 1) uniform Scene {
 layout(binding = 2) uniform sampler2D iesAtlas;
 layout(binding = 3) uniform sampler2D historyAtlas;                      // previous froxel values
 layout(binding = 4, rgba16f) uniform writeonly image2D froxelValues;     // this update's
+layout(std140, binding = 7) uniform Shadows {
+    vec4 shadowLights[16];   // FOG_MAX_LIGHTS: froxel_shadows.glsl
+    vec4 shadowViews[168];   // FogShadowMaps::MAX_VIEWS * FOG_SHADOW_VIEW_VEC4S
+};
+layout(binding = 8) uniform sampler2DArray shadowAtlas;                  // the engine's shadow maps
 
 #include "froxel_grid.glsl"
 #include "froxel_medium.glsl"
 #include "froxel_lights.glsl"
+#include "froxel_shadows.glsl"
 
 const int FOG_MAX_LIGHTS = 16;
 shared bool tileReached[FOG_MAX_LIGHTS];

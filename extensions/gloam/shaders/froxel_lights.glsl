@@ -48,8 +48,12 @@ float iesFactor(int profile, vec3 directionLight, vec3 forward, vec3 right, vec3
                mix(iesTexel(profile, r0 + 1, c0), iesTexel(profile, r0 + 1, c1), fc), fr);
 }
 
+// Fraction of light `lightIndex` that reaches the point past the occluders (1: unshadowed);
+// froxel_shadows.glsl (the benchmark's per-pixel baseline defines it as 1).
+float lightVisibility(int lightIndex, vec3 positionScene);
+
 // Radiance that light `lightIndex` scatters toward the camera at a point of the fog, per unit
-// of scattering coefficient (per steradian of the phase function).
+// of scattering coefficient (per steradian of the phase function), past the occluders.
 vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera)
 {
     int b = lightIndex * FOG_LIGHT_VEC4S;
@@ -83,6 +87,8 @@ vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera)
         if (profile >= 0 && amount > 0.0)
             amount *= iesFactor(profile, travel, forwardOuter.xyz, rightInner.xyz, upIes.xyz) * colorIntensity.w;
     }
+    if (amount > 0.0)
+        amount *= lightVisibility(lightIndex, positionScene);
     if (amount <= 0.0)
         return vec3(0.0);
     return colorIntensity.rgb * amount * phaseHenyeyGreenstein(dot(travel, towardCamera));

@@ -84,6 +84,25 @@ Window {
             coneAngle: 40
             innerConeAngle: 30
         }
+        // A small flat box under the spot light, for the shadow tests.
+        Model {
+            id: occluder
+            visible: false
+            source: "#Cube"
+            position: Qt.vector3d(0, 120, -400)
+            scale: Qt.vector3d(0.3, 0.1, 0.3)
+            materials: PrincipledMaterial { baseColor: "grey" }
+        }
+        // A second occluder far from the first, low and deep in the view: the sun's shadow
+        // map, fitted around the casters, then holds the first one off its centre, so that a
+        // map read upside down shows.
+        Model {
+            id: farOccluder
+            visible: false
+            source: "#Cube"
+            position: Qt.vector3d(300, -500, -950)
+            materials: PrincipledMaterial { baseColor: "grey" }
+        }
         DirectionalLight { id: directionalLight; visible: false; eulerRotation.y: 90; brightness: 5 }
         Node {
             id: hiddenParent

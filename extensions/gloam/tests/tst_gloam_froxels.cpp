@@ -51,7 +51,7 @@ QVector3D columnRay(int x, int y)
     return QVector3D(float(ndcX * TAN_HALF_FOV_Y * ASPECT), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
 }
 
-QVector3D froxelCentre(int x, int y, int s) { return columnRay(x, y) * float(depthAt(s + 0.5)); }
+QVector3D froxelCentre(int x, int y, int s, double k = 1.0) { return columnRay(x, y) * float(depthAt(s + 0.5, k)); }
 double pathLength(int x, int y, int s) { return (depthAt(s + 1) - depthAt(s)) * columnRay(x, y).length(); }
 
 // The spot cone: smooth in the cosine between the outer and the inner half angle.
@@ -118,6 +118,8 @@ private slots:
     void heightFalloff();
     void pointLightFallsOffWithDistance();
     void spotLightOnlyInsideItsCone();
+    void occludersShadowTheirLights_data();
+    void occludersShadowTheirLights();
     void lightsAreSkippedOnlyWhereTheyAddNothing_data();
     void lightsAreSkippedOnlyWhereTheyAddNothing();
     void iesProfileShapesTheLight_data();
@@ -170,6 +172,12 @@ void TestFroxels::init()
     for (const char *light : { "pointLight", "spotLight", "directionalLight" })
         set(light, "visible", false);
     set("hiddenParent", "visible", false);
+    set("occluder", "visible", false);
+    set("farOccluder", "visible", false);
+    for (const char *light : { "pointLight", "spotLight", "directionalLight" })
+        set(light, "castsShadow", false);
+    set("directionalLight", "eulerRotation", QVector3D(0, 90, 0));
+    set("pointLight", "position", QVector3D(0, 0, -300));
     set("volume", "type", 1);
     set("volume", "position", QVector3D(0, 0, -500));
     set("volume", "extents", QVector3D(5000, 5000, 5000));
@@ -399,6 +407,150 @@ void TestFroxels::spotLightOnlyInsideItsCone()
     QVERIFY(!grid.isNull());
     compareSources(grid, expected, 0.03);
     QVERIFY(lit > 20 && dark > 1000);
+}
+
+namespace {
+
+// Whether the segment from `from` to `to` passes through the box [low, high] (slab test).
+bool segmentHitsBox(const QVector3D &from, const QVector3D &to, const QVector3D &low, const QVector3D &high)
+{
+    double t0 = 0.0, t1 = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = double(to[axis]) - from[axis];
+        if (std::abs(d) < 1e-9) {
+            if (from[axis] < low[axis] || from[axis] > high[axis])
+                return false;
+            continue;
+        }
+        double a = (low[axis] - from[axis]) / d, b = (high[axis] - from[axis]) / d;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestFroxels::occludersShadowTheirLights_data()
+{
+    QTest::addColumn<QString>("light");
+    QTest::addColumn<bool>("occluder");
+    QTest::addColumn<bool>("castsShadow");
+    QTest::addColumn<float>("boxHalf"); // half the box's width, scene units
+    // The spot's cone is wider than the box; the sun's shadow, a column as wide as the box,
+    // must hold froxel centres; the point light lights all around, its shadows in both
+    // hemispheres of its map.
+    for (const auto &[light, half] : { std::pair("spotLight", 15.0f), std::pair("directionalLight", 30.0f),
+                                       std::pair("pointLight", 15.0f) }) {
+        QTest::addRow("%s, occluder, castsShadow on: shadowed", light) << light << true << true << half;
+        QTest::addRow("%s, occluder, castsShadow off: not occluded", light) << light << true << false << half;
+        QTest::addRow("%s, no occluder, castsShadow on: lit", light) << light << false << true << half;
+    }
+}
+
+// A flat box (10 units thick) under a spot light shining down, under the sun shining down or
+// under a point light, and a second box far from it: every froxel gets the light of its centre
+// times whether the segment from there to the light misses both boxes, tested on the CPU.
+// Centres that a few units' move along or across the light would carry over the shadow's edge
+// (the maps' texels, the depth bias) are not compared.
+// Then the region the boxes hide, as a whole, against the same region unshadowed.
+void TestFroxels::occludersShadowTheirLights()
+{
+    QFETCH(QString, light);
+    QFETCH(bool, occluder);
+    QFETCH(bool, castsShadow);
+    QFETCH(float, boxHalf);
+    const double k = 0.0; // linear slices: several of them across the cone
+    const bool spot = light == QLatin1String("spotLight"), sun = light == QLatin1String("directionalLight");
+    const QByteArray id = light.toLatin1();
+    set(id, "visible", true);
+    set("pointLight", "position", QVector3D(0, 200, -400)); // where the spot is
+    set(id, "castsShadow", castsShadow);
+    set("directionalLight", "eulerRotation", QVector3D(-90, 0, 0));
+    set("occluder", "visible", occluder);
+    set("farOccluder", "visible", occluder);
+    // Off the light's axis in both directions across it, so that a map read mirrored or
+    // turned shows.
+    const QVector3D boxCentre(12, 120, -392);
+    set("occluder", "position", boxCentre);
+    set("occluder", "scale", QVector3D(boxHalf / 50.0f, 0.1f, boxHalf / 50.0f));
+    set("volume", "density", 2.0);
+    set("froxels", "depthDistribution", k);
+    const Grid grid = read();
+    set("froxels", "depthDistribution", 1.0);
+    QVERIFY(!grid.isNull());
+
+    const auto *node = qobject_cast<QQuick3DNode *>(object(id));
+    const QVector3D position = node->scenePosition(), forward = node->forward();
+    const QVector3D boxLow = boxCentre - QVector3D(boxHalf, 5, boxHalf), boxHigh = boxCentre + QVector3D(boxHalf, 5, boxHalf);
+    const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
+    auto unshadowed = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        if (sun)
+            return 5.0 * phase(QVector3D::dotProduct(forward, towardCamera));
+        const QVector3D travel = (p - position).normalized();
+        const double d = (p - position).length() / 100.0;
+        const double cone = spot ? coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner) : 1.0;
+        return 10.0 / (1.0 + d * d) * cone * phase(QVector3D::dotProduct(travel, towardCamera));
+    };
+    const QVector3D farCentre(300, -500, -950), farHalf(50, 50, 50);
+    auto hidden = [&](const QVector3D &p) {
+        const QVector3D toLight = sun ? p - forward * 10000.0f : position;
+        return segmentHitsBox(p, toLight, boxLow, boxHigh) || segmentHitsBox(p, toLight, farCentre - farHalf, farCentre + farHalf);
+    };
+    // Moves along and across the light's travel that must not change whether a compared centre
+    // is hidden.
+    auto nearTheEdge = [&](const QVector3D &p, bool behindBoxes) {
+        const QVector3D travel = sun ? forward : (p - position).normalized();
+        QVector3D across1 = QVector3D::crossProduct(travel, QVector3D(1, 0, 0));
+        if (across1.length() < 0.1f)
+            across1 = QVector3D::crossProduct(travel, QVector3D(0, 0, 1));
+        across1.normalize();
+        const QVector3D across2 = QVector3D::crossProduct(travel, across1).normalized();
+        for (const QVector3D &m : { travel * 12.0f, travel * -12.0f, across1 * 3.0f, across1 * -3.0f, across2 * 3.0f, across2 * -3.0f })
+            if (hidden(p + m) != behindBoxes)
+                return true;
+        return false;
+    };
+
+    int shadowedCells = 0, litCells = 0;
+    double regionLight = 0.0, regionUnshadowed = 0.0;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const QVector3D p = froxelCentre(x, y, s, k);
+                const double want = unshadowed(p, -columnRay(x, y).normalized());
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.opacity < 0.02 || f.transmittance < 0.05 || want < 1e-4)
+                    continue;
+                const bool behindBox = hidden(p);
+                if (nearTheEdge(p, behindBox))
+                    continue;
+                const bool inShadow = behindBox && occluder && castsShadow;
+                const double expected = inShadow ? 0.0 : want;
+                (inShadow ? shadowedCells : litCells)++;
+                if (behindBox) {
+                    regionLight += f.source.x();
+                    regionUnshadowed += want;
+                }
+                QVERIFY2(std::abs(f.source.x() - expected) < 0.03 * want + 1e-4,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8 of %9")
+                                        .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z())
+                                        .arg(f.source.x()).arg(expected).arg(want)));
+            }
+        }
+    }
+    QVERIFY2(litCells > 20, qPrintable(QString::number(litCells)));
+    if (!occluder)
+        return;
+    // The region behind the box, whole: dark by the shadow, as bright as unshadowed without it.
+    QVERIFY2(shadowedCells > 5 || !castsShadow, qPrintable(QString::number(shadowedCells)));
+    QVERIFY(regionUnshadowed > 0.0);
+    const double ratio = regionLight / regionUnshadowed;
+    QVERIFY2(castsShadow ? ratio < 0.01 : std::abs(ratio - 1.0) < 0.03, qPrintable(QString::number(ratio)));
 }
 
 void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing_data()
@@ -739,12 +891,17 @@ void TestFroxels::badSettingsAreRepairedWithAWarning()
     QVERIFY(target->setProperty(property.constData(), value));
     const Grid grid = read();
     QVERIFY(!grid.isNull());
-    // Whatever the repair, the tiles hold finite light and a transmittance in 0..1 (the
-    // top row is the layout header).
-    for (int y = 0; y + 1 < grid.image.height; ++y) {
-        for (int x = 0; x < grid.image.width; ++x) {
-            const QVector4D texel = grid.image.at(x, y);
-            QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+    // Whatever the repair, the slices' tiles hold finite light and a transmittance in 0..1
+    // (the top row is the layout header; the tiles past the last slice are never written, and
+    // a new texture holds whatever its memory held before).
+    const int columns = FroxelFogRenderer::tileColumns(D), rows = FroxelFogRenderer::tileRows(D);
+    const int width = grid.image.width / columns, height = (grid.image.height - 1) / rows;
+    for (int s = 0; s < D; ++s) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QVector4D texel = grid.image.at((s % columns) * width + x, (s / columns) * height + y);
+                QVERIFY(std::isfinite(texel.x()) && texel.w() >= 0.0f && texel.w() <= 1.0f);
+            }
         }
     }
     if (property == "iesTexture")

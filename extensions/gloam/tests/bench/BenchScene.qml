@@ -1,5 +1,6 @@
 // The benchmark scene at the fog scene's size (1200 x 720): floor, pillar and blocks in a fog
-// box, two spots, three point lights and a directional light. `mode` selects no fog (0), the
+// box, two spots, three point lights and a directional light (`shadows`: the spots and the
+// sun cast shadows, as in the fog scene). `mode` selects no fog (0), the
 // froxel fog with its noise drifting, so that the grid is recomputed every frame (1), the
 // per-pixel ray-marched baseline (2) or the froxel fog standing still (3: the effect alone).
 // A sphere turns in every mode, so that every frame is rendered.
@@ -16,6 +17,9 @@ Window {
     color: "black"
 
     property int mode: 1
+    // true: the spots and the sun cast shadows (on the surfaces by the engine, in the fog
+    // through its maps). The headline figures are of the scene without, as they always were.
+    property bool shadows: false
     property int frame: 0
 
     FrameAnimation {
@@ -89,12 +93,12 @@ Window {
             color: "white"
         }
 
-        SpotLight { position: Qt.vector3d(-700, 800, 0); eulerRotation.x: -90; color: "#ffd080"; brightness: 120; coneAngle: 40; innerConeAngle: 30 }
-        SpotLight { position: Qt.vector3d(550, 800, -200); eulerRotation.x: -90; color: "#80c0ff"; brightness: 120; coneAngle: 30; innerConeAngle: 20 }
+        SpotLight { position: Qt.vector3d(-700, 800, 0); eulerRotation.x: -90; color: "#ffd080"; brightness: 120; coneAngle: 40; innerConeAngle: 30; castsShadow: window.shadows }
+        SpotLight { position: Qt.vector3d(550, 800, -200); eulerRotation.x: -90; color: "#80c0ff"; brightness: 120; coneAngle: 30; innerConeAngle: 20; castsShadow: window.shadows }
         PointLight { position: Qt.vector3d(-250, 250, 500); color: "red"; brightness: 12 }
         PointLight { position: Qt.vector3d(300, 250, 500); color: "lime"; brightness: 12 }
         PointLight { position: Qt.vector3d(0, 350, -500); color: "#ff40ff"; brightness: 20 }
-        DirectionalLight { eulerRotation: Qt.vector3d(-40, 30, 0); brightness: 0.3 }
+        DirectionalLight { eulerRotation: Qt.vector3d(-40, 30, 0); brightness: 0.3; castsShadow: window.shadows }
 
         Model {
             source: "#Rectangle"

@@ -155,6 +155,14 @@ int main(int argc, char **argv)
     setMode(2);
     const FrameCost baseline = measureFrames(fixture, 4);
     const QImage baselineImage = fixture.grab();
+    // The same with the spots and the sun casting shadows, on the surfaces (the engine's maps
+    // and filtered shadows) and in the fog (the injection reading those maps).
+    window->setProperty("shadows", true);
+    setMode(0);
+    const FrameCost noneShadowed = measureFrames(fixture, 20);
+    setMode(1);
+    const FrameCost froxelShadowed = measureFrames(fixture, 20);
+    window->setProperty("shadows", false);
 
     double difference = 0.0;
     int samples = 0;
@@ -174,6 +182,11 @@ int main(int argc, char **argv)
     std::printf("| froxel fog (grid update + effect) | %.1f | %.1f | %.1f |\n", froxel.ms, fogCost, froxel.cpuMs);
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f | %.1f |\n", baseline.ms, baselineCost, baseline.cpuMs);
     std::printf("grid update alone: %.1f ms, %.1f CPU ms\n", fogCost - effectCost, froxel.cpuMs - effectOnly.cpuMs);
+    // Frame times do not add up on a software renderer whose threads run the passes side by
+    // side, so the shadowed run is given whole, as its own ratio, not as a difference.
+    std::printf("spots and sun casting shadows (surfaces and fog): no fog %.1f ms (%.1f CPU ms), froxel fog %.1f ms "
+                "(%.1f CPU ms), fog frame / no-fog frame %.2f\n", noneShadowed.ms, noneShadowed.cpuMs, froxelShadowed.ms,
+                froxelShadowed.cpuMs, froxelShadowed.ms / std::max(noneShadowed.ms, 1e-3));
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));

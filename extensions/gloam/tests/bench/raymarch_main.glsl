@@ -3,6 +3,12 @@
 // build time), marching marchSteps exponential steps from nearPlane to the pixel's depth.
 // No grid, no reuse between pixels: every pixel evaluates every light at every step.
 
+// The baseline marches unshadowed fog.
+float lightVisibility(int lightIndex, vec3 positionScene)
+{
+    return 1.0;
+}
+
 void MAIN()
 {
     for (int i = 0; i < volumeCount * FOG_VOLUME_VEC4S; ++i)
