@@ -173,7 +173,7 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
 {
     if (m_failed)
         return false;
-    if (m_params && m_rhi == rhi)
+    if (m_params.isValid() && m_rhi == rhi)
         return true;
     if (m_rhi != rhi)
         releaseResources();
@@ -203,7 +203,6 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         m_failed = true;
         return false;
     }
-    m_params.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, params.size()));
     m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES));
     m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::BLOCK_BYTES));
     m_noShadowAtlas.reset(rhi->newTextureArray(QRhiTexture::R16F, 1, QSize(1, 1)));
@@ -211,7 +210,7 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_params->create() || !m_scene->create() || !m_shadowBlock->create() || !m_noShadowAtlas->create()
+    if (!m_params.create(rhi, m_injectShader, 0, nullptr) || !m_scene->create() || !m_shadowBlock->create() || !m_noShadowAtlas->create()
         || !m_iesSampler->create() || !m_historySampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
         m_failed = true;
@@ -231,6 +230,10 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
     auto ensureAtlas = [&](std::unique_ptr<QRhiTexture> &texture, QRhiTexture::Format format, const char *what) {
         if (texture && texture->pixelSize() == froxelSize)
             return true;
+        // Binding sets recorded in this frame (the effect's, which reads the result) may still
+        // name the old texture: it goes at the end of the frame, not now (Vulkan would crash).
+        if (texture)
+            texture.release()->deleteLater();
         texture.reset(rhi->newTexture(format, froxelSize, 1, QRhiTexture::UsedWithLoadStore));
         m_bindingsStale = true;
         if (texture->create())
@@ -283,7 +286,7 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
         // Binding numbers as the shaders declare them.
         m_injectBindings[i].reset(rhi->newShaderResourceBindings());
         m_injectBindings[i]->setBindings({
-            Binding::uniformBuffer(0, compute, m_params.get()),
+            Binding::uniformBuffer(0, compute, m_params.buffer()),
             Binding::uniformBuffer(1, compute, m_scene.get()),
             Binding::sampledTexture(2, compute, m_iesAtlas.get(), m_iesSampler.get()),
             Binding::sampledTexture(3, compute, m_values[1 - i].get(), m_historySampler.get()),
@@ -293,7 +296,7 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
         });
         m_integrateBindings[i].reset(rhi->newShaderResourceBindings());
         m_integrateBindings[i]->setBindings({
-            Binding::uniformBuffer(0, compute, m_params.get()),
+            Binding::uniformBuffer(0, compute, m_params.buffer()),
             Binding::imageStore(5, compute, m_froxelAtlas.get(), 0),
             Binding::imageLoad(6, compute, m_values[i].get(), 0),
         });
@@ -322,7 +325,7 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
     return true;
 }
 
-QByteArray FroxelFogRenderer::paramsBlock()
+void FroxelFogRenderer::writeParams()
 {
     // Camera frame from the view-projection matrix: the camera centre is the point it maps to
     // clip w = 0; rays through NDC points are affine in NDC once scaled to unit depth.
@@ -339,32 +342,29 @@ QByteArray FroxelFogRenderer::paramsBlock()
     };
     const QVector3D rayCenter = unitDepthRay(0, 0);
 
-    const extkit::UniformLayout layout = extkit::UniformLayout::fromShader(m_injectShader, 0);
-    QByteArray block(layout.size(), '\0');
-    layout.write(block, "cameraPosition", QVector4D(cameraPosition, 1.0f));
-    layout.write(block, "rayCenter", QVector4D(rayCenter, 0.0f));
-    layout.write(block, "rayPerNdcX", QVector4D(unitDepthRay(1, 0) - rayCenter, 0.0f));
-    layout.write(block, "rayPerNdcY", QVector4D(unitDepthRay(0, 1) - rayCenter, 0.0f));
-    layout.write(block, "gridWidth", m_frame.froxelWidth);
-    layout.write(block, "gridHeight", m_frame.froxelHeight);
-    layout.write(block, "gridDepth", m_frame.froxelDepth);
-    layout.write(block, "tileColumns", tileColumns(m_frame.froxelDepth));
+    m_params.write("cameraPosition", QVector4D(cameraPosition, 1.0f));
+    m_params.write("rayCenter", QVector4D(rayCenter, 0.0f));
+    m_params.write("rayPerNdcX", QVector4D(unitDepthRay(1, 0) - rayCenter, 0.0f));
+    m_params.write("rayPerNdcY", QVector4D(unitDepthRay(0, 1) - rayCenter, 0.0f));
+    m_params.write("gridWidth", m_frame.froxelWidth);
+    m_params.write("gridHeight", m_frame.froxelHeight);
+    m_params.write("gridDepth", m_frame.froxelDepth);
+    m_params.write("tileColumns", tileColumns(m_frame.froxelDepth));
     const double nearPlane = m_frame.nearPlane, farPlane = m_frame.farPlane;
     const double a = depthMappingExponent(m_frame);
-    layout.write(block, "depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
+    m_params.write("depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
                                                 float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
     // The previous update's camera, for the reprojection; this one's becomes the next one's.
     const QMatrix4x4 previousSceneFromClip = m_previousViewProjection.inverted();
     const QVector3D previousCamera = (previousSceneFromClip * QVector4D(0, 0, 1, 0)).toVector3DAffine();
     const QVector3D previousForward = ((previousSceneFromClip * QVector4D(0, 0, 0.5f, 1)).toVector3DAffine() - previousCamera).normalized();
     const bool temporal = m_frame.temporalBlend > 0.0f;
-    layout.write(block, "previousClipFromScene", m_previousViewProjection);
-    layout.write(block, "previousCamera", QVector4D(previousCamera, temporal && m_hasHistory ? 1.0f : 0.0f));
-    layout.write(block, "previousForward", QVector4D(previousForward, m_frame.temporalBlend));
-    layout.write(block, "jitter", QVector4D(temporal ? jitter(m_fillIndex) : QVector3D(0.5f, 0.5f, 0.5f), 0.0f));
-    layout.write(block, "volumeCount", int(m_frame.volumes.size()));
-    layout.write(block, "lightCount", int(m_frame.lights.size()));
-    return block;
+    m_params.write("previousClipFromScene", m_previousViewProjection);
+    m_params.write("previousCamera", QVector4D(previousCamera, temporal && m_hasHistory ? 1.0f : 0.0f));
+    m_params.write("previousForward", QVector4D(previousForward, m_frame.temporalBlend));
+    m_params.write("jitter", QVector4D(temporal ? jitter(m_fillIndex) : QVector3D(0.5f, 0.5f, 0.5f), 0.0f));
+    m_params.write("volumeCount", int(m_frame.volumes.size()));
+    m_params.write("lightCount", int(m_frame.lights.size()));
 }
 
 QByteArray FroxelFogRenderer::packScene(const FogFrameData &frame)
@@ -414,9 +414,9 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
         updates->release();
         return output();
     }
-    const QByteArray params = paramsBlock();
+    writeParams();
+    m_params.upload(updates);
     const QByteArray scene = packScene(m_frame);
-    updates->updateDynamicBuffer(m_params.get(), 0, params.size(), params.constData());
     updates->updateDynamicBuffer(m_scene.get(), 0, scene.size(), scene.constData());
     updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::BLOCK_BYTES, m_shadows.block().constData());
 

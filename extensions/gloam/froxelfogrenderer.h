@@ -13,6 +13,7 @@
 #include "fogshadowmaps.h"
 
 #include <Quick3DExtKit/providernode.h>
+#include <Quick3DExtKit/uniformblock.h>
 #include <QMatrix4x4>
 #include <rhi/qshader.h>
 #include <memory>
@@ -63,7 +64,7 @@ private:
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
     bool ensureBindings(QRhi *rhi);
-    QByteArray paramsBlock();
+    void writeParams();
     void releaseResources();
 
     FogFrameData m_frame;
@@ -74,7 +75,7 @@ private:
 
     QShader m_injectShader, m_integrateShader;
     QRhi *m_rhi = nullptr;
-    std::unique_ptr<QRhiBuffer> m_params;   // froxel_params.glsl, shared by both passes
+    extkit::UniformBlock m_params;   // froxel_params.glsl, shared by both passes
     std::unique_ptr<QRhiBuffer> m_scene;
     std::unique_ptr<QRhiSampler> m_iesSampler;
     std::unique_ptr<QRhiSampler> m_historySampler;
