@@ -21,6 +21,8 @@
 
 Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
 
+namespace gloam {
+
 namespace {
 
 // A light below a hidden node is hidden too, so the walk skips hidden subtrees.
@@ -412,3 +414,5 @@ QSSGRenderGraphObject *DuskmereExtension::updateSpatialNode(QSSGRenderGraphObjec
         renderer->setFrameData(m_frame);
     return QQuick3DTextureProviderExtension::updateSpatialNode(node);
 }
+
+} // namespace gloam

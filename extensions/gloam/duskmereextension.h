@@ -19,10 +19,13 @@
 #include <Quick3DExtKit/providerobject.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
-class Fog3DVolume;
-class IESLightProfileIndex;
 class QQuick3DViewport;
 class QQuickWindow;
+
+namespace gloam {
+
+class Fog3DVolume;
+class IESLightProfileIndex;
 
 class DuskmereExtension : public extkit::ProviderObject
 {
@@ -158,3 +161,5 @@ private:
     QPair<float, float> m_warnedPlanes { 1.0f, 4000.0f };
     QPointer<QQuick3DTexture> m_warnedAtlas;
 };
+
+} // namespace gloam

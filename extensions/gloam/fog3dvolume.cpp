@@ -6,6 +6,8 @@
 
 Q_LOGGING_CATEGORY(lcFogVolume, "gloam.fogvolume")
 
+namespace gloam {
+
 Fog3DVolume::Fog3DVolume(QQuick3DNode *parent) : QQuick3DNode(parent) {}
 
 namespace {
@@ -112,3 +114,5 @@ void Fog3DVolume::setHeightEnabled(bool enabled)
     m_heightEnabled = enabled;
     emit heightEnabledChanged();
 }
+
+} // namespace gloam

@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/private/qquick3dnode_p.h>
 
+namespace gloam {
+
 class Fog3DVolume : public QQuick3DNode
 {
     Q_OBJECT
@@ -75,3 +77,5 @@ private:
     float m_heightCurve = 1.0f;
     bool m_heightEnabled = false;
 };
+
+} // namespace gloam

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QVector3D>
 
+namespace gloam {
+
 // The most volumes and lights one froxel update takes; more are dropped with a warning.
 constexpr int FOG_MAX_VOLUMES = 8;
 constexpr int FOG_MAX_LIGHTS = 16;
@@ -63,3 +65,5 @@ struct FogFrameData
 
     bool operator==(const FogFrameData &) const = default;
 };
+
+} // namespace gloam

@@ -8,6 +8,8 @@
 #include <rhi/qrhi.h>
 #include <cstring>
 
+namespace gloam {
+
 namespace {
 
 // What a map's texels hold (froxel_shadows.glsl, SHADOW_KIND_...).
@@ -148,3 +150,5 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
     m_shadowedLights = shadowed;
     return changed;
 }
+
+} // namespace gloam

@@ -28,6 +28,8 @@
 class QRhiTexture;
 class QSSGFrameData;
 
+namespace gloam {
+
 class FogShadowMaps
 {
 public:
@@ -57,3 +59,5 @@ private:
     QList<float> m_casters;
     quint64 m_atlasId = 0;
 };
+
+} // namespace gloam

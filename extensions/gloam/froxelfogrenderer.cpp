@@ -12,6 +12,8 @@
 
 Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel.render")
 
+namespace gloam {
+
 namespace {
 
 constexpr int WORKGROUP_SIZE = 8;      // local_size_x and _y of both froxel passes
@@ -456,3 +458,5 @@ bool FroxelFogRenderer::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
     m_settleFrames = left;
     return true;
 }
+
+} // namespace gloam

@@ -25,6 +25,8 @@ class QRhiSampler;
 class QRhiShaderResourceBindings;
 class QRhiTexture;
 
+namespace gloam {
+
 class FroxelFogRenderer : public extkit::ProviderNode
 {
 public:
@@ -102,3 +104,5 @@ private:
     quint64 m_fillIndex = 0;
     int m_settleFrames = 0;         // updates still to come while the blend converges
 };
+
+} // namespace gloam

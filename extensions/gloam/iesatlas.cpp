@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace gloam {
+
 QByteArray buildIesAtlas(const QList<const IesProfile *> &profiles)
 {
     const qsizetype texelsPerProfile = qsizetype(IES_ATLAS_WIDTH) * IES_ATLAS_ROWS_PER_PROFILE;
@@ -26,3 +28,5 @@ QByteArray buildIesAtlas(const QList<const IesProfile *> &profiles)
     }
     return bytes;
 }
+
+} // namespace gloam

@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QList>
 
+namespace gloam {
+
 struct IesProfile;
 
 constexpr int IES_ATLAS_WIDTH = 128;            // vertical samples, 180/127 deg apart
@@ -19,3 +21,5 @@ constexpr int IES_ATLAS_ROWS_PER_PROFILE = 72;  // horizontal samples, 5 deg apa
 
 // The atlas of `profiles` in list order (null entries stay empty), as R32F texel bytes.
 QByteArray buildIesAtlas(const QList<const IesProfile *> &profiles);
+
+} // namespace gloam

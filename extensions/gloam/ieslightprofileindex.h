@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/private/qquick3dabstractlight_p.h>
 
+namespace gloam {
+
 class IESLightProfileIndex : public QObject
 {
     Q_OBJECT
@@ -55,3 +57,5 @@ private:
     int m_index = 0;
     float m_intensity = 1.0f;
 };
+
+} // namespace gloam

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace gloam {
+
 namespace {
 
 struct Token
@@ -329,3 +331,5 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
     }
     return { std::move(profile), QString() };
 }
+
+} // namespace gloam

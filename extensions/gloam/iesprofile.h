@@ -14,6 +14,8 @@
 #include <QString>
 #include <optional>
 
+namespace gloam {
+
 struct IesProfile
 {
     enum class Edition { Lm63_1986, Lm63_1991, Lm63_1995, Lm63_2002 };
@@ -60,3 +62,5 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName);
 // Limits beyond which a file is rejected rather than allocated.
 constexpr int IES_MAX_ANGLES = 4096;            // per axis
 constexpr qsizetype IES_MAX_CANDELA_VALUES = 1 << 20;
+
+} // namespace gloam

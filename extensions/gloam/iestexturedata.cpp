@@ -12,6 +12,8 @@
 
 Q_LOGGING_CATEGORY(lcIes, "gloam.ies")
 
+namespace gloam {
+
 IESTextureData::IESTextureData(QQuick3DObject *parent) : QQuick3DTextureData(parent)
 {
     rebuild();
@@ -71,3 +73,5 @@ void IESTextureData::rebuild()
         emit errorsChanged();
     }
 }
+
+} // namespace gloam

@@ -10,6 +10,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/QQuick3DTextureData>
 
+namespace gloam {
+
 class IESTextureData : public QQuick3DTextureData
 {
     Q_OBJECT
@@ -40,3 +42,5 @@ private:
     QStringList m_errors;
     QList<double> m_peakCandela;
 };
+
+} // namespace gloam

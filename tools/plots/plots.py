@@ -9,7 +9,7 @@ KIND and what INPUT is:
             hemisphere, one map per sun elevation
   lights    the output of layerforge_deferred_bench (its table): frame time against the number of
             point lights, deferred and forward; of several runs, the best time of each
-  fog-grid  the output of bench_gloam_fog (its table of grid sizes): the fog's cost against
+  fog-grid  the output of gloam_fog_bench (its table of grid sizes): the fog's cost against
             the number of froxels
 
 A log may be the benchmark's own output or CTest's verbose output around it (each line
@@ -90,7 +90,7 @@ def read_lights(*paths):
 
 
 def read_fog_grid(path):
-    """[(label, froxels, fog cost ms, grid update ms)] from bench_gloam_fog's output, by size."""
+    """[(label, froxels, fog cost ms, grid update ms)] from gloam_fog_bench's output, by size."""
     rows = []
     for n, row in read_table(path, GRID_COLUMNS):
         if not re.fullmatch(r"\d+x\d+x\d+", row[0]):

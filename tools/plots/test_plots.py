@@ -25,7 +25,7 @@ LIGHTS_LOG = """\
 31: PASS   : DeferredBenchmark::deferredAgainstForward()
 """
 
-# bench_gloam_fog's own output: its first table, the grid sizes, its two closing lines.
+# gloam_fog_bench's own output: its first table, the grid sizes, its two closing lines.
 FOG_LOG = """\
 fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame
 | what | frame ms | fog cost ms |

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace gloam;
+
 namespace {
 
 QByteArray resource(const QString &path)
@@ -266,10 +268,10 @@ void AssetsTest::treeCrownShades()
         return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
     };
     int rays = 0, blocked = 0;
-    constexpr int kSteps = 41;
-    for (int i = 0; i < kSteps; ++i) {
-        for (int j = 0; j < kSteps; ++j) {
-            const QVector2D p(-2.8f + 5.6f * i / (kSteps - 1), -2.8f + 5.6f * j / (kSteps - 1));
+    constexpr int gridSteps = 41;
+    for (int i = 0; i < gridSteps; ++i) {
+        for (int j = 0; j < gridSteps; ++j) {
+            const QVector2D p(-2.8f + 5.6f * i / (gridSteps - 1), -2.8f + 5.6f * j / (gridSteps - 1));
             if (p.length() > 2.8f)
                 continue;
             ++rays;

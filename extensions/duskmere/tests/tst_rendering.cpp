@@ -18,9 +18,9 @@ using namespace paneaccess;
 namespace {
 
 // Above the room, beside the tree: only fog (or the black background) is seen there.
-const QRect kBackground(40, 90, 240, 180);
+const QRect backgroundPatch(40, 90, 240, 180);
 // What one 8-bit step is worth, in 0..1.
-constexpr float kStep = 1.0f / 255.0f;
+constexpr float eightBitStep = 1.0f / 255.0f;
 
 } // namespace
 
@@ -137,13 +137,13 @@ void RenderingTest::fogColourAndDensity()
     setSlider("B", colour.z());
     const QImage frame = settledFrame();
     QVERIFY(!frame.isNull());
-    const QVector4D seen = pixels::mean(frame, QRect(kBackground.topLeft() * frame.devicePixelRatio(),
-                                                     kBackground.size() * frame.devicePixelRatio()));
+    const QVector4D seen = pixels::mean(frame, QRect(backgroundPatch.topLeft() * frame.devicePixelRatio(),
+                                                     backgroundPatch.size() * frame.devicePixelRatio()));
     const QByteArray text = toText(seen);
 
     if (density == 0.0) {
         // Nothing but the black background behind the fog's place.
-        QVERIFY2(pixels::maxRgbDiff(seen, QVector4D(0, 0, 0, 1)) < kStep, text.constData());
+        QVERIFY2(pixels::maxRgbDiff(seen, QVector4D(0, 0, 0, 1)) < eightBitStep, text.constData());
         return;
     }
     // The fog scatters the lights' colour times its own: a channel the colour leaves out stays
@@ -172,8 +172,8 @@ void RenderingTest::blackFogHidesTheRoom()
     const QImage black = settledFrame();
     QVERIFY(!clear.isNull() && !black.isNull());
 
-    const QVector4D background = pixels::mean(black, kBackground);
-    QVERIFY2(pixels::maxRgbDiff(background, QVector4D(0, 0, 0, 1)) < kStep, toText(background).constData());
+    const QVector4D background = pixels::mean(black, backgroundPatch);
+    QVERIFY2(pixels::maxRgbDiff(background, QVector4D(0, 0, 0, 1)) < eightBitStep, toText(background).constData());
     // The disc under the tree, about 1900 units from the camera through the densest fog (its
     // noise thins it in places).
     const QVector4D discClear = meanAround(clear, QVector3D(0, -40, 200));
@@ -200,7 +200,7 @@ void RenderingTest::iesLightShapesTheFog()
     QVERIFY(!dark.isNull());
     const QRect below(0, 80, 1200, 640);
     const QVector4D unlit = pixels::mean(dark, below);
-    QVERIFY2(pixels::maxRgbDiff(unlit, QVector4D(0, 0, 0, 1)) < kStep, toText(unlit).constData());
+    QVERIFY2(pixels::maxRgbDiff(unlit, QVector4D(0, 0, 0, 1)) < eightBitStep, toText(unlit).constData());
 
     // The fog along pinkSpot's axis, 900 units below the light.
     QObject *spot = m_fixture->byId(QStringLiteral("pinkSpot"));
@@ -225,8 +225,8 @@ void RenderingTest::iesLightShapesTheFog()
     const float narrowAll = luma(pixels::mean(narrowFrame, below));
     qDebug() << "around the axis: globe" << broadAxis << "narrow spot" << narrowAxis
              << "whole view: globe" << broadAll << "narrow spot" << narrowAll;
-    QVERIFY2(broadAxis > 3 * kStep, "switching the IES light on leaves the fog under it dark");
-    QVERIFY2(broadAxis > 3.0f * narrowAxis + kStep, "the profile does not shape the fog's light");
+    QVERIFY2(broadAxis > 3 * eightBitStep, "switching the IES light on leaves the fog under it dark");
+    QVERIFY2(broadAxis > 3.0f * narrowAxis + eightBitStep, "the profile does not shape the fog's light");
     QVERIFY2(broadAll > 3.0f * narrowAll, "the profile does not shape the fog's light");
 }
 

@@ -2,8 +2,10 @@
 set(GLOAM_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 set(GLOAM_DUSKMERE_ASSETS ${PROJECT_SOURCE_DIR}/extensions/duskmere/assets)
 
-function(gloam_test name)
-    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/${name}.cpp ${ARGN} LIBRARIES GloamExtension Quick3DExtKit)
+# gloam_test(<subject> ...): the test gloam_<subject> of tests/tst_<subject>.cpp.
+function(gloam_test subject)
+    set(name gloam_${subject})
+    project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/tst_${subject}.cpp ${ARGN} LIBRARIES GloamExtension Quick3DExtKit)
     target_compile_features(${name} PRIVATE cxx_std_20)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Loading the library registers GloamExtension, also for tests that use none of its symbols.
@@ -13,9 +15,9 @@ function(gloam_test name)
         GLOAM_FIXTURES="${GLOAM_TESTS}/fixtures" DUSKMERE_ASSETS="${GLOAM_DUSKMERE_ASSETS}")
 endfunction()
 
-gloam_test(tst_gloam_ies NO_RENDERING)
+gloam_test(ies NO_RENDERING)
 # One fixture as a resource, read through a qrc: url like the fog scene's profiles.
-qt_add_resources(tst_gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_TESTS}/fixtures
+qt_add_resources(gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_TESTS}/fixtures
     FILES ${GLOAM_TESTS}/fixtures/lm63_1991_quadrant.ies)
 
 # libFuzzer target for the IES reader, built with clang and the address and undefined-behaviour
@@ -45,15 +47,15 @@ if(GLOAM_ENABLE_FUZZER)
     set_tests_properties(gloam_fuzz_iesprofile PROPERTIES TIMEOUT 90)
 endif()
 
-gloam_test(tst_gloam_froxels)
-target_link_libraries(tst_gloam_froxels PRIVATE Quick3DExtKitTesting)
-target_compile_definitions(tst_gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+gloam_test(froxels)
+target_link_libraries(gloam_froxels PRIVATE Quick3DExtKitTesting)
+target_compile_definitions(gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
-gloam_test(tst_gloam_effect)
-target_compile_definitions(tst_gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+gloam_test(effect)
+target_compile_definitions(gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
-gloam_test(tst_gloam_scene)
-target_compile_definitions(tst_gloam_scene PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+gloam_test(scene)
+target_compile_definitions(gloam_scene PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
 # Benchmark (label bench): the baseline shader is the fog's own medium and light code with a
 # per-pixel march, put together at configure time.
@@ -65,10 +67,10 @@ foreach(part ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_medium.glsl ${CMAKE_CURR
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${part})
 endforeach()
 file(GENERATE OUTPUT ${GLOAM_BASELINE} CONTENT "${baseline_code}")
-project_add_test(NAME bench_gloam_fog SOURCES ${GLOAM_TESTS}/bench/bench_gloam_fog.cpp LABELS bench TIMEOUT 600
+project_add_test(NAME gloam_fog_bench SOURCES ${GLOAM_TESTS}/bench/bench_fog.cpp LABELS bench TIMEOUT 600
     LIBRARIES GloamExtension Quick3DExtKit)
-target_compile_features(bench_gloam_fog PRIVATE cxx_std_20)
-target_include_directories(bench_gloam_fog PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(bench_gloam_fog PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
-target_compile_definitions(bench_gloam_fog PRIVATE
+target_compile_features(gloam_fog_bench PRIVATE cxx_std_20)
+target_include_directories(gloam_fog_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(gloam_fog_bench PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
+target_compile_definitions(gloam_fog_bench PRIVATE
     GLOAM_BENCH_DIR="${GLOAM_TESTS}/bench" GLOAM_BASELINE_SHADER="${GLOAM_BASELINE}")

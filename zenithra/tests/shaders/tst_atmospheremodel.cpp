@@ -28,7 +28,7 @@ bool near(double gpu, double expected, double relative, double absolute = 0)
 
 } // namespace
 
-class AtmosphereModel : public QObject
+class AtmosphereModelTest : public QObject
 {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ private:
     QObject *m_probe = nullptr;
 };
 
-void AtmosphereModel::initTestCase()
+void AtmosphereModelTest::initTestCase()
 {
     QVERIFY(m_scene.load("TablesScene.qml"));
     m_tables = m_scene.object("tables");
@@ -61,7 +61,7 @@ void AtmosphereModel::initTestCase()
     QVERIFY(m_tables && m_probe);
 }
 
-Texels AtmosphereModel::run(int probe, QVector2D argumentRange)
+Texels AtmosphereModelTest::run(int probe, QVector2D argumentRange)
 {
     m_scene.set(m_probe, "probe", probe);
     m_scene.set(m_probe, "argumentRange", argumentRange);
@@ -71,7 +71,7 @@ Texels AtmosphereModel::run(int probe, QVector2D argumentRange)
 // Row band b of the collision probe holds output b of getAtmosphereCollisionCoefficients.
 static QVector4D band(const Texels &t, int x, int b) { return t.at(x, b * t.height / 5); }
 
-void AtmosphereModel::seaLevelCoefficients()
+void AtmosphereModelTest::seaLevelCoefficients()
 {
     // Column 0 of a range [0, 0] is altitude 0 exactly.
     const Texels t = run(ProbeCollision, QVector2D(0, 0));
@@ -85,7 +85,7 @@ void AtmosphereModel::seaLevelCoefficients()
     }
 }
 
-void AtmosphereModel::coefficientsOverAltitude_data()
+void AtmosphereModelTest::coefficientsOverAltitude_data()
 {
     QTest::addColumn<int>("aerosolType");
     QTest::addColumn<QVector2D>("altitudeRangeKm");
@@ -95,7 +95,7 @@ void AtmosphereModel::coefficientsOverAltitude_data()
     QTest::newRow("below the ground, -50..0 km") << 8 << QVector2D(-50, 0);
 }
 
-void AtmosphereModel::coefficientsOverAltitude()
+void AtmosphereModelTest::coefficientsOverAltitude()
 {
     QFETCH(int, aerosolType);
     QFETCH(QVector2D, altitudeRangeKm);
@@ -125,7 +125,7 @@ void AtmosphereModel::coefficientsOverAltitude()
     }
 }
 
-void AtmosphereModel::raySphereIntersection_data()
+void AtmosphereModelTest::raySphereIntersection_data()
 {
     QTest::addColumn<QVector3D>("origin");
     QTest::addColumn<QVector3D>("direction");
@@ -149,7 +149,7 @@ void AtmosphereModel::raySphereIntersection_data()
             << QVector3D(0, 0, 6371) << side << 6471.f << float(std::sqrt(6471.0 * 6471 - 6371.0 * 6371));
 }
 
-void AtmosphereModel::raySphereIntersection()
+void AtmosphereModelTest::raySphereIntersection()
 {
     QFETCH(QVector3D, origin);
     QFETCH(QVector3D, direction);
@@ -164,7 +164,7 @@ void AtmosphereModel::raySphereIntersection()
     QVERIFY(near(raySphere(fromQt(origin), fromQt(direction), radius), expected, 1e-6, 1e-6));
 }
 
-void AtmosphereModel::phaseFunctions()
+void AtmosphereModelTest::phaseFunctions()
 {
     // Both integrate to 1 over the sphere: 2 pi times the integral over cos(theta) in
     // [-1, 1], by the midpoint rule over the texel centres, fine enough for the aerosol
@@ -192,7 +192,7 @@ void AtmosphereModel::phaseFunctions()
     QVERIFY(run(ProbePhase, QVector2D(-1, -1)).at(0, 0).y() > 100 * exact.at(0, 0).y());
 }
 
-void AtmosphereModel::spectralConversion_data()
+void AtmosphereModelTest::spectralConversion_data()
 {
     QTest::addColumn<QVector4D>("spectrum");
     QTest::addColumn<QVector3D>("expected");
@@ -204,7 +204,7 @@ void AtmosphereModel::spectralConversion_data()
     QTest::newRow("zero: no offset") << QVector4D() << QVector3D();
 }
 
-void AtmosphereModel::spectralConversion()
+void AtmosphereModelTest::spectralConversion()
 {
     QFETCH(QVector4D, spectrum);
     QFETCH(QVector3D, expected);
@@ -214,7 +214,7 @@ void AtmosphereModel::spectralConversion()
         QVERIFY2(near(got[c], expected[c], 1e-4, 1e-5), qPrintable(toText(got)));
 }
 
-void AtmosphereModel::multipleScatteringFit()
+void AtmosphereModelTest::multipleScatteringFit()
 {
     // With a black ground only the fitted part remains: 0.02 (0.217, 0.347, 0.594, 1) /
     // (1 + 5 exp(-17.92 mu)); at mu = 0 one sixth of its value at mu = 1, falling toward 0
@@ -245,7 +245,7 @@ void AtmosphereModel::multipleScatteringFit()
     }
 }
 
-void AtmosphereModel::lutLookupClampsToTheEdge()
+void AtmosphereModelTest::lutLookupClampsToTheEdge()
 {
     const Texels lut = m_scene.read(m_tables->property("transmittance").value<QObject *>());
     // Cosines beyond +-1 and altitudes beyond [0, 1] read the edge texels exactly (the
@@ -258,5 +258,5 @@ void AtmosphereModel::lutLookupClampsToTheEdge()
     m_scene.set(m_probe, "lutAltitudeRange", QVector2D(0, 1));
 }
 
-QTEST_MAIN(AtmosphereModel)
+QTEST_MAIN(AtmosphereModelTest)
 #include "tst_atmospheremodel.moc"

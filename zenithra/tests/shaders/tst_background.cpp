@@ -24,7 +24,7 @@ QVector4D sunPart(const Texels &with, const Texels &without, int x, int y)
 
 } // namespace
 
-class Background : public QObject
+class BackgroundTest : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ private:
     BackgroundProbe m_probe;
 };
 
-void Background::skyIsTheTableLookup_data()
+void BackgroundTest::skyIsTheTableLookup_data()
 {
     QTest::addColumn<QVector3D>("sunDirection"); // atmosphere frame
     QTest::newRow("sun at 30 deg in the y-z plane") << toQt(sunAt(30, 90));
@@ -56,7 +56,7 @@ void Background::skyIsTheTableLookup_data()
 // sampleSphericalMap(d); the world directions (x, y, z) and (x, y, -z) read the columns u
 // and 1 - u. The sun off the y-z plane makes the table asymmetric, so a wrong mirror or
 // seam shows.
-void Background::skyIsTheTableLookup()
+void BackgroundTest::skyIsTheTableLookup()
 {
     QFETCH(QVector3D, sunDirection);
     m_probe.set({ { "sunDirection", sunDirection }, { "sunAlpha", 0.0 } });
@@ -81,7 +81,7 @@ void Background::skyIsTheTableLookup()
 
 // Straight up and straight down have no azimuth: the shader takes u = 0.5 there and reads
 // the table's top or bottom edge, a finite value for every fragment.
-void Background::straightUpAndDown()
+void BackgroundTest::straightUpAndDown()
 {
     m_probe.set("sunAlpha", 0.0);
     const Table table = m_probe.skyView().toTable();
@@ -99,7 +99,7 @@ void Background::straightUpAndDown()
 
 // Exactly toward the sun, above the horizon: 0.1 (sky + sunColor x sunEnergy x sunAlpha),
 // the disk untouched by the atmosphere.
-void Background::towardTheSun()
+void BackgroundTest::towardTheSun()
 {
     m_probe.set({ { "probeLayout", 1 }, { "ringAngleDeg", 0.0 }, { "sunDirection", toQt(sunAt(25, 70)) },
                   { "sunColor", QVector3D(1, 0.5f, 0.25f) }, { "sunEnergy", 2.0 }, { "sunAlpha", 0.0 } });
@@ -118,7 +118,7 @@ void Background::towardTheSun()
     QVERIFY(maxAbs(sky.at(0, 0) - table) <= 5e-3 * maxAbs(table));
 }
 
-void Background::diskAndGlow_data()
+void BackgroundTest::diskAndGlow_data()
 {
     QTest::addColumn<double>("innerDeg");
     QTest::addColumn<double>("outerDeg");
@@ -139,7 +139,7 @@ void Background::diskAndGlow_data()
 // without it, compared with tint x alpha x (1 - ease(x, falloff)). Single precision resolves
 // the angle from acos to about 0.02 deg, so each texel may take any value the curve has
 // within 0.03 deg of its angle.
-void Background::diskAndGlow()
+void BackgroundTest::diskAndGlow()
 {
     QFETCH(double, innerDeg);
     QFETCH(double, outerDeg);
@@ -185,7 +185,7 @@ void Background::diskAndGlow()
         }
 }
 
-void Background::noSunAtOrBelowTheHorizontal_data()
+void BackgroundTest::noSunAtOrBelowTheHorizontal_data()
 {
     QTest::addColumn<double>("sunElevationDeg");
     QTest::newRow("sun 2 deg below the horizon: upper glow only") << -2.0;
@@ -195,7 +195,7 @@ void Background::noSunAtOrBelowTheHorizontal_data()
 
 // A band of +-18 deg about the horizon with a bright, wide glow: the disk and glow vanish for
 // every direction with d_y <= 0 whatever its angle to the sun.
-void Background::noSunAtOrBelowTheHorizontal()
+void BackgroundTest::noSunAtOrBelowTheHorizontal()
 {
     QFETCH(double, sunElevationDeg);
     m_probe.set({ { "elevationScale", 0.2 }, { "sunDirection", toQt(sunAt(sunElevationDeg, 90)) },
@@ -221,5 +221,5 @@ void Background::noSunAtOrBelowTheHorizontal()
         QCOMPARE(lit, 0);
 }
 
-QTEST_MAIN(Background)
+QTEST_MAIN(BackgroundTest)
 #include "tst_background.moc"

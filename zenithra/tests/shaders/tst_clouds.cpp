@@ -33,7 +33,7 @@ int differingTexels(const Texels &a, const Texels &b, double relative = 0)
 
 } // namespace
 
-class Clouds : public QObject
+class CloudsTest : public QObject
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ private:
     BackgroundProbe m_probe;
 };
 
-void Clouds::skyUntouched_data()
+void CloudsTest::skyUntouched_data()
 {
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<double>("eyeAltitudeKm");
@@ -80,7 +80,7 @@ void Clouds::skyUntouched_data()
 }
 
 // Each row gives the very output of the clouds switched off (T = 1, no cloud light).
-void Clouds::skyUntouched()
+void CloudsTest::skyUntouched()
 {
     QFETCH(QVariantMap, settings);
     QFETCH(double, eyeAltitudeKm);
@@ -94,7 +94,7 @@ void Clouds::skyUntouched()
 
 // The same heavy clouds enabled from the ground change much of the sky, so the rows above
 // do test something.
-void Clouds::heavyCloudsChangeTheSky()
+void CloudsTest::heavyCloudsChangeTheSky()
 {
     const Texels clear = m_probe.read();
     m_probe.set({ { "cloudsEnabled", true }, { "cloudCoverage", 0.9 }, { "cloudDensityScale", 4.0 } });
@@ -106,7 +106,7 @@ void Clouds::heavyCloudsChangeTheSky()
 
 // Default clouds: every direction at or below the horizontal, and every one too low for the
 // march to reach the base within cloudMaxDistanceKm (below about 2 deg), passes untouched.
-void Clouds::noCloudsAtOrBelowTheHorizontal()
+void CloudsTest::noCloudsAtOrBelowTheHorizontal()
 {
     const Texels clear = m_probe.read();
     m_probe.set({ { "cloudsEnabled", true }, { "cloudCoverage", 0.7 } });
@@ -124,7 +124,7 @@ void Clouds::noCloudsAtOrBelowTheHorizontal()
     QVERIFY(changedAbove > 0);
 }
 
-std::vector<double> Clouds::transmittance(const QVariantMap &settings)
+std::vector<double> CloudsTest::transmittance(const QVariantMap &settings)
 {
     const double sunAlpha = 1000;
     m_probe.set(settings);
@@ -143,7 +143,7 @@ std::vector<double> Clouds::transmittance(const QVariantMap &settings)
 
 // Thick clouds: where the march's T falls below 0.01 it becomes exactly 0, so no texel holds
 // a transmittance between 0 and 0.01. Above the horizon T is 1 below about 2 deg.
-void Clouds::transmittanceCutToZero()
+void CloudsTest::transmittanceCutToZero()
 {
     const std::vector<double> t = transmittance({ { "elevationScale", 0.5 }, { "elevationOffset", pi / 4 },
                                                   { "cloudCoverage", 1.0 }, { "cloudDensityScale", 6.0 } });
@@ -164,7 +164,7 @@ void Clouds::transmittanceCutToZero()
     QVERIFY2(opaque > width * height / 4, qPrintable(QString::number(opaque)));
 }
 
-void Clouds::noisePeriodIsTwentyTiles_data()
+void CloudsTest::noisePeriodIsTwentyTiles_data()
 {
     QTest::addColumn<QVariantMap>("shift");
     QTest::addColumn<bool>("samePattern");
@@ -180,7 +180,7 @@ void Clouds::noisePeriodIsTwentyTiles_data()
 // The base coordinates repeat every tile, the warp every 1/0.35 and the coverage every 5
 // tiles: the pattern repeats after 20 tiles and not after one. Filtering a coordinate 20
 // tiles further out rounds differently, hence the small tolerance.
-void Clouds::noisePeriodIsTwentyTiles()
+void CloudsTest::noisePeriodIsTwentyTiles()
 {
     QFETCH(QVariantMap, shift);
     QFETCH(bool, samePattern);
@@ -198,7 +198,7 @@ void Clouds::noisePeriodIsTwentyTiles()
         QVERIFY2(differing > reference.width * reference.height / 10, qPrintable(QString::number(differing)));
 }
 
-void Clouds::stepCountsBelowOneCountAsOne_data()
+void CloudsTest::stepCountsBelowOneCountAsOne_data()
 {
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<int>("steps");
@@ -208,7 +208,7 @@ void Clouds::stepCountsBelowOneCountAsOne_data()
     QTest::newRow("light steps -2") << QByteArray("cloudLightSteps") << -2;
 }
 
-void Clouds::stepCountsBelowOneCountAsOne()
+void CloudsTest::stepCountsBelowOneCountAsOne()
 {
     QFETCH(QByteArray, property);
     QFETCH(int, steps);
@@ -224,5 +224,5 @@ void Clouds::stepCountsBelowOneCountAsOne()
     QVERIFY(differingTexels(m_probe.read(), one) > 0);
 }
 
-QTEST_MAIN(Clouds)
+QTEST_MAIN(CloudsTest)
 #include "tst_clouds.moc"

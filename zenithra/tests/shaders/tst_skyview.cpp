@@ -35,7 +35,7 @@ double relativeDifference(const QVector4D &gpu, const Rgb &cpu)
 
 } // namespace
 
-class SkyViewTable : public QObject
+class SkyViewTableTest : public QObject
 {
     Q_OBJECT
 
@@ -63,21 +63,21 @@ private:
     QObject *m_tables = nullptr;
 };
 
-void SkyViewTable::initTestCase()
+void SkyViewTableTest::initTestCase()
 {
     QVERIFY(m_scene.load("TablesScene.qml"));
     m_tables = m_scene.object("tables");
     QVERIFY(m_tables);
 }
 
-void SkyViewTable::init()
+void SkyViewTableTest::init()
 {
     m_scene.set(m_tables, "eyeAltitude", 0.05);
     m_scene.set(m_tables, "sunDirection", toQt(sunAt(30)));
     m_scene.set(m_tables, "groundAlbedo", QVector4D(0.3f, 0.3f, 0.3f, 0.3f));
 }
 
-void SkyViewTable::zenithAndNadirRowsAreUniform()
+void SkyViewTableTest::zenithAndNadirRowsAreUniform()
 {
     // No texel centre lies on v = 1 or v = 0; the probe runs the table's shader on exactly
     // those rows, across all azimuths, with the sun off every symmetry plane.
@@ -95,7 +95,7 @@ void SkyViewTable::zenithAndNadirRowsAreUniform()
     }
 }
 
-void SkyViewTable::zenithSunGivesEqualColumns()
+void SkyViewTableTest::zenithSunGivesEqualColumns()
 {
     m_scene.set(m_tables, "sunDirection", QVector3D(0, 0, 1));
     const Texels t = skyView();
@@ -105,7 +105,7 @@ void SkyViewTable::zenithSunGivesEqualColumns()
                      qPrintable(QStringLiteral("row %1, column %2").arg(y).arg(x)));
 }
 
-void SkyViewTable::sunInTheYzPlaneMirrorsAboutQuarterColumns_data()
+void SkyViewTableTest::sunInTheYzPlaneMirrorsAboutQuarterColumns_data()
 {
     QTest::addColumn<double>("elevationDeg");
     QTest::addColumn<double>("azimuthDeg");
@@ -114,7 +114,7 @@ void SkyViewTable::sunInTheYzPlaneMirrorsAboutQuarterColumns_data()
     QTest::newRow("sun 3 deg below the horizon") << -3.0 << 90.0;
 }
 
-void SkyViewTable::sunInTheYzPlaneMirrorsAboutQuarterColumns()
+void SkyViewTableTest::sunInTheYzPlaneMirrorsAboutQuarterColumns()
 {
     QFETCH(double, elevationDeg);
     QFETCH(double, azimuthDeg);
@@ -131,7 +131,7 @@ void SkyViewTable::sunInTheYzPlaneMirrorsAboutQuarterColumns()
         }
 }
 
-void SkyViewTable::observerAboveTheAtmosphere_data()
+void SkyViewTableTest::observerAboveTheAtmosphere_data()
 {
     QTest::addColumn<double>("eyeAltitudeKm");
     QTest::newRow("on the outer sphere (100 km)") << 100.0;
@@ -139,7 +139,7 @@ void SkyViewTable::observerAboveTheAtmosphere_data()
     QTest::newRow("far above it (2000 km)") << 2000.0;
 }
 
-void SkyViewTable::observerAboveTheAtmosphere()
+void SkyViewTableTest::observerAboveTheAtmosphere()
 {
     QFETCH(double, eyeAltitudeKm);
     m_scene.set(m_tables, "eyeAltitude", eyeAltitudeKm);
@@ -166,7 +166,7 @@ void SkyViewTable::observerAboveTheAtmosphere()
     QVERIFY2(lit > hits / 2, qPrintable(QStringLiteral("%1 of %2 lit").arg(lit).arg(hits)));
 }
 
-void SkyViewTable::everyTexelMatchesReference_data()
+void SkyViewTableTest::everyTexelMatchesReference_data()
 {
     QTest::addColumn<double>("elevationDeg");
     QTest::addColumn<double>("azimuthDeg");
@@ -187,7 +187,7 @@ void SkyViewTable::everyTexelMatchesReference_data()
 // The tolerance: 2 % of the texel's brightest channel. Half-float storage of the two tables
 // accounts for 0.1 %; the rest is single-precision geometry near the horizon, where the
 // ground distance rests on |o|^2 - R^2 of two numbers near 4e7 km^2.
-void SkyViewTable::everyTexelMatchesReference()
+void SkyViewTableTest::everyTexelMatchesReference()
 {
     QFETCH(double, elevationDeg);
     QFETCH(double, azimuthDeg);
@@ -229,7 +229,7 @@ void SkyViewTable::everyTexelMatchesReference()
 // transmittance marched directly. Printed for the README; the bound only guards against a
 // regression of the figure. With PLOT_DATA_DIR set, every sample's error is also written
 // there (zenithra-skyview-error.tsv) for the README's map of it (tools/plots).
-void SkyViewTable::accuracyAgainstFineMarch()
+void SkyViewTableTest::accuracyAgainstFineMarch()
 {
     QString series = QStringLiteral("sun_elevation_deg\tazimuth_from_sun_deg\televation_deg\trelative_error\n");
     for (double elevationDeg : { 60.0, 30.0, 10.0 }) {
@@ -290,5 +290,5 @@ void SkyViewTable::accuracyAgainstFineMarch()
     }
 }
 
-QTEST_MAIN(SkyViewTable)
+QTEST_MAIN(SkyViewTableTest)
 #include "tst_skyview.moc"

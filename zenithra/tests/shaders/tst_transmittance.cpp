@@ -30,7 +30,7 @@ void applyMedium(SkyScene &scene, QObject *tables, const Medium &m)
 
 } // namespace
 
-class TransmittanceTable : public QObject
+class TransmittanceTableTest : public QObject
 {
     Q_OBJECT
 
@@ -48,7 +48,7 @@ private:
     QObject *m_tables = nullptr;
 };
 
-void TransmittanceTable::initTestCase()
+void TransmittanceTableTest::initTestCase()
 {
     QVERIFY(m_scene.load("TablesScene.qml"));
     m_tables = m_scene.object("tables");
@@ -57,7 +57,7 @@ void TransmittanceTable::initTestCase()
 
 // The CPU evaluation is the yardstick of every texel, so check it first against the
 // figures the model is known to produce with the default medium.
-void TransmittanceTable::referenceMatchesPublishedValues_data()
+void TransmittanceTableTest::referenceMatchesPublishedValues_data()
 {
     QTest::addColumn<double>("mu");
     QTest::addColumn<double>("normalizedAltitude");
@@ -67,7 +67,7 @@ void TransmittanceTable::referenceMatchesPublishedValues_data()
     QTest::newRow("sun on the horizon at the ground") << 0.0 << 0.0 << QVector4D(0.0140, 0.0031, 0.00027, 0.000004) << 2e-2;
 }
 
-void TransmittanceTable::referenceMatchesPublishedValues()
+void TransmittanceTableTest::referenceMatchesPublishedValues()
 {
     QFETCH(double, mu);
     QFETCH(double, normalizedAltitude);
@@ -79,7 +79,7 @@ void TransmittanceTable::referenceMatchesPublishedValues()
                  qPrintable(QStringLiteral("channel %1: %2").arg(c).arg(t[c])));
 }
 
-void TransmittanceTable::everyTexelMatchesReference_data()
+void TransmittanceTableTest::everyTexelMatchesReference_data()
 {
     QTest::addColumn<double>("turbidity");
     QTest::addColumn<int>("aerosolType");
@@ -89,7 +89,7 @@ void TransmittanceTable::everyTexelMatchesReference_data()
     QTest::newRow("hazy (turbidity 3)") << 3.0 << 8;
 }
 
-void TransmittanceTable::everyTexelMatchesReference()
+void TransmittanceTableTest::everyTexelMatchesReference()
 {
     QFETCH(double, turbidity);
     QFETCH(int, aerosolType);
@@ -126,7 +126,7 @@ void TransmittanceTable::everyTexelMatchesReference()
     }
 }
 
-void TransmittanceTable::edgeTexels()
+void TransmittanceTableTest::edgeTexels()
 {
     applyMedium(m_scene, m_tables, Medium {});
     const Texels gpu = m_scene.read(m_tables->property("transmittance").value<QObject *>());
@@ -143,7 +143,7 @@ void TransmittanceTable::edgeTexels()
         QVERIFY(gpu.at(x, 0).x() >= gpu.at(x - 1, 0).x());
 }
 
-void TransmittanceTable::independentOfSunAltitudeAndAlbedo()
+void TransmittanceTableTest::independentOfSunAltitudeAndAlbedo()
 {
     applyMedium(m_scene, m_tables, Medium {});
     QObject *provider = m_tables->property("transmittance").value<QObject *>();
@@ -158,5 +158,5 @@ void TransmittanceTable::independentOfSunAltitudeAndAlbedo()
     m_scene.set(m_tables, "groundAlbedo", QVector4D(0.3f, 0.3f, 0.3f, 0.3f));
 }
 
-QTEST_MAIN(TransmittanceTable)
+QTEST_MAIN(TransmittanceTableTest)
 #include "tst_transmittance.moc"

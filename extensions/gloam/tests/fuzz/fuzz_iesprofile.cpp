@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+using namespace gloam;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const IesParseResult result = parseIesProfile(

@@ -9,7 +9,7 @@
 #include <QtQuick3D/private/qquick3dnode_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 
-class TestFogScene : public QObject
+class FogSceneTest : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private:
     QImage m_image;
 };
 
-void TestFogScene::initTestCase()
+void FogSceneTest::initTestCase()
 {
     m_fixture = std::make_unique<QuickFixture>();
     QVERIFY(m_fixture->load(QUrl::fromLocalFile(QStringLiteral(GLOAM_TESTS_DIR "/DemoScene.qml"))));
@@ -51,7 +51,7 @@ void TestFogScene::initTestCase()
     m_image.save(QStringLiteral("gloam_scene.png"));
 }
 
-void TestFogScene::probes_data()
+void FogSceneTest::probes_data()
 {
     QTest::addColumn<QVector3D>("brighter");
     QTest::addColumn<QVector3D>("darker");
@@ -64,7 +64,7 @@ void TestFogScene::probes_data()
     QTest::newRow("green glow") << QVector3D(300, 250, 500) << QVector3D(300, 550, 500) << 1.5f;
 }
 
-void TestFogScene::probes()
+void FogSceneTest::probes()
 {
     QFETCH(QVector3D, brighter);
     QFETCH(QVector3D, darker);
@@ -78,7 +78,7 @@ void TestFogScene::probes()
 
 // The pillar's face in front of the light behind it: with the pillar hidden the ray runs on
 // through the glow, with it shown only the fog in front of the pillar is left.
-void TestFogScene::pillarHidesTheGlowBehindIt()
+void FogSceneTest::pillarHidesTheGlowBehindIt()
 {
     const QPoint face = pixelOf(QVector3D(0, 350, -170));
     const float shown = luminance(m_image, face);
@@ -90,6 +90,6 @@ void TestFogScene::pillarHidesTheGlowBehindIt()
     QVERIFY2(hidden > 1.3f * shown, qPrintable(QStringLiteral("%1 without the pillar, %2 with it").arg(hidden).arg(shown)));
 }
 
-QTEST_MAIN(TestFogScene)
-#include "tst_gloam_scene.moc"
+QTEST_MAIN(FogSceneTest)
+#include "tst_scene.moc"
 

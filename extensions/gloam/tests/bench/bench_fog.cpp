@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <ctime>
 
+using namespace gloam;
+
 // The volumes and lights the extension gathered, as one row of RGBA32F texels for the
 // baseline shader (the same packing as the froxel fill's scene block).
 class SceneTextureData : public QQuick3DTextureData
@@ -209,4 +211,4 @@ int main(int argc, char **argv)
     return 0;
 }
 
-#include "bench_gloam_fog.moc"
+#include "bench_fog.moc"

@@ -26,6 +26,8 @@
 #include <functional>
 #include <numeric>
 
+using namespace gloam;
+
 namespace {
 
 constexpr int W = 16, H = 12, D = 32;
@@ -102,7 +104,7 @@ QString profilePath(const char *name) { return QStringLiteral(DUSKMERE_ASSETS "/
 
 } // namespace
 
-class TestFroxels : public QObject
+class FroxelsTest : public QObject
 {
     Q_OBJECT
 
@@ -152,7 +154,7 @@ private:
     std::unique_ptr<QuickFixture> m_fixture;
 };
 
-void TestFroxels::initTestCase()
+void FroxelsTest::initTestCase()
 {
     m_fixture = std::make_unique<QuickFixture>();
     m_fixture->engine().rootContext()->setContextProperty("profileDir", QStringLiteral(DUSKMERE_ASSETS));
@@ -167,7 +169,7 @@ void TestFroxels::initTestCase()
     QCOMPARE(grid.image.at(1, H * 6), QVector4D(float(std::log(FAR / NEAR)), 0, 0, 2718.25f));
 }
 
-void TestFroxels::init()
+void FroxelsTest::init()
 {
     for (const char *light : { "pointLight", "spotLight", "directionalLight" })
         set(light, "visible", false);
@@ -206,7 +208,7 @@ double relativeChange(const extkit::TexelImage &a, const extkit::TexelImage &b)
 
 } // namespace
 
-double TestFroxels::compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
+double FroxelsTest::compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
                                    double relativeTolerance)
 {
     double largest = 0.0;
@@ -242,14 +244,14 @@ double TestFroxels::compareSources(const Grid &grid, const std::function<QVector
     return largest;
 }
 
-void TestFroxels::noFogOutsideVolumes_data()
+void FroxelsTest::noFogOutsideVolumes_data()
 {
     QTest::addColumn<int>("type");
     QTest::newRow("sphere") << 0;
     QTest::newRow("box") << 1;
 }
 
-void TestFroxels::noFogOutsideVolumes()
+void FroxelsTest::noFogOutsideVolumes()
 {
     QFETCH(int, type);
     const QVector3D centre(40, -20, -300);
@@ -282,20 +284,20 @@ void TestFroxels::noFogOutsideVolumes()
     QVERIFY(inside > 3);
 }
 
-void TestFroxels::extinctionFollowsDensity_data()
+void FroxelsTest::extinctionFollowsDensity_data()
 {
     QTest::addColumn<double>("density");
     QTest::addColumn<double>("distribution");
     for (double d : { 0.0, 0.5, 2.0, 6.0 })
         QTest::newRow(qPrintable(QString::number(d))) << d << 1.0;
     // The slice edges where the depth distribution puts them (the fill's half of the round
-    // trip; tst_gloam_effect checks the effect's inverse).
+    // trip; gloam_effect checks the effect's inverse).
     for (double k : { 0.0, 0.3, 0.75 })
         QTest::newRow(qPrintable(QStringLiteral("6, depthDistribution %1").arg(k))) << 6.0 << k;
 }
 
 // Uniform fog: the transmittance up to each slice's far edge is exp(-density / DENSITY_LENGTH * path).
-void TestFroxels::extinctionFollowsDensity()
+void FroxelsTest::extinctionFollowsDensity()
 {
     QFETCH(double, density);
     QFETCH(double, distribution);
@@ -316,7 +318,7 @@ void TestFroxels::extinctionFollowsDensity()
     }
 }
 
-void TestFroxels::heightFalloff_data()
+void FroxelsTest::heightFalloff_data()
 {
     QTest::addColumn<double>("mostY");
     QTest::addColumn<double>("leastY");
@@ -328,7 +330,7 @@ void TestFroxels::heightFalloff_data()
 
 // Each froxel's extinction against density * t^curve of its centre's height, which is full
 // beyond mostY, zero beyond leastY and monotonic between.
-void TestFroxels::heightFalloff()
+void FroxelsTest::heightFalloff()
 {
     QFETCH(double, mostY);
     QFETCH(double, leastY);
@@ -362,7 +364,7 @@ void TestFroxels::heightFalloff()
     QVERIFY(full > 5 && none > 5 && between > 5);
 }
 
-void TestFroxels::pointLightFallsOffWithDistance()
+void FroxelsTest::pointLightFallsOffWithDistance()
 {
     const QVector3D light(0, 0, -300);
     set("pointLight", "visible", true);
@@ -386,7 +388,7 @@ void TestFroxels::pointLightFallsOffWithDistance()
     QVERIFY(nearLight.source.x() > 20 * farAway.source.x());
 }
 
-void TestFroxels::spotLightOnlyInsideItsCone()
+void FroxelsTest::spotLightOnlyInsideItsCone()
 {
     set("spotLight", "visible", true);
     set("volume", "density", 2.0);
@@ -435,7 +437,7 @@ bool segmentHitsBox(const QVector3D &from, const QVector3D &to, const QVector3D 
 
 } // namespace
 
-void TestFroxels::occludersShadowTheirLights_data()
+void FroxelsTest::occludersShadowTheirLights_data()
 {
     QTest::addColumn<QString>("light");
     QTest::addColumn<bool>("occluder");
@@ -458,7 +460,7 @@ void TestFroxels::occludersShadowTheirLights_data()
 // Centres that a few units' move along or across the light would carry over the shadow's edge
 // (the maps' texels, the depth bias) are not compared.
 // Then the region the boxes hide, as a whole, against the same region unshadowed.
-void TestFroxels::occludersShadowTheirLights()
+void FroxelsTest::occludersShadowTheirLights()
 {
     QFETCH(QString, light);
     QFETCH(bool, occluder);
@@ -553,7 +555,7 @@ void TestFroxels::occludersShadowTheirLights()
     QVERIFY2(castsShadow ? ratio < 0.01 : std::abs(ratio - 1.0) < 0.03, qPrintable(QString::number(ratio)));
 }
 
-void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing_data()
+void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing_data()
 {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QVector3D>("position");
@@ -575,7 +577,7 @@ void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing_data()
 // cone, or where a light's falloff leaves it below 2e-5 per unit of scattering (radiance no
 // 8-bit picture shows). Every measurable froxel must still hold the light the CPU evaluation
 // gives, up to that bound; for the dim light, the skipped froxels must be there too.
-void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing()
+void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing()
 {
     QFETCH(QByteArray, id);
     QFETCH(QVector3D, position);
@@ -639,7 +641,7 @@ void TestFroxels::lightsAreSkippedOnlyWhereTheyAddNothing()
         QVERIFY2(skipped > 20, qPrintable(QString::number(skipped)));
 }
 
-void TestFroxels::iesProfileShapesTheLight_data()
+void FroxelsTest::iesProfileShapesTheLight_data()
 {
     QTest::addColumn<bool>("withAtlas");
     QTest::addColumn<int>("index");
@@ -653,7 +655,7 @@ void TestFroxels::iesProfileShapesTheLight_data()
 
 // A wide spot with a profile: its light toward each froxel is the plain spot's times the
 // profile's candela in that direction over its peak, times the intensity 0.5.
-void TestFroxels::iesProfileShapesTheLight()
+void FroxelsTest::iesProfileShapesTheLight()
 {
     QFETCH(bool, withAtlas);
     QFETCH(int, index);
@@ -694,7 +696,7 @@ void TestFroxels::iesProfileShapesTheLight()
     compareSources(grid, expected, profile ? 0.06 : 0.03);
 }
 
-void TestFroxels::hiddenLightsAddNothing_data()
+void FroxelsTest::hiddenLightsAddNothing_data()
 {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QByteArray>("property");
@@ -704,7 +706,7 @@ void TestFroxels::hiddenLightsAddNothing_data()
     QTest::newRow("light under a hidden node") << QByteArray("hiddenParent") << QByteArray("visible") << QVariant(false);
 }
 
-void TestFroxels::hiddenLightsAddNothing()
+void FroxelsTest::hiddenLightsAddNothing()
 {
     QFETCH(QByteArray, id);
     QFETCH(QByteArray, property);
@@ -727,7 +729,7 @@ void TestFroxels::hiddenLightsAddNothing()
 
 // A light created after loading lights the fog from the next frame on, and moving it moves
 // its light.
-void TestFroxels::lightsAddedOrMovedLaterAreGathered()
+void FroxelsTest::lightsAddedOrMovedLaterAreGathered()
 {
     set("volume", "density", 2.0);
     QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
@@ -752,7 +754,7 @@ void TestFroxels::lightsAddedOrMovedLaterAreGathered()
 
 // Noise scales the density between none and full, varies over the grid and moves with
 // noiseOffset.
-void TestFroxels::noiseModulatesAndDrifts()
+void FroxelsTest::noiseModulatesAndDrifts()
 {
     const double density = 6.0, sigmaMax = density / DENSITY_LENGTH;
     set("volume", "density", density);
@@ -785,7 +787,7 @@ void TestFroxels::noiseModulatesAndDrifts()
 // A still view with temporal blending: each fill samples every froxel at another point of the
 // cell and blends; after the light moves, the grid's change from one read to the next falls
 // below 1 % of its light within 30 reads, and far below the first ones.
-void TestFroxels::stillViewConverges()
+void FroxelsTest::stillViewConverges()
 {
     set("volume", "density", 2.0);
     set("volume", "noiseScale", 2.0);
@@ -819,7 +821,7 @@ void TestFroxels::stillViewConverges()
 // already the grid the blend settles to in the new view, and near the fresh, unblended grid of
 // the new view (up to the jitter's averaging over the cells), while the grid of the old view
 // (what history read in place, not reprojected, would drag along) is far from both.
-void TestFroxels::panLeavesNoTrail()
+void FroxelsTest::panLeavesNoTrail()
 {
     set("volume", "density", 2.0);
     set("spotLight", "visible", true);
@@ -847,7 +849,7 @@ void TestFroxels::panLeavesNoTrail()
     QVERIFY2(errorFresh < 0.4 * trailFresh, qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
 }
 
-void TestFroxels::badSettingsAreRepairedWithAWarning_data()
+void FroxelsTest::badSettingsAreRepairedWithAWarning_data()
 {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QByteArray>("property");
@@ -874,7 +876,7 @@ void TestFroxels::badSettingsAreRepairedWithAWarning_data()
                                               << "iesTexture: not an IES atlas";
 }
 
-void TestFroxels::badSettingsAreRepairedWithAWarning()
+void FroxelsTest::badSettingsAreRepairedWithAWarning()
 {
     QFETCH(QByteArray, id);
     QFETCH(QByteArray, property);
@@ -909,5 +911,5 @@ void TestFroxels::badSettingsAreRepairedWithAWarning()
     target->setProperty(property.constData(), before);
 }
 
-QTEST_MAIN(TestFroxels)
-#include "tst_gloam_froxels.moc"
+QTEST_MAIN(FroxelsTest)
+#include "tst_froxels.moc"

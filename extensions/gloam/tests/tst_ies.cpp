@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace gloam;
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -43,7 +45,7 @@ QList<double> steps(double from, double to, double by)
 
 } // namespace
 
-class TestIes : public QObject
+class IesTest : public QObject
 {
     Q_OBJECT
 
@@ -64,7 +66,7 @@ private slots:
     void atlas();
 };
 
-void TestIes::sceneProfiles_data()
+void IesTest::sceneProfiles_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("edition");
@@ -94,7 +96,7 @@ void TestIes::sceneProfiles_data()
         << "l5.ies" << int(E::Lm63_1991) << steps(0, 90, 1) << QList<double> { 0 } << -1.0 << 2 << 140.0 << 322186.9;
 }
 
-void TestIes::sceneProfiles()
+void IesTest::sceneProfiles()
 {
     QFETCH(QString, file);
     const IesProfile profile = parseOrFail(sceneProfile(file.toLatin1().constData()));
@@ -126,7 +128,7 @@ void TestIes::sceneProfiles()
 
 // Fixture values at and between tabulated angles: the table times multiplier and ballast
 // factor, bilinear in between.
-void TestIes::fixtureValues_data()
+void IesTest::fixtureValues_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<double>("vertical");
@@ -147,7 +149,7 @@ void TestIes::fixtureValues_data()
     QTest::newRow("2002 upper between") << "lm63_2002_upper.ies" << 157.5 << 0.0 << 48.0;
 }
 
-void TestIes::fixtureValues()
+void IesTest::fixtureValues()
 {
     QFETCH(QString, file);
     QFETCH(double, vertical);
@@ -160,7 +162,7 @@ void TestIes::fixtureValues()
 
 // Horizontal angles outside the measured range mirror into it; pairs of angles that the
 // layout's symmetry makes equal must sample equal, at several vertical angles.
-void TestIes::symmetry_data()
+void IesTest::symmetry_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<double>("h1");
@@ -178,7 +180,7 @@ void TestIes::symmetry_data()
     QTest::newRow("0..360: 360 is 0") << fixture("lm63_1995_full.ies") << 360.0 << 0.0;
 }
 
-void TestIes::symmetry()
+void IesTest::symmetry()
 {
     QFETCH(QString, file);
     QFETCH(double, h1);
@@ -193,7 +195,7 @@ void TestIes::symmetry()
         QVERIFY(profile.sample(40.0, h1) != profile.sample(40.0, h1 + 37.0) || profile.sample(60.0, h1) != profile.sample(60.0, h1 + 37.0));
 }
 
-void TestIes::malformed_data()
+void IesTest::malformed_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
@@ -254,7 +256,7 @@ void TestIes::malformed_data()
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\x01\nTILT=NONE\n\x80\x81", 16) << "t:3: expected the number of lamps, found";
 }
 
-void TestIes::malformed()
+void IesTest::malformed()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
@@ -265,7 +267,7 @@ void TestIes::malformed()
 
 // Files at the edge of what is allowed still load, and everything derived from them (peak,
 // samples anywhere, the atlas) stays finite.
-void TestIes::limitValuesAccepted_data()
+void IesTest::limitValuesAccepted_data()
 {
     QTest::addColumn<QByteArray>("numbers");   // the photometric data after TILT=NONE
     QTest::addColumn<double>("peak");
@@ -284,7 +286,7 @@ void TestIes::limitValuesAccepted_data()
             << QByteArray("1 -1 1e-150 3 1 1 2 0 0 0\n1e-150 1 10\n0 45 90\n0\n1e300 0 0\n") << 1.0;
 }
 
-void TestIes::limitValuesAccepted()
+void IesTest::limitValuesAccepted()
 {
     QFETCH(QByteArray, numbers);
     QFETCH(double, peak);
@@ -322,7 +324,7 @@ void TestIes::limitValuesAccepted()
 
 // sample() is public: an angle that names no direction gives 0 and reads nothing outside
 // the table (it used to bracket a NaN past the end of the angle list).
-void TestIes::nonFiniteAnglesSampleZero_data()
+void IesTest::nonFiniteAnglesSampleZero_data()
 {
     QTest::addColumn<double>("vertical");
     QTest::addColumn<double>("horizontal");
@@ -337,7 +339,7 @@ void TestIes::nonFiniteAnglesSampleZero_data()
     QTest::newRow("-inf horizontal") << 10.0 << -inf;
 }
 
-void TestIes::nonFiniteAnglesSampleZero()
+void IesTest::nonFiniteAnglesSampleZero()
 {
     QFETCH(double, vertical);
     QFETCH(double, horizontal);
@@ -350,7 +352,7 @@ void TestIes::nonFiniteAnglesSampleZero()
     }
 }
 
-void TestIes::everyTruncationIsAnErrorNotACrash()
+void IesTest::everyTruncationIsAnErrorNotACrash()
 {
     const QByteArray text = readFile(sceneProfile("l4.ies"));
     const QByteArray trimmed = text.trimmed();
@@ -366,7 +368,7 @@ void TestIes::everyTruncationIsAnErrorNotACrash()
     QVERIFY(parseIesProfile(trimmed, QStringLiteral("l4")).profile);
 }
 
-void TestIes::atlas()
+void IesTest::atlas()
 {
     IESTextureData data;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing.ies: cannot be read"));
@@ -419,5 +421,5 @@ void TestIes::atlas()
     QCOMPARE(texel(0, 10, IES_ATLAS_WIDTH - 1), 0.0f);
 }
 
-QTEST_MAIN(TestIes)
-#include "tst_gloam_ies.moc"
+QTEST_MAIN(IesTest)
+#include "tst_ies.moc"

@@ -44,7 +44,7 @@ double edgeDepth(double s, int D, double k)
 
 } // namespace
 
-class TestFogEffect : public QObject
+class FogEffectTest : public QObject
 {
     Q_OBJECT
 
@@ -86,14 +86,14 @@ private:
     std::unique_ptr<QuickFixture> m_fixture;
 };
 
-void TestFogEffect::initTestCase()
+void FogEffectTest::initTestCase()
 {
     m_fixture = std::make_unique<QuickFixture>();
     QVERIFY(m_fixture->load(QUrl::fromLocalFile(QStringLiteral(GLOAM_TESTS_DIR "/EffectScene.qml"))));
     QVERIFY(m_fixture->waitFrames(3));
 }
 
-void TestFogEffect::init()
+void FogEffectTest::init()
 {
     set("window", "fogOn", true);
     set("volume", "density", 0.0);
@@ -106,14 +106,14 @@ void TestFogEffect::init()
     set("fogEffect", "jitterIntensity", 0.015);
 }
 
-void TestFogEffect::noFogLeavesThePictureUnchanged_data()
+void FogEffectTest::noFogLeavesThePictureUnchanged_data()
 {
     QTest::addColumn<bool>("withTexture");
     QTest::newRow("density 0") << true;
     QTest::newRow("no froxel texture (yet)") << false;
 }
 
-void TestFogEffect::noFogLeavesThePictureUnchanged()
+void FogEffectTest::noFogLeavesThePictureUnchanged()
 {
     QFETCH(bool, withTexture);
     set("window", "fogOn", false);
@@ -136,7 +136,7 @@ void TestFogEffect::noFogLeavesThePictureUnchanged()
                                     .arg(toText(pixels::at(plain, { x, y })), toText(pixels::at(fogged, { x, y })))));
 }
 
-void TestFogEffect::denseFogShowsTheLitFogColour()
+void FogEffectTest::denseFogShowsTheLitFogColour()
 {
     set("blocker", "visible", false);
     set("marker", "visible", false);
@@ -156,7 +156,7 @@ void TestFogEffect::denseFogShowsTheLitFogColour()
     QVERIFY(pixels::at(image, { 5, 120 }).x() < pixels::at(image, { 315, 120 }).x());
 }
 
-void TestFogEffect::geometryHidesTheFogBehindIt()
+void FogEffectTest::geometryHidesTheFogBehindIt()
 {
     const double density = 4.0;
     set("marker", "visible", false);
@@ -177,7 +177,7 @@ void TestFogEffect::geometryHidesTheFogBehindIt()
 }
 
 // Reading half of the 64 slices ends the fog at the middle slice edge.
-void TestFogEffect::marchStepsEndTheFogEarly()
+void FogEffectTest::marchStepsEndTheFogEarly()
 {
     const double density = 8.0;
     set("marker", "visible", false);
@@ -193,7 +193,7 @@ void TestFogEffect::marchStepsEndTheFogEarly()
              qPrintable(toText(got) + " vs " + toText(QVector4D(want, 1))));
 }
 
-void TestFogEffect::lookUpInvertsTheSliceMapping_data()
+void FogEffectTest::lookUpInvertsTheSliceMapping_data()
 {
     QTest::addColumn<double>("distribution");
     QTest::addColumn<double>("edge");
@@ -205,7 +205,7 @@ void TestFogEffect::lookUpInvertsTheSliceMapping_data()
 // The blocker's face at the depth of a slice edge: the effect's inverse of the mapping lands on
 // that edge, where the grid holds the exact integral, so the pixel is the closed form there. An
 // inverse off by a fraction of a slice reads a neighbouring edge's fog, several levels away.
-void TestFogEffect::lookUpInvertsTheSliceMapping()
+void FogEffectTest::lookUpInvertsTheSliceMapping()
 {
     QFETCH(double, distribution);
     QFETCH(double, edge);
@@ -222,7 +222,7 @@ void TestFogEffect::lookUpInvertsTheSliceMapping()
              qPrintable(QStringLiteral("depth %1: ").arg(depth) + toText(got) + " vs " + toText(QVector4D(want, 1))));
 }
 
-void TestFogEffect::jitter_data()
+void FogEffectTest::jitter_data()
 {
     QTest::addColumn<double>("jitter");
     QTest::addColumn<bool>("identical");
@@ -230,7 +230,7 @@ void TestFogEffect::jitter_data()
     QTest::newRow("frameBaseJitter 1: frames differ") << 1.0 << false;
 }
 
-void TestFogEffect::jitter()
+void FogEffectTest::jitter()
 {
     QFETCH(double, jitter);
     QFETCH(bool, identical);
@@ -242,5 +242,5 @@ void TestFogEffect::jitter()
     QCOMPARE(first == second, identical);
 }
 
-QTEST_MAIN(TestFogEffect)
-#include "tst_gloam_effect.moc"
+QTEST_MAIN(FogEffectTest)
+#include "tst_effect.moc"
