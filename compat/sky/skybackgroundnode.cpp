@@ -92,8 +92,10 @@ bool SkyBackgroundNode::prepareResources(QRhi *rhi)
     m_ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(CompositeBlock)));
     m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_fs.isValid() || !m_report.check(m_ubo->create(), "background uniform buffer")
-        || !m_report.check(m_sampler->create(), "background sampler")) {
+    if (!m_fs.isValid()
+        || !extkit::createOrReport(m_ubo.get(), QStringLiteral("a %1-byte background uniform buffer").arg(sizeof(CompositeBlock)),
+                                   &m_diagnostics)
+        || !extkit::createOrReport(m_sampler.get(), QStringLiteral("a background sampler"), &m_diagnostics)) {
         m_fs = {};
         m_ubo.reset();
         m_sampler.reset();
@@ -119,7 +121,7 @@ QRhiShaderResourceBindings *SkyBackgroundNode::bindingsFor(QRhi *rhi, QRhiTextur
         QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, screen, m_sampler.get()),
         QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, cube, m_sampler.get()),
     });
-    if (!m_report.check(b.srb->create(), "background shader resource bindings"))
+    if (!extkit::createOrReport(b.srb.get(), QStringLiteral("a background binding set of 3 bindings"), &m_diagnostics))
         return nullptr;
     // Two screen textures (reprojection) and a cube or dummy: four sets cover every
     // alternation; older ones name textures that are gone.
@@ -193,13 +195,15 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
         return;
     // Every binding set has the same layout: one pipeline per main pass format.
     if (!m_pipeline || rp->serializedFormat() != m_rpFormat || samples != m_samples) {
-        m_pipeline.reset(extkit::createFullscreenPipeline(rhi, m_fs, srb, rp, samples));
-        m_report.check(m_pipeline != nullptr, "background pipeline");
+        m_pipeline.reset(extkit::createFullscreenPipeline(rhi, m_fs, srb, rp, samples, &m_diagnostics));
         m_rpFormat = rp->serializedFormat();
         m_samples = samples;
     }
-    if (m_pipeline)
-        m_srb = srb;
+    if (!m_pipeline)
+        return;
+    m_srb = srb;
+    // Everything the pass needs exists: a later refusal is news again.
+    m_diagnostics.clear(extkit::Diagnostics::Cause::GpuResource);
 }
 
 void SkyBackgroundNode::render(QSSGFrameData &data)

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "skymaterial.h"
-#include "skyresourcereport.h"
+
+#include <Quick3DExtKit/diagnostics.h>
 
 #include <atomic>
 #include <memory>
@@ -26,7 +27,8 @@ public:
     void setSky(SkyCubeNode *sky) { m_sky = sky; }
     void setMode(CompatSkyMaterial::SkyboxMode mode) { m_mode = mode; }
     void setTonemap(int tonemapMode) { m_tonemapMode = tonemapMode; }
-    void setName(const QString &name) { m_report.setOwner(name); }
+    // The material's name (Diagnostics::describeObject), for warnings.
+    void setName(const QString &name) { m_diagnostics.setObjectName(name); }
     void setConvergingFlag(std::shared_ptr<std::atomic<bool>> flag) { m_converging = std::move(flag); }
 
     bool prepareData(QSSGFrameData &data) override;
@@ -50,7 +52,8 @@ private:
     bool prepareResources(QRhi *rhi);
     QRhiShaderResourceBindings *bindingsFor(QRhi *rhi, QRhiTexture *screen, QRhiTexture *cube);
 
-    ResourceReport m_report;
+    // Its own warnings (the pass is no provider node), under the material's name.
+    extkit::Diagnostics m_diagnostics;
     std::shared_ptr<std::atomic<bool>> m_converging;
     SkyCubeNode *m_sky = nullptr;
     CompatSkyMaterial::SkyboxMode m_mode = CompatSkyMaterial::ScreenSpaceFull;

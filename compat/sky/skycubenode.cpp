@@ -123,6 +123,8 @@ QRhiTexture *SkyCubeNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *
         m_schedule.cancel();
     if (!cube)
         return nullptr;
+    // Everything the lighting needs exists: a later refusal is news again.
+    diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
     m_schedule.skyChanged(m_change, m_cube.updateSteps(m_settings.ibl), m_settings.ibl ? m_settings.renderFrames : 0);
     m_change = SkyUpdateSchedule::Change::Drift;
     runFrame(cb, rhi);
@@ -153,7 +155,10 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
     if (!prepareProgram(rhi))
         return nullptr;
     m_program.update(data, rhiCtx->commandBuffer(), rhi);
-    return m_screen.render(m_program, rhiCtx->commandBuffer(), rhi, size, worldFromClip, cameraPosition, patternSize);
+    QRhiTexture *screen = m_screen.render(m_program, rhiCtx->commandBuffer(), rhi, size, worldFromClip, cameraPosition, patternSize);
+    if (screen)
+        diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
+    return screen;
 }
 
 } // namespace compat

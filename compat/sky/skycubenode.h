@@ -9,7 +9,6 @@
 
 #include "skyprogram.h"
 #include "skyradiancecube.h"
-#include "skyresourcereport.h"
 #include "skyscreen.h"
 #include "skyupdateschedule.h"
 
@@ -37,8 +36,6 @@ public:
     void setSource(const extkit::ShaderSource &source);
     void setProperties(const extkit::PropertySnapshot &props);
     void setSettings(const SkySettings &settings);
-    // The QML object's name, for warnings.
-    void setName(const QString &name) { m_report.setOwner(name); }
 
     // Renders the sky for the view into a texture of `size` (outside any pass); null when
     // the sky shader is not usable. With `patternSize` > 1 one pixel of every
@@ -64,12 +61,12 @@ private:
     bool prepareProgram(QRhi *rhi);
     bool runFrame(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
 
-    ResourceReport m_report;
     SkySettings m_settings;
-    SkyProgram m_program { diagnostics(), m_report };
-    SkyRadianceCube m_cube { m_report };
+    // Shader errors and refused resources of all three go to diagnostics().
+    SkyProgram m_program { diagnostics() };
+    SkyRadianceCube m_cube { diagnostics() };
     SkyUpdateSchedule m_schedule;
-    SkyScreen m_screen { m_report };
+    SkyScreen m_screen { diagnostics() };
     // Since the last lighting update started: the sky jumped rather than drifted.
     SkyUpdateSchedule::Change m_change = SkyUpdateSchedule::Change::Jump;
 };

@@ -3,8 +3,6 @@
 #include "skybackgroundnode.h"
 #include "skycubenode.h"
 
-#include <QtQml/qqmlcontext.h>
-
 #include <QtQuick3D/private/qquick3dobject_p.h>
 #include <QtQuick3D/private/qquick3dscenemanager_p.h>
 #include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
@@ -70,7 +68,7 @@ QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *n
     // The environment's tone mapping; the pass applies it only when the main target holds
     // display values (see SkyBackgroundNode::prepareRender).
     n->setTonemap(m_environment ? int(m_environment->tonemapMode()) : 0);
-    n->setName(m_sky->displayName());
+    n->setName(extkit::Diagnostics::describeObject(m_sky, "CompatSkyMaterial"));
     return n;
 }
 
@@ -86,19 +84,6 @@ CompatSkyMaterial::CompatSkyMaterial(QQuick3DObject *parent)
 }
 
 CompatSkyMaterial::~CompatSkyMaterial() = default;
-
-QString CompatSkyMaterial::displayName() const
-{
-    // The object's name, else its id in the document, else the type: what a warning names.
-    if (!objectName().isEmpty())
-        return QStringLiteral("CompatSkyMaterial \"%1\"").arg(objectName());
-    if (const QQmlContext *context = qmlContext(this)) {
-        const QString id = context->nameForObject(this);
-        if (!id.isEmpty())
-            return QStringLiteral("CompatSkyMaterial \"%1\"").arg(id);
-    }
-    return QStringLiteral("CompatSkyMaterial");
-}
 
 void CompatSkyMaterial::setFragmentShader(const QUrl &url)
 {
@@ -198,7 +183,6 @@ QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObjec
         s.size = m_radianceMapSize;
         s.reproject = m_screenSpaceReprojection;
         n->setSettings(s);
-        n->setName(displayName());
         n->setProperties(props);
         n->markDirty();
     }

@@ -114,8 +114,6 @@ public:
     // A Texture of the radiance cube, for SceneEnvironment.lightProbe.
     QQuick3DTexture *lightProbe() const { return m_lightProbe; }
     SkyBackground *background() const { return m_background; }
-    // How warnings name this object: its objectName or QML id, with the type.
-    QString displayName() const;
 
 Q_SIGNALS:
     void fragmentShaderChanged();

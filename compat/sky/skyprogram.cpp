@@ -4,6 +4,8 @@
 #include "cubeatlas.h"
 #include "skyshaders.h"
 
+#include <Quick3DExtKit/rhiutil.h>
+
 #include <cstring>
 
 namespace compat {
@@ -54,8 +56,15 @@ extkit::ShaderInterface skyShaderInterface()
 
 } // namespace
 
-SkyProgram::SkyProgram(extkit::Diagnostics &diagnostics, ResourceReport &report)
-    : m_diagnostics(diagnostics), m_report(report), m_program(skyShaderInterface())
+QString skyTargetDescription(QSize size, const char *what)
+{
+    return QStringLiteral("a %1x%2 %3 %4")
+            .arg(size.width()).arg(size.height())
+            .arg(extkit::textureFormatName(QRhiTexture::RGBA16F), QLatin1String(what));
+}
+
+SkyProgram::SkyProgram(extkit::Diagnostics &diagnostics)
+    : m_diagnostics(diagnostics), m_program(skyShaderInterface())
 {
 }
 
@@ -71,11 +80,15 @@ bool SkyProgram::ensureRenderPass(QRhi *rhi)
         return true;
     // A colour-only RGBA16F pass: cube atlases and screen-space targets share it.
     std::unique_ptr<QRhiTexture> probe(rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
-    if (!m_report.check(probe->create(), "render pass probe texture", probe->pixelSize()))
+    if (!extkit::createOrReport(probe.get(), skyTargetDescription(probe->pixelSize(), "render pass probe texture"),
+                                &m_diagnostics))
         return false;
     std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
     m_rp.reset(rt->newCompatibleRenderPassDescriptor());
-    return m_report.check(m_rp != nullptr, "RGBA16F render pass");
+    if (!m_rp)
+        m_diagnostics.report(extkit::Diagnostics::Cause::GpuResource,
+                             QStringLiteral("could not create an RGBA16F render pass; nothing is published"));
+    return m_rp != nullptr;
 }
 
 bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
@@ -95,7 +108,8 @@ bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
         if (ubo)
             continue;
         ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
-        if (!m_report.check(ubo->create(), "view uniform buffer")) {
+        if (!extkit::createOrReport(ubo.get(), QStringLiteral("a %1-byte view uniform buffer").arg(sizeof(ViewBlock)),
+                                    &m_diagnostics)) {
             ubo.reset();
             m_ready = false;
             return false;

@@ -10,8 +10,6 @@
 // dynamic buffer holds one content per frame: each kind is drawn with one view per frame.
 #pragma once
 
-#include "skyresourcereport.h"
-
 #include <Quick3DExtKit/diagnostics.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
@@ -24,13 +22,16 @@ class QSSGFrameData;
 
 namespace compat {
 
+// "a 64x64 RGBA16F <what>": a target of the sky's pass as a refusal names it.
+QString skyTargetDescription(QSize size, const char *what);
+
 class SkyProgram
 {
 public:
     enum class View { CubeAtlas, Screen };
 
-    // Shader errors go to `diagnostics` (the sky object's), refused resources to `report`.
-    SkyProgram(extkit::Diagnostics &diagnostics, ResourceReport &report);
+    // Shader errors and refused resources go to `diagnostics` (the sky object's).
+    explicit SkyProgram(extkit::Diagnostics &diagnostics);
 
     // Set during sync. A new source, or properties of another layout, rebuild the program.
     void setSource(const extkit::ShaderSource &source) { m_program.setSource(source); }
@@ -62,7 +63,6 @@ private:
     bool ensureRenderPass(QRhi *rhi);
 
     extkit::Diagnostics &m_diagnostics;
-    ResourceReport &m_report;
     extkit::UserFragmentProgram m_program;
     bool m_ready = false;
     bool m_uniformsDirty = true;

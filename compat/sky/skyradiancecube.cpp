@@ -106,11 +106,12 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
     atlas.edge = edge;
     atlas.texture.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                         QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
-    if (!m_report.check(atlas.texture->create(), what, px))
+    if (!extkit::createOrReport(atlas.texture.get(), skyTargetDescription(px, what), &m_diagnostics))
         return false;
     atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
     atlas.target->setRenderPassDescriptor(rp);
-    return m_report.check(atlas.target->create(), "render target of a cube face atlas", px);
+    return extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
+                                  &m_diagnostics);
 }
 
 bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
@@ -122,8 +123,8 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
                                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                   QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
-    if (!m_report.check(m_sourceCube->create(), "sky source cube", sourcePx)
-        || !m_report.check(m_front->create(), "published radiance cube", px)
+    if (!extkit::createOrReport(m_sourceCube.get(), skyTargetDescription(sourcePx, "sky source cube"), &m_diagnostics)
+        || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics)
         || !createAtlas(rhi, rp, m_sourceAtlas, sourceSize(), "sky source face atlas"))
         return false;
     const size_t levels = size_t(levelCount());
@@ -137,7 +138,7 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         // fetches of trilinear filtering; the many samples smooth the level steps).
         m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
                                         QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        if (!m_report.check(m_sampler->create(), "cube sampler")) {
+        if (!extkit::createOrReport(m_sampler.get(), QStringLiteral("a cube sampler"), &m_diagnostics)) {
             m_sampler.reset();
             return false;
         }
@@ -147,21 +148,25 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         if (!createAtlas(rhi, rp, m_levelAtlases[i], qMax(1, m_edge >> level), "prefiltered face atlas"))
             return false;
         m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
-        if (!m_report.check(m_prefilterUbos[i]->create(), "prefilter uniform buffer"))
+        if (!extkit::createOrReport(m_prefilterUbos[i].get(),
+                                    QStringLiteral("a %1-byte prefilter uniform buffer").arg(sizeof(PrefilterBlock)),
+                                    &m_diagnostics))
             return false;
         m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
         m_prefilterSrbs[i]->setBindings({
             QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_sampler.get()),
         });
-        if (!m_report.check(m_prefilterSrbs[i]->create(), "prefilter shader resource bindings"))
+        if (!extkit::createOrReport(m_prefilterSrbs[i].get(), QStringLiteral("a prefilter binding set of 2 bindings"),
+                                    &m_diagnostics))
             return false;
     }
     m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
         static const QShader prefilter = bakeSkyShader("prefilter.frag");
-        m_prefilterPipeline.reset(extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(), rp));
-        if (!m_report.check(m_prefilterPipeline != nullptr, "prefilter pipeline"))
+        m_prefilterPipeline.reset(extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
+                                                                   rp, 1, &m_diagnostics));
+        if (!m_prefilterPipeline)
             return false;
     }
     return true;

@@ -10,7 +10,6 @@
 #pragma once
 
 #include "skyprogram.h"
-#include "skyresourcereport.h"
 #include "skyupdateschedule.h"
 
 #include <memory>
@@ -22,7 +21,7 @@ namespace compat {
 class SkyRadianceCube
 {
 public:
-    explicit SkyRadianceCube(ResourceReport &report) : m_report(report) {}
+    explicit SkyRadianceCube(extkit::Diagnostics &diagnostics) : m_diagnostics(diagnostics) {}
 
     // Creates the cube and its atlases for `edge` (16..1024) when it changed (`recreated`
     // says so: steps of an earlier edge must not run); false when the driver refused
@@ -58,7 +57,7 @@ private:
     int sourceSize() const;
     int levelSampleCount(int level) const;
 
-    ResourceReport &m_report;
+    extkit::Diagnostics &m_diagnostics;   // the sky object's
     int m_edge = 0;
     int m_sampleCount = 64;
     int m_blocksSampleCount = -1;          // the prefilter blocks were written for

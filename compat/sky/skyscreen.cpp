@@ -88,8 +88,9 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
         m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
         m_historyRts[i]->setRenderPassDescriptor(rp);
-        if (!m_report.check(m_history[i]->create(), "screen-space sky texture", size)
-            || !m_report.check(m_historyRts[i]->create(), "render target of the screen-space sky", size)) {
+        if (!extkit::createOrReport(m_history[i].get(), skyTargetDescription(size, "screen-space sky texture"), &m_diagnostics)
+            || !extkit::createOrReport(m_historyRts[i].get(), skyTargetDescription(size, "screen-space sky render target"),
+                                       &m_diagnostics)) {
             m_historyRts = {};
             m_history = {};
             return false;
@@ -101,15 +102,18 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
     m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
     m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
     m_marchedRt->setRenderPassDescriptor(rp);
-    bool ok = m_report.check(m_marched->create(), "sparse sky march texture", sparse)
-            && m_report.check(m_marchedRt->create(), "render target of the sparse sky march", sparse);
+    bool ok = extkit::createOrReport(m_marched.get(), skyTargetDescription(sparse, "sparse sky march texture"), &m_diagnostics)
+            && extkit::createOrReport(m_marchedRt.get(), skyTargetDescription(sparse, "sparse sky march render target"),
+                                      &m_diagnostics);
     if (ok && !m_reprojectPipeline) {
         static const QShader reproject = bakeSkyShader("skyreproject.frag");
         m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
         m_linearSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                               QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        ok = m_report.check(m_reprojectUbo->create(), "reprojection uniform buffer")
-                && m_report.check(m_linearSampler->create(), "reprojection sampler");
+        ok = extkit::createOrReport(m_reprojectUbo.get(),
+                                    QStringLiteral("a %1-byte reprojection uniform buffer").arg(sizeof(ReprojectBlock)),
+                                    &m_diagnostics)
+                && extkit::createOrReport(m_linearSampler.get(), QStringLiteral("a reprojection sampler"), &m_diagnostics);
         std::unique_ptr<QRhiShaderResourceBindings> layout;
         if (ok) {
             layout.reset(rhi->newShaderResourceBindings());
@@ -118,11 +122,11 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
                 QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
                 QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[0].get(), m_linearSampler.get()),
             });
-            ok = m_report.check(layout->create(), "reprojection shader resource bindings");
+            ok = extkit::createOrReport(layout.get(), QStringLiteral("a reprojection binding set of 3 bindings"), &m_diagnostics);
         }
         if (ok) {
-            m_reprojectPipeline.reset(extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp));
-            ok = m_report.check(m_reprojectPipeline != nullptr, "reprojection pipeline");
+            m_reprojectPipeline.reset(extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics));
+            ok = m_reprojectPipeline != nullptr;
         }
     }
     for (int i = 0; ok && i < 2; ++i) {
@@ -133,7 +137,8 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
             QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[1 - i].get(), m_linearSampler.get()),
         });
-        ok = m_report.check(m_reprojectSrbs[i]->create(), "reprojection shader resource bindings");
+        ok = extkit::createOrReport(m_reprojectSrbs[i].get(), QStringLiteral("a reprojection binding set of 3 bindings"),
+                                    &m_diagnostics);
     }
     if (!ok) {
         // Without the sparse path the sky is marched in full every frame.

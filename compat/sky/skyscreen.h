@@ -12,7 +12,6 @@
 #pragma once
 
 #include "skyprogram.h"
-#include "skyresourcereport.h"
 
 #include <QtGui/qmatrix4x4.h>
 #include <array>
@@ -24,7 +23,7 @@ namespace compat {
 class SkyScreen
 {
 public:
-    explicit SkyScreen(ResourceReport &report) : m_report(report) {}
+    explicit SkyScreen(extkit::Diagnostics &diagnostics) : m_diagnostics(diagnostics) {}
 
     // This frame's sky for a view of `size` texels; null when the sky program is not
     // usable or a texture was refused. Outside any pass.
@@ -42,7 +41,7 @@ public:
 private:
     bool ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize size, int patternSize);
 
-    ResourceReport &m_report;
+    extkit::Diagnostics &m_diagnostics;   // the sky object's
     QSize m_size;
     int m_patternSize = 0;
     // This frame's result and the last one's, alternating.
