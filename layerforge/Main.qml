@@ -14,6 +14,7 @@ import QtQuick3D
 import QtQuick3D.Helpers
 
 ApplicationWindow {
+    id: window
     width: 1280
     height: 720
     visible: true
@@ -81,7 +82,7 @@ ApplicationWindow {
         // Lights every pixel from the G-buffer; its shaders ignore the transform.
         Model {
             id: deferredLightingQuad
-            visible: framesBegun >= 2
+            visible: window.framesBegun >= 2
             layers: ContentLayer.Layer13
             castsShadows: false
             receivesShadows: false

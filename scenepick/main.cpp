@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     const QStringList arguments = app.arguments(); // without the options Qt took
     if (arguments.size() > 1)
-        engine.setInitialProperties({{QStringLiteral("sceneSource"), sceneUrl(arguments.at(1))}});
+        engine.setInitialProperties({ { QStringLiteral("sceneSource"), sceneUrl(arguments.at(1)) } });
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;

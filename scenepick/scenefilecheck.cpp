@@ -22,7 +22,10 @@ constexpr quint32 jsonChunkType = 0x4E4F534A; // "JSON"
 constexpr quint32 binChunkType = 0x004E4942;  // "BIN\0"
 constexpr qint64 glbHeaderBytes = 12, chunkHeaderBytes = 8;
 
-QString hex(quint32 value) { return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')); }
+QString hex(quint32 value)
+{
+    return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0'));
+}
 
 // The value as a non-negative integer (JSON numbers are doubles), or -1.
 qint64 integerOf(const QJsonValue &value)
@@ -45,7 +48,10 @@ struct ParsedFile
     QString problem;
 };
 
-ParsedFile refused(const QString &problem) { return {{}, -1, false, problem}; }
+ParsedFile refused(const QString &problem)
+{
+    return { {}, -1, false, problem };
+}
 
 ParsedFile parseJson(const QByteArray &bytes, qint64 fileOffset, const QString &name, const char *what)
 {
@@ -57,15 +63,15 @@ ParsedFile parseJson(const QByteArray &bytes, qint64 fileOffset, const QString &
                            .arg(fileOffset + error.offset));
     if (!document.isObject())
         return refused(QStringLiteral("%1: %2 is not a JSON object").arg(name, QLatin1String(what)));
-    return {document.object(), -1, false, {}};
+    return { document.object(), -1, false, {} };
 }
 
 ParsedFile readGlb(QFile &file, const QString &name)
 {
     const qint64 size = file.size();
     if (size < glbHeaderBytes)
-        return refused(QStringLiteral("%1: the file has %2 bytes, fewer than the 12 of a GLB header")
-                           .arg(name).arg(size));
+        return refused(
+            QStringLiteral("%1: the file has %2 bytes, fewer than the 12 of a GLB header").arg(name).arg(size));
     const QByteArray header = file.read(glbHeaderBytes);
     const quint32 magic = qFromLittleEndian<quint32>(header.constData());
     const quint32 version = qFromLittleEndian<quint32>(header.constData() + 4);
@@ -76,15 +82,20 @@ ParsedFile readGlb(QFile &file, const QString &name)
     if (version != 2)
         return refused(QStringLiteral("%1: GLB version %2 at byte 4; only version 2 is read").arg(name).arg(version));
     if (length != size)
-        return refused(QStringLiteral("%1: the GLB header gives a length of %2 bytes at byte 8, but the file has %3 bytes")
-                           .arg(name).arg(length).arg(size));
+        return refused(
+            QStringLiteral("%1: the GLB header gives a length of %2 bytes at byte 8, but the file has %3 bytes")
+                .arg(name)
+                .arg(length)
+                .arg(size));
 
     ParsedFile parsed;
     qint64 offset = glbHeaderBytes;
     for (int index = 0; offset < size; ++index) {
         if (size - offset < chunkHeaderBytes)
             return refused(QStringLiteral("%1: the header of chunk %2 at byte %3 is cut off by the end of the file")
-                               .arg(name).arg(index).arg(offset));
+                               .arg(name)
+                               .arg(index)
+                               .arg(offset));
         file.seek(offset);
         const QByteArray chunkHeader = file.read(chunkHeaderBytes);
         const qint64 chunkBytes = qFromLittleEndian<quint32>(chunkHeader.constData());
@@ -92,14 +103,23 @@ ParsedFile readGlb(QFile &file, const QString &name)
         const qint64 dataOffset = offset + chunkHeaderBytes;
         if (chunkBytes > size - dataOffset)
             return refused(QStringLiteral("%1: chunk %2 at byte %3 declares %4 bytes, but only %5 follow its header")
-                               .arg(name).arg(index).arg(offset).arg(chunkBytes).arg(size - dataOffset));
+                               .arg(name)
+                               .arg(index)
+                               .arg(offset)
+                               .arg(chunkBytes)
+                               .arg(size - dataOffset));
         if (index == 0) {
             if (type != jsonChunkType)
                 return refused(QStringLiteral("%1: the first chunk (byte %2) is of type %3, not the JSON chunk")
-                                   .arg(name).arg(offset).arg(hex(type)));
+                                   .arg(name)
+                                   .arg(offset)
+                                   .arg(hex(type)));
             if (chunkBytes > maxJsonBytes)
                 return refused(QStringLiteral("%1: the JSON chunk at byte %2 has %3 bytes, more than the %4 read")
-                                   .arg(name).arg(offset).arg(chunkBytes).arg(maxJsonBytes));
+                                   .arg(name)
+                                   .arg(offset)
+                                   .arg(chunkBytes)
+                                   .arg(maxJsonBytes));
             parsed = parseJson(file.read(chunkBytes), dataOffset, name, "the JSON chunk");
             if (!parsed.problem.isEmpty())
                 return parsed;
@@ -121,14 +141,15 @@ class ContentCheck
 public:
     ContentCheck(const QString &name, const QString &folder, const ParsedFile &file)
         : m_name(name), m_folder(folder), m_file(file), m_json(file.json)
-    {}
+    {
+    }
 
     QString run()
     {
         QString problem = checkAsset();
-        for (auto step : {&ContentCheck::checkArrays, &ContentCheck::checkBuffers, &ContentCheck::checkImages,
-                          &ContentCheck::checkBufferViews, &ContentCheck::checkAccessors,
-                          &ContentCheck::checkMeshes, &ContentCheck::checkNodes, &ContentCheck::checkScenes}) {
+        for (auto step : { &ContentCheck::checkArrays, &ContentCheck::checkBuffers, &ContentCheck::checkImages,
+                           &ContentCheck::checkBufferViews, &ContentCheck::checkAccessors, &ContentCheck::checkMeshes,
+                           &ContentCheck::checkNodes, &ContentCheck::checkScenes }) {
             if (!problem.isEmpty())
                 break;
             problem = (this->*step)();
@@ -155,13 +176,15 @@ private:
             return fail(QStringLiteral("%1.%2 is %3, which names none of the %4 %5")
                             .arg(path, QLatin1String(field),
                                  value.isUndefined() ? QStringLiteral("missing") : value.toVariant().toString())
-                            .arg(count).arg(QLatin1String(target)));
+                            .arg(count)
+                            .arg(QLatin1String(target)));
         return {};
     }
 
     QString checkAsset() const
     {
-        const QString version = m_json.value(QLatin1String("asset")).toObject().value(QLatin1String("version")).toString();
+        const QString version
+            = m_json.value(QLatin1String("asset")).toObject().value(QLatin1String("version")).toString();
         if (version.isEmpty())
             return fail(QStringLiteral("asset.version is missing: this is no glTF 2.0 file"));
         if (!version.startsWith(QLatin1String("2.")))
@@ -172,8 +195,8 @@ private:
     // The top-level arrays that the checks below walk hold objects.
     QString checkArrays() const
     {
-        for (const char *key : {"buffers", "bufferViews", "accessors", "images", "meshes", "materials",
-                                "nodes", "scenes", "cameras"}) {
+        for (const char *key :
+             { "buffers", "bufferViews", "accessors", "images", "meshes", "materials", "nodes", "scenes", "cameras" }) {
             const QJsonValue value = m_json.value(QLatin1String(key));
             if (value.isUndefined())
                 continue;
@@ -201,7 +224,7 @@ private:
         QString resolved;
         // The 6.11 importer opens the URI without decoding its percent-escapes; a decoding
         // reader would read the decoded one: both must stay inside.
-        for (QString candidate : {QUrl::fromPercentEncoding(uri.toUtf8()), uri}) {
+        for (QString candidate : { QUrl::fromPercentEncoding(uri.toUtf8()), uri }) {
             if (candidate.contains(QChar(0)))
                 return fail(QStringLiteral("%1 %2 holds a NUL character").arg(path, quoted));
             candidate.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -216,20 +239,23 @@ private:
         if (!info.exists())
             return fail(QStringLiteral("%1 names %2, which does not exist").arg(path, quoted));
         const QString folder = QFileInfo(m_folder).canonicalFilePath();
-        if (!m_folder.startsWith(QLatin1Char(':'))
-            && !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
-            return fail(QStringLiteral("%1 %2 leads out of the scene's folder through a symbolic link")
-                            .arg(path, quoted));
+        if (!m_folder.startsWith(QLatin1Char(':')) && !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
+            return fail(
+                QStringLiteral("%1 %2 leads out of the scene's folder through a symbolic link").arg(path, quoted));
         if (!info.isFile())
             return fail(QStringLiteral("%1 %2 is not a regular file").arg(path, quoted));
         if (!info.isReadable())
             return fail(QStringLiteral("%1 %2 cannot be read").arg(path, quoted));
         if (info.size() < minBytes)
             return fail(QStringLiteral("%1 %2 has %3 bytes, fewer than the %4 declared")
-                            .arg(path, quoted).arg(info.size()).arg(minBytes));
+                            .arg(path, quoted)
+                            .arg(info.size())
+                            .arg(minBytes));
         if (info.size() > maxFileBytes)
             return fail(QStringLiteral("%1 %2 has %3 bytes, more than the %4 read")
-                            .arg(path, quoted).arg(info.size()).arg(maxFileBytes));
+                            .arg(path, quoted)
+                            .arg(info.size())
+                            .arg(maxFileBytes));
         return {};
     }
 
@@ -248,7 +274,9 @@ private:
                     return fail(QStringLiteral("%1 has no uri").arg(path));
                 if (m_file.binChunkBytes < bytes)
                     return fail(QStringLiteral("%1 is the BIN chunk of %2 bytes, but %3 are declared")
-                                    .arg(path).arg(qMax<qint64>(m_file.binChunkBytes, 0)).arg(bytes));
+                                    .arg(path)
+                                    .arg(qMax<qint64>(m_file.binChunkBytes, 0))
+                                    .arg(bytes));
                 continue;
             }
             const QString text = uri.toString();
@@ -257,7 +285,9 @@ private:
                 const qint64 dataBytes = comma < 0 ? 0 : (text.size() - comma - 1) / 4 * 3;
                 if (dataBytes < bytes - 2)
                     return fail(QStringLiteral("%1.uri holds about %2 bytes, fewer than the %3 declared")
-                                    .arg(path).arg(dataBytes).arg(bytes));
+                                    .arg(path)
+                                    .arg(dataBytes)
+                                    .arg(bytes));
                 continue;
             }
             if (const QString problem = checkReference(text, path + QLatin1String(".uri"), bytes); !problem.isEmpty())
@@ -273,10 +303,12 @@ private:
             const QJsonObject image = images.at(i).toObject();
             const QString text = image.value(QLatin1String("uri")).toString();
             if (!text.isEmpty() && !text.startsWith(QLatin1String("data:"))) {
-                if (const QString problem = checkReference(text, at("images", i) + QLatin1String(".uri"), 1); !problem.isEmpty())
+                if (const QString problem = checkReference(text, at("images", i) + QLatin1String(".uri"), 1);
+                    !problem.isEmpty())
                     return problem;
             }
-            if (const QString problem = checkIndex(image, at("images", i), "bufferView", "bufferViews"); !problem.isEmpty())
+            if (const QString problem = checkIndex(image, at("images", i), "bufferView", "bufferViews");
+                !problem.isEmpty())
                 return problem;
         }
         return {};
@@ -290,13 +322,16 @@ private:
             const QString path = at("bufferViews", i);
             if (const QString problem = checkIndex(view, path, "buffer", "buffers", true); !problem.isEmpty())
                 return problem;
-            const qint64 bufferBytes = integerOf(item("buffers", integerOf(view.value(QLatin1String("buffer"))))
-                                                     .value(QLatin1String("byteLength")));
+            const qint64 bufferBytes = integerOf(
+                item("buffers", integerOf(view.value(QLatin1String("buffer")))).value(QLatin1String("byteLength")));
             const qint64 offset = integerOf(view.value(QLatin1String("byteOffset")).toDouble(0));
             const qint64 bytes = integerOf(view.value(QLatin1String("byteLength")));
             if (offset < 0 || bytes < 1 || offset + bytes > bufferBytes)
                 return fail(QStringLiteral("%1: %2 bytes from byte %3 do not fit in its buffer of %4 bytes")
-                                .arg(path).arg(bytes).arg(offset).arg(bufferBytes));
+                                .arg(path)
+                                .arg(bytes)
+                                .arg(offset)
+                                .arg(bufferBytes));
         }
         return {};
     }
@@ -309,17 +344,25 @@ private:
         const qint64 viewBytes = integerOf(item("bufferViews", view).value(QLatin1String("byteLength")));
         // Stays within 2^53 for any count and stride below 2^32.
         if (offset < 0 || (count - 1) * stride + elementBytes > viewBytes - offset)
-            return fail(QStringLiteral("%1: %2 elements of %3 bytes from byte %4 run past the end of bufferViews[%5] (%6 bytes)")
-                            .arg(path).arg(count).arg(elementBytes).arg(offset).arg(view).arg(viewBytes));
+            return fail(QStringLiteral(
+                            "%1: %2 elements of %3 bytes from byte %4 run past the end of bufferViews[%5] (%6 bytes)")
+                            .arg(path)
+                            .arg(count)
+                            .arg(elementBytes)
+                            .arg(offset)
+                            .arg(view)
+                            .arg(viewBytes));
         return {};
     }
 
     QString checkAccessors() const
     {
-        static const QHash<qint64, qint64> componentBytes = {{5120, 1}, {5121, 1}, {5122, 2}, {5123, 2}, {5125, 4}, {5126, 4}};
-        static const QHash<QString, qint64> components = {{QStringLiteral("SCALAR"), 1}, {QStringLiteral("VEC2"), 2},
-            {QStringLiteral("VEC3"), 3}, {QStringLiteral("VEC4"), 4}, {QStringLiteral("MAT2"), 4},
-            {QStringLiteral("MAT3"), 9}, {QStringLiteral("MAT4"), 16}};
+        static const QHash<qint64, qint64> componentBytes
+            = { { 5120, 1 }, { 5121, 1 }, { 5122, 2 }, { 5123, 2 }, { 5125, 4 }, { 5126, 4 } };
+        static const QHash<QString, qint64> components
+            = { { QStringLiteral("SCALAR"), 1 }, { QStringLiteral("VEC2"), 2 }, { QStringLiteral("VEC3"), 3 },
+                { QStringLiteral("VEC4"), 4 },   { QStringLiteral("MAT2"), 4 }, { QStringLiteral("MAT3"), 9 },
+                { QStringLiteral("MAT4"), 16 } };
         const QJsonArray accessors = array("accessors");
         for (qsizetype i = 0; i < accessors.size(); ++i) {
             const QJsonObject accessor = accessors.at(i).toObject();
@@ -336,35 +379,49 @@ private:
                 if (const QString problem = checkIndex(accessor, path, "bufferView", "bufferViews"); !problem.isEmpty())
                     return problem;
                 const qint64 view = integerOf(accessor.value(QLatin1String("bufferView")));
-                const qint64 stride = integerOf(item("bufferViews", view).value(QLatin1String("byteStride")).toDouble(0));
+                const qint64 stride
+                    = integerOf(item("bufferViews", view).value(QLatin1String("byteStride")).toDouble(0));
                 const qint64 offset = integerOf(accessor.value(QLatin1String("byteOffset")).toDouble(0));
-                if (const QString problem = checkRange(path, view, offset, count, elementBytes,
-                                                       stride > 0 ? stride : elementBytes); !problem.isEmpty())
+                if (const QString problem
+                    = checkRange(path, view, offset, count, elementBytes, stride > 0 ? stride : elementBytes);
+                    !problem.isEmpty())
                     return problem;
             } else if (count * elementBytes > maxFileBytes) {
                 // Without data the importer still allocates all elements (zeros).
                 return fail(QStringLiteral("%1 declares %2 elements of %3 bytes without data, more than %4 bytes")
-                                .arg(path).arg(count).arg(elementBytes).arg(maxFileBytes));
+                                .arg(path)
+                                .arg(count)
+                                .arg(elementBytes)
+                                .arg(maxFileBytes));
             }
             const QJsonObject sparse = accessor.value(QLatin1String("sparse")).toObject();
             if (sparse.isEmpty())
                 continue;
             const qint64 sparseCount = integerOf(sparse.value(QLatin1String("count")));
             if (sparseCount < 1 || sparseCount > count)
-                return fail(QStringLiteral("%1.sparse.count must be from 1 to the accessor's count %2").arg(path).arg(count));
-            const struct { const char *key; qint64 elementBytes; } parts[] = {
-                {"indices", componentBytes.value(integerOf(sparse.value(QLatin1String("indices")).toObject().value(QLatin1String("componentType"))))},
-                {"values", elementBytes}};
+                return fail(
+                    QStringLiteral("%1.sparse.count must be from 1 to the accessor's count %2").arg(path).arg(count));
+            const struct
+            {
+                const char *key;
+                qint64 elementBytes;
+            } parts[]
+                = { { "indices",
+                      componentBytes.value(integerOf(
+                          sparse.value(QLatin1String("indices")).toObject().value(QLatin1String("componentType")))) },
+                    { "values", elementBytes } };
             for (const auto &part : parts) {
                 const QJsonObject object = sparse.value(QLatin1String(part.key)).toObject();
                 const QString partPath = path + QLatin1String(".sparse.") + QLatin1String(part.key);
-                if (const QString problem = checkIndex(object, partPath, "bufferView", "bufferViews", true); !problem.isEmpty())
+                if (const QString problem = checkIndex(object, partPath, "bufferView", "bufferViews", true);
+                    !problem.isEmpty())
                     return problem;
                 if (part.elementBytes == 0)
                     return fail(QStringLiteral("%1 has an unknown componentType").arg(partPath));
                 const qint64 offset = integerOf(object.value(QLatin1String("byteOffset")).toDouble(0));
-                if (const QString problem = checkRange(partPath, integerOf(object.value(QLatin1String("bufferView"))), offset,
-                                                       sparseCount, part.elementBytes, part.elementBytes); !problem.isEmpty())
+                if (const QString problem = checkRange(partPath, integerOf(object.value(QLatin1String("bufferView"))),
+                                                       offset, sparseCount, part.elementBytes, part.elementBytes);
+                    !problem.isEmpty())
                     return problem;
             }
         }
@@ -384,11 +441,13 @@ private:
                 QString problem = checkIndex(primitive, path, "indices", "accessors");
                 if (problem.isEmpty())
                     problem = checkIndex(primitive, path, "material", "materials");
-                QList<QPair<QString, QJsonObject>> attributeSets = {
-                    {path + QLatin1String(".attributes"), primitive.value(QLatin1String("attributes")).toObject()}};
+                QList<QPair<QString, QJsonObject>> attributeSets
+                    = { { path + QLatin1String(".attributes"),
+                          primitive.value(QLatin1String("attributes")).toObject() } };
                 const QJsonArray targets = primitive.value(QLatin1String("targets")).toArray();
                 for (qsizetype t = 0; t < targets.size(); ++t)
-                    attributeSets.append({QStringLiteral("%1.targets[%2]").arg(path).arg(t), targets.at(t).toObject()});
+                    attributeSets.append(
+                        { QStringLiteral("%1.targets[%2]").arg(path).arg(t), targets.at(t).toObject() });
                 for (const auto &[setPath, attributes] : std::as_const(attributeSets)) {
                     for (auto it = attributes.begin(); problem.isEmpty() && it != attributes.end(); ++it)
                         problem = checkIndex(attributes, setPath, it.key().toUtf8().constData(), "accessors", true);
@@ -405,9 +464,13 @@ private:
     QString checkNodes() const
     {
         const QJsonArray nodes = array("nodes");
-        const qsizetype lights = m_json.value(QLatin1String("extensions")).toObject()
-                                     .value(QLatin1String("KHR_lights_punctual")).toObject()
-                                     .value(QLatin1String("lights")).toArray().size();
+        const qsizetype lights = m_json.value(QLatin1String("extensions"))
+                                     .toObject()
+                                     .value(QLatin1String("KHR_lights_punctual"))
+                                     .toObject()
+                                     .value(QLatin1String("lights"))
+                                     .toArray()
+                                     .size();
         QList<qsizetype> parent(nodes.size(), -1);
         for (qsizetype i = 0; i < nodes.size(); ++i) {
             const QJsonObject node = nodes.at(i).toObject();
@@ -417,11 +480,15 @@ private:
                 problem = checkIndex(node, path, "camera", "cameras");
             if (!problem.isEmpty())
                 return problem;
-            const QJsonValue light = node.value(QLatin1String("extensions")).toObject()
-                                         .value(QLatin1String("KHR_lights_punctual")).toObject().value(QLatin1String("light"));
+            const QJsonValue light = node.value(QLatin1String("extensions"))
+                                         .toObject()
+                                         .value(QLatin1String("KHR_lights_punctual"))
+                                         .toObject()
+                                         .value(QLatin1String("light"));
             if (!light.isUndefined() && (integerOf(light) < 0 || integerOf(light) >= lights))
                 return fail(QStringLiteral("%1 names light %2, but the file has %3 lights")
-                                .arg(path, light.toVariant().toString()).arg(lights));
+                                .arg(path, light.toVariant().toString())
+                                .arg(lights));
             const QJsonArray children = node.value(QLatin1String("children")).toArray();
             for (qsizetype c = 0; c < children.size(); ++c) {
                 const qint64 child = integerOf(children.at(c));
@@ -430,7 +497,9 @@ private:
                     return fail(QStringLiteral("%1 names none of the %2 nodes").arg(childPath).arg(nodes.size()));
                 if (parent[child] >= 0)
                     return fail(QStringLiteral("%1: nodes[%2] is already a child of nodes[%3]")
-                                    .arg(childPath).arg(child).arg(parent[child]));
+                                    .arg(childPath)
+                                    .arg(child)
+                                    .arg(parent[child]));
                 parent[child] = i;
             }
         }
@@ -438,7 +507,8 @@ private:
             qsizetype steps = 0;
             for (qsizetype up = parent[i]; up >= 0; up = parent[up]) {
                 if (up == i || ++steps > nodes.size())
-                    return fail(QStringLiteral("%1 is its own ancestor (its children form a cycle)").arg(at("nodes", i)));
+                    return fail(
+                        QStringLiteral("%1 is its own ancestor (its children form a cycle)").arg(at("nodes", i)));
             }
         }
         return {};
@@ -448,7 +518,8 @@ private:
     {
         const QJsonArray scenes = array("scenes");
         if (m_json.contains(QLatin1String("scene"))) {
-            if (const QString problem = checkIndex(m_json, QStringLiteral("the file"), "scene", "scenes"); !problem.isEmpty())
+            if (const QString problem = checkIndex(m_json, QStringLiteral("the file"), "scene", "scenes");
+                !problem.isEmpty())
                 return problem;
         }
         const qsizetype nodeCount = array("nodes").size();
@@ -457,7 +528,10 @@ private:
             for (qsizetype r = 0; r < roots.size(); ++r) {
                 const qint64 node = integerOf(roots.at(r));
                 if (node < 0 || node >= nodeCount)
-                    return fail(QStringLiteral("%1.nodes[%2] names none of the %3 nodes").arg(at("scenes", s)).arg(r).arg(nodeCount));
+                    return fail(QStringLiteral("%1.nodes[%2] names none of the %3 nodes")
+                                    .arg(at("scenes", s))
+                                    .arg(r)
+                                    .arg(nodeCount));
             }
         }
         return {};
@@ -494,13 +568,15 @@ QString problemWith(const QUrl &url)
         return QStringLiteral("%1: not a glTF file (its name ends neither in .glb nor in .gltf)").arg(name);
     if (info.size() > (suffix == QLatin1String("glb") ? maxFileBytes : maxJsonBytes))
         return QStringLiteral("%1: the file has %2 bytes, more than the %3 read")
-            .arg(name).arg(info.size()).arg(suffix == QLatin1String("glb") ? maxFileBytes : maxJsonBytes);
+            .arg(name)
+            .arg(info.size())
+            .arg(suffix == QLatin1String("glb") ? maxFileBytes : maxJsonBytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
 
-    const ParsedFile parsed = suffix == QLatin1String("glb") ? readGlb(file, name)
-                                                             : parseJson(file.readAll(), 0, name, "the file");
+    const ParsedFile parsed
+        = suffix == QLatin1String("glb") ? readGlb(file, name) : parseJson(file.readAll(), 0, name, "the file");
     if (!parsed.problem.isEmpty())
         return parsed.problem;
     return ContentCheck(name, info.absolutePath(), parsed).run();

@@ -92,8 +92,8 @@ struct WorleyFractal
     int baseCells;
     uint32_t baseSeed;
 };
-constexpr std::array<WorleyFractal, 4> fractals{{{6, 256u}, {6, 512u}, {10, 768u}, {16, 1024u}}};
-constexpr std::array<float, 3> fractalWeights{0.625f, 0.25f, 0.125f};
+constexpr std::array<WorleyFractal, 4> fractals { { { 6, 256u }, { 6, 512u }, { 10, 768u }, { 16, 1024u } } };
+constexpr std::array<float, 3> fractalWeights { 0.625f, 0.25f, 0.125f };
 
 using Row = std::array<float, volumeSize>;
 
@@ -102,26 +102,23 @@ using Row = std::array<float, volumeSize>;
 class WorleySlice
 {
 public:
-    WorleySlice()
-        : m_layers(3 * maxCells * maxCells * 3), m_expanded(3 * maxCells * 3 * 3 * volumeSize)
-    {
-    }
+    WorleySlice() : m_layers(3 * maxCells * maxCells * 3), m_expanded(3 * maxCells * 3 * 3 * volumeSize) {}
 
     // Prepares slice k of `octave`: hashes the three cell layers around the slice's cell.
     void prepare(WorleyOctave octave, int k)
     {
         m_cells = octave.cells;
-        const int P = m_cells;
-        const float pz = float(k) / 64.0f * float(P);
+        const int p = m_cells;
+        const float pz = float(k) / 64.0f * float(p);
         const int iz = int(std::floor(pz));
         m_fz = pz - float(iz);
 
         // Feature points of the cells (cx, cy, wrap(iz + dz)), in fractions of their cell.
         for (int dz = 0; dz < 3; ++dz) {
-            const uint32_t cz = uint32_t(wrap(iz + dz - 1, P));
-            for (int cy = 0; cy < P; ++cy) {
-                float *point = &m_layers[((dz * P + cy) * P) * 3];
-                for (int cx = 0; cx < P; ++cx) {
+            const uint32_t cz = uint32_t(wrap(iz + dz - 1, p));
+            for (int cy = 0; cy < p; ++cy) {
+                float *point = &m_layers[((dz * p + cy) * p) * 3];
+                for (int cx = 0; cx < p; ++cx) {
                     const uint32_t h = latticeHash(uint32_t(cx), uint32_t(cy), cz);
                     point[3 * cx + 0] = hashMix(h ^ (octave.seed + 161u));
                     point[3 * cx + 1] = hashMix(h ^ (octave.seed + 178u));
@@ -131,9 +128,9 @@ public:
         }
 
         // Texel column i lies in cell floor(i * P / 64) at fraction m_fx[i].
-        std::array<int, volumeSize> column{};
+        std::array<int, volumeSize> column {};
         for (int i = 0; i < volumeSize; ++i) {
-            const float px = float(i) / 64.0f * float(P);
+            const float px = float(i) / 64.0f * float(p);
             column[i] = int(std::floor(px));
             m_fx[i] = px - float(column[i]);
         }
@@ -141,12 +138,12 @@ public:
         // Per layer, cell row and x neighbour: the neighbour's offset (d + o) for every
         // column, so that the row loop reads contiguous arrays.
         for (int dz = 0; dz < 3; ++dz) {
-            for (int cy = 0; cy < P; ++cy) {
-                const float *points = &m_layers[((dz * P + cy) * P) * 3];
+            for (int cy = 0; cy < p; ++cy) {
+                const float *points = &m_layers[((dz * p + cy) * p) * 3];
                 for (int dx = 0; dx < 3; ++dx) {
                     float *out = expanded(dz, cy, dx);
                     for (int i = 0; i < volumeSize; ++i) {
-                        const float *point = points + 3 * wrap(column[i] + dx - 1, P);
+                        const float *point = points + 3 * wrap(column[i] + dx - 1, p);
                         out[i] = float(dx - 1) + point[0];
                         out[volumeSize + i] = point[1];
                         out[2 * volumeSize + i] = float(dz - 1) + point[2];
@@ -159,8 +156,8 @@ public:
     // worley3T of the prepared octave at the 64 texels of row j.
     void row(int j, Row &distance) const
     {
-        const int P = m_cells;
-        const float py = float(j) / 64.0f * float(P);
+        const int p = m_cells;
+        const float py = float(j) / 64.0f * float(p);
         const int iy = int(std::floor(py));
         const float fy = py - float(iy);
         const float fz = m_fz;
@@ -169,7 +166,7 @@ public:
         m.fill(3.0f);
         for (int dz = 0; dz < 3; ++dz) {
             for (int dy = -1; dy <= 1; ++dy) {
-                const int cy = wrap(iy + dy, P);
+                const int cy = wrap(iy + dy, p);
                 const float offsetY = float(dy);
                 for (int dx = 0; dx < 3; ++dx) {
                     const float *ox = expanded(dz, cy, dx);
@@ -192,10 +189,7 @@ public:
     }
 
 private:
-    float *expanded(int dz, int cy, int dx)
-    {
-        return &m_expanded[((dz * m_cells + cy) * 3 + dx) * 3 * volumeSize];
-    }
+    float *expanded(int dz, int cy, int dx) { return &m_expanded[((dz * m_cells + cy) * 3 + dx) * 3 * volumeSize]; }
     const float *expanded(int dz, int cy, int dx) const
     {
         return &m_expanded[((dz * m_cells + cy) * 3 + dx) * 3 * volumeSize];
@@ -203,7 +197,7 @@ private:
 
     int m_cells = 0;
     float m_fz = 0.0f;
-    Row m_fx{};
+    Row m_fx {};
     std::vector<float> m_layers;   // [dz][cy][cx][xyz]
     std::vector<float> m_expanded; // [dz][cy][dx][xyz][i]
 };
@@ -276,8 +270,7 @@ void fillSlice(unsigned char *volume, int k)
     Row distance;
     for (size_t c = 0; c < fractals.size(); ++c) {
         for (int octave = 0; octave < 3; ++octave) {
-            const WorleyOctave o{fractals[c].baseCells << octave,
-                                 fractals[c].baseSeed + 16u * uint32_t(octave + 1)};
+            const WorleyOctave o { fractals[c].baseCells << octave, fractals[c].baseSeed + 16u * uint32_t(octave + 1) };
             worley.prepare(o, k);
             const float weight = fractalWeights[octave];
             for (int j = 0; j < volumeSize; ++j) {
@@ -298,10 +291,9 @@ void fillSlice(unsigned char *volume, int k)
             const int t = j * volumeSize + i;
             const float w = fractal[t];
             const float r = std::min(w + (1.0f - w) * std::fabs(2.0f * n[i] - 1.0f), 1.0f);
-            const uint16_t channels[4] = {halfFromFloat(r),
-                                          halfFromFloat(fractal[sliceTexels + t]),
-                                          halfFromFloat(fractal[2 * sliceTexels + t]),
-                                          halfFromFloat(fractal[3 * sliceTexels + t])};
+            const uint16_t channels[4]
+                = { halfFromFloat(r), halfFromFloat(fractal[sliceTexels + t]),
+                    halfFromFloat(fractal[2 * sliceTexels + t]), halfFromFloat(fractal[3 * sliceTexels + t]) };
             for (uint16_t h : channels) {
                 *out++ = uint8_t(h & 0xFFu);
                 *out++ = uint8_t(h >> 8);
@@ -322,7 +314,6 @@ CloudNoiseTextureData::CloudNoiseTextureData(QQuick3DObject *parent) : QQuick3DT
     unsigned char *volume = reinterpret_cast<unsigned char *>(bytes.data());
     QList<int> slices(volumeSize);
     std::iota(slices.begin(), slices.end(), 0);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), slices,
-                              [volume](int k) { fillSlice(volume, k); });
+    QtConcurrent::blockingMap(QThreadPool::globalInstance(), slices, [volume](int k) { fillSlice(volume, k); });
     setTextureData(bytes);
 }

@@ -29,10 +29,7 @@ extkit::ShaderInterface quadShaderInterface()
 
 } // namespace
 
-QuadProviderNode::QuadProviderNode()
-    : m_program(quadShaderInterface())
-{
-}
+QuadProviderNode::QuadProviderNode() : m_program(quadShaderInterface()) {}
 
 QuadProviderNode::~QuadProviderNode() = default;
 
@@ -46,14 +43,15 @@ void QuadProviderNode::setTarget(QSize size, QRhiTexture::Format format, bool fo
 bool QuadProviderNode::ensureTarget(QRhi *rhi)
 {
     const int maxSize = rhi->resourceLimit(QRhi::TextureSizeMax);
-    if (!m_formatValid || m_size.width() < 1 || m_size.height() < 1
-            || m_size.width() > maxSize || m_size.height() > maxSize
-            || !rhi->isTextureFormatSupported(m_format)) {
+    if (!m_formatValid || m_size.width() < 1 || m_size.height() < 1 || m_size.width() > maxSize
+        || m_size.height() > maxSize || !rhi->isTextureFormatSupported(m_format)) {
         diagnostics().report(extkit::Diagnostics::Cause::GpuResource,
                              QStringLiteral("cannot render a %1x%2 texture of format %3 (sizes 1..%4, formats RGBA8, "
                                             "RGBA16F, RGBA32F, R8, R16, R16F, R32F)")
-                                     .arg(m_size.width()).arg(m_size.height())
-                                     .arg(m_formatValid ? extkit::textureFormatName(m_format) : QStringLiteral("(none)")).arg(maxSize));
+                                 .arg(m_size.width())
+                                 .arg(m_size.height())
+                                 .arg(m_formatValid ? extkit::textureFormatName(m_format) : QStringLiteral("(none)"))
+                                 .arg(maxSize));
         releaseTarget();
         return false;
     }
@@ -63,9 +61,12 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
     releaseTarget();
     // The driver may refuse a size within the limits (memory, "framebuffer incomplete"):
     // then nothing is published until the size or format changes.
-    const QString what = QStringLiteral("a %1x%2 %3 %4").arg(m_size.width()).arg(m_size.height()).arg(extkit::textureFormatName(m_format));
-    m_texture.reset(rhi->newTexture(m_format, m_size, 1,
-                                    QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    const QString what = QStringLiteral("a %1x%2 %3 %4")
+                             .arg(m_size.width())
+                             .arg(m_size.height())
+                             .arg(extkit::textureFormatName(m_format));
+    m_texture.reset(
+        rhi->newTexture(m_format, m_size, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(m_texture.get(), what.arg(QStringLiteral("texture")), &diagnostics())) {
         releaseTarget();
         return false;

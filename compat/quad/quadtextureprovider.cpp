@@ -3,7 +3,6 @@
 #include "quadtextureprovider.h"
 #include "quadprovidernode.h"
 
-
 namespace compat {
 
 namespace {

@@ -47,8 +47,8 @@ QList<QJsonObject> sceneNodes(const QJsonObject &gltf)
 {
     const QJsonArray nodes = gltf.value(QLatin1String("nodes")).toArray();
     const QJsonArray scenes = gltf.value(QLatin1String("scenes")).toArray();
-    const QJsonArray roots = scenes.at(gltf.value(QLatin1String("scene")).toInt(0)).toObject()
-                                 .value(QLatin1String("nodes")).toArray();
+    const QJsonArray roots
+        = scenes.at(gltf.value(QLatin1String("scene")).toInt(0)).toObject().value(QLatin1String("nodes")).toArray();
     QList<QJsonObject> out;
     QSet<int> seen;
     QList<int> stack;
@@ -121,13 +121,16 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
         const char *objectClass;
         const char *nodeKey; // what a node holds to become such an object
         const char *label; // in messages, singular
-    } kinds[] = {{sceneclass::camera, "camera", "camera"},
-                 {sceneclass::light, "KHR_lights_punctual", "light"},
-                 {sceneclass::model, "mesh", "model"}};
+    } kinds[] = { { sceneclass::camera, "camera", "camera" },
+                  { sceneclass::light, "KHR_lights_punctual", "light" },
+                  { sceneclass::model, "mesh", "model" } };
     auto holds = [](const QJsonObject &node, const char *key) {
         return node.contains(QLatin1String(key))
-               || node.value(QLatin1String("extensions")).toObject().value(QLatin1String(key))
-                      .toObject().contains(QLatin1String("light"));
+               || node.value(QLatin1String("extensions"))
+                      .toObject()
+                      .value(QLatin1String(key))
+                      .toObject()
+                      .contains(QLatin1String("light"));
     };
     const QList<QObject *> objects = loadedObjects(loader);
 
@@ -147,7 +150,9 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
         }
         if (loaded.size() != fileNodes.size())
             return fail(QStringLiteral("%1 %2s loaded, %3 in the file")
-                            .arg(loaded.size()).arg(QLatin1String(kind.label)).arg(fileNodes.size()));
+                            .arg(loaded.size())
+                            .arg(QLatin1String(kind.label))
+                            .arg(fileNodes.size()));
         for (qsizetype k = 0; k < loaded.size(); ++k) {
             QObject *object = loaded[k];
             const QJsonObject &node = fileNodes[k];
@@ -159,16 +164,20 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
                 const QJsonObject camera = cameras.at(node.value(QLatin1String("camera")).toInt(-1)).toObject();
                 if (camera.value(QLatin1String("type")).toString() != QLatin1String("orthographic"))
                     return fail(QStringLiteral("camera %1 is no orthographic camera in the file").arg(k));
-                pairing.orthographicCameras.append({object, camera.value(QLatin1String("orthographic")).toObject()});
+                pairing.orthographicCameras.append({ object, camera.value(QLatin1String("orthographic")).toObject() });
             }
             if (kind.objectClass != sceneclass::model)
                 continue;
-            const QJsonArray primitives = meshes.at(node.value(QLatin1String("mesh")).toInt(-1)).toObject()
-                                              .value(QLatin1String("primitives")).toArray();
+            const QJsonArray primitives = meshes.at(node.value(QLatin1String("mesh")).toInt(-1))
+                                              .toObject()
+                                              .value(QLatin1String("primitives"))
+                                              .toArray();
             QQmlListReference used(object, "materials");
             if (used.count() != primitives.size())
                 return fail(QStringLiteral("model %1 has %2 materials, its mesh %3 primitives")
-                                .arg(k).arg(used.count()).arg(primitives.size()));
+                                .arg(k)
+                                .arg(used.count())
+                                .arg(primitives.size()));
             for (qsizetype p = 0; p < primitives.size(); ++p) {
                 QObject *material = used.at(p);
                 const QJsonValue index = primitives.at(p).toObject().value(QLatin1String("material"));

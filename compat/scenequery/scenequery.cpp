@@ -69,8 +69,7 @@ QList<QObject *> SceneQuery::queryAll(QObject *loader, int kind) const
 
     const QList<QObject *> objects = loadedObjects(loader);
     switch (kind) {
-    case Materials:
-        return usedMaterials(objects);
+    case Materials: return usedMaterials(objects);
     case Cameras:
     case Lights: {
         const char *wanted = kind == Cameras ? sceneclass::camera : sceneclass::light;
@@ -83,7 +82,8 @@ QList<QObject *> SceneQuery::queryAll(QObject *loader, int kind) const
     }
     }
     return fail(QStringLiteral("SceneQuery.queryAll: unknown kind %1 (use SceneQuery.Materials, "
-                               "SceneQuery.Cameras or SceneQuery.Lights)").arg(kind));
+                               "SceneQuery.Cameras or SceneQuery.Lights)")
+                    .arg(kind));
 }
 
 bool SceneQuery::nameFromFile(QObject *loader) const

@@ -14,7 +14,10 @@ namespace {
 
 using Edit = std::function<void(QJsonObject &)>;
 
-QJsonArray arrayOf(const QJsonObject &json, const char *key) { return json.value(QLatin1String(key)).toArray(); }
+QJsonArray arrayOf(const QJsonObject &json, const char *key)
+{
+    return json.value(QLatin1String(key)).toArray();
+}
 
 void editItem(QJsonObject &json, const char *array, int index, const std::function<void(QJsonObject &)> &edit)
 {
@@ -33,15 +36,15 @@ class GltfPairingTest : public QObject
 {
     Q_OBJECT
 
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-    QObject *loader = nullptr;
-    QJsonObject fileJson;
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_root;
+    QObject *m_loader = nullptr;
+    QJsonObject m_fileJson;
 
     QStringList namesOf(const GltfPairing &pairing, const char *objectClass)
     {
         QStringList names;
-        for (QObject *object : loadedObjects(loader)) {
+        for (QObject *object : loadedObjects(m_loader)) {
             if (object->inherits(objectClass))
                 names << pairing.names.value(object);
         }
@@ -51,32 +54,32 @@ class GltfPairingTest : public QObject
 private slots:
     void initTestCase()
     {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick3D\nimport QtQuick3D.AssetUtils\nNode { RuntimeLoader { objectName: \"loader\" } }",
-                          QUrl());
-        root.reset(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        loader = root->findChild<QObject *>(QStringLiteral("loader"));
+        QQmlComponent component(&m_engine);
+        component.setData(
+            "import QtQuick3D\nimport QtQuick3D.AssetUtils\nNode { RuntimeLoader { objectName: \"loader\" } }", QUrl());
+        m_root.reset(component.create());
+        QVERIFY2(m_root, qPrintable(component.errorString()));
+        m_loader = m_root->findChild<QObject *>(QStringLiteral("loader"));
         const QUrl scene = QUrl::fromLocalFile(QStringLiteral(CARRIED_SCENE));
-        loader->setProperty("source", scene);
-        QTRY_COMPARE(loader->property("status").toInt(), 1); // RuntimeLoader.Success
-        fileJson = readGltfJson(scene);
-        QCOMPARE(arrayOf(fileJson, "nodes").size(), 8);
+        m_loader->setProperty("source", scene);
+        QTRY_COMPARE(m_loader->property("status").toInt(), 1); // RuntimeLoader.Success
+        m_fileJson = readGltfJson(scene);
+        QCOMPARE(arrayOf(m_fileJson, "nodes").size(), 8);
     }
 
     void fileOfTheScene()
     {
-        const GltfPairing pairing = pairWithFile(loader, fileJson);
+        const GltfPairing pairing = pairWithFile(m_loader, m_fileJson);
         QCOMPARE(pairing.mismatch, QString());
-        QCOMPARE(namesOf(pairing, sceneclass::camera), (QStringList{"MainCamera", "SecondaryCamera"}));
-        QCOMPARE(namesOf(pairing, sceneclass::light), (QStringList{"SpotA", "SpotB"}));
-        QCOMPARE(namesOf(pairing, sceneclass::model), (QStringList{"Torus", "Cylinder", "Sphere", "Cone"}));
+        QCOMPARE(namesOf(pairing, sceneclass::camera), (QStringList { "MainCamera", "SecondaryCamera" }));
+        QCOMPARE(namesOf(pairing, sceneclass::light), (QStringList { "SpotA", "SpotB" }));
+        QCOMPARE(namesOf(pairing, sceneclass::model), (QStringList { "Torus", "Cylinder", "Sphere", "Cone" }));
         QStringList materials;
-        for (QObject *object : loadedObjects(loader)) {
+        for (QObject *object : loadedObjects(m_loader)) {
             if (object->inherits(sceneclass::model))
                 materials << pairing.names.value(QQmlListReference(object, "materials").at(0));
         }
-        QCOMPARE(materials, (QStringList{"TorusMaterial", "CylinderMaterial", "SphereMaterial", "ConeMaterial"}));
+        QCOMPARE(materials, (QStringList { "TorusMaterial", "CylinderMaterial", "SphereMaterial", "ConeMaterial" }));
         QCOMPARE(pairing.orthographicCameras.size(), 1);
         QVERIFY(pairing.orthographicCameras[0].first->inherits(sceneclass::orthographicCamera));
         QCOMPARE(pairing.orthographicCameras[0].second.value(QLatin1String("ymag")).toDouble(), 28.125);
@@ -85,12 +88,12 @@ private slots:
     // A file whose nodes are unnamed pairs, leaving those objects out of the names.
     void unnamedNodesPairWithoutNames()
     {
-        QJsonObject json = fileJson;
+        QJsonObject json = m_fileJson;
         for (int i = 0; i < 8; ++i)
             editItem(json, "nodes", i, [](QJsonObject &node) { node.remove(QLatin1String("name")); });
-        const GltfPairing pairing = pairWithFile(loader, json);
+        const GltfPairing pairing = pairWithFile(m_loader, json);
         QCOMPARE(pairing.mismatch, QString());
-        QCOMPARE(namesOf(pairing, sceneclass::camera), (QStringList{QString(), QString()}));
+        QCOMPARE(namesOf(pairing, sceneclass::camera), (QStringList { QString(), QString() }));
         QCOMPARE(pairing.names.size(), 4); // the materials'
     }
 
@@ -99,7 +102,8 @@ private slots:
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("mismatch");
         QTest::newRow("lights in the other order") << Edit([](QJsonObject &json) {
-            editItem(json, "scenes", 0, [](QJsonObject &scene) { scene.insert("nodes", QJsonArray{0, 1, 4, 5, 7, 6}); });
+            editItem(json, "scenes", 0,
+                     [](QJsonObject &scene) { scene.insert("nodes", QJsonArray { 0, 1, 4, 5, 7, 6 }); });
         }) << "light 0 is not where its node is";
         QTest::newRow("a light moved by 0.01") << Edit([](QJsonObject &json) {
             editItem(json, "nodes", 7, [](QJsonObject &node) {
@@ -110,7 +114,7 @@ private slots:
         }) << "light 1 is not where its node is";
         QTest::newRow("a camera node more") << Edit([](QJsonObject &json) {
             QJsonArray nodes = arrayOf(json, "nodes");
-            nodes.append(QJsonObject{{"name", "Extra"}, {"camera", 0}});
+            nodes.append(QJsonObject { { "name", "Extra" }, { "camera", 0 } });
             json.insert("nodes", nodes);
             editItem(json, "scenes", 0, [](QJsonObject &scene) {
                 QJsonArray roots = scene.value("nodes").toArray();
@@ -127,7 +131,7 @@ private slots:
         }) << "model 0 has 1 materials, its mesh 2 primitives";
         QTest::newRow("another scene") << Edit([](QJsonObject &json) {
             QJsonArray scenes = arrayOf(json, "scenes");
-            scenes.append(QJsonObject{{"nodes", QJsonArray{1}}});
+            scenes.append(QJsonObject { { "nodes", QJsonArray { 1 } } });
             json.insert("scenes", scenes);
             json.insert("scene", 1);
         }) << "2 cameras loaded, 0 in the file";
@@ -137,9 +141,9 @@ private slots:
     {
         QFETCH(Edit, edit);
         QFETCH(QString, mismatch);
-        QJsonObject json = fileJson;
+        QJsonObject json = m_fileJson;
         edit(json);
-        const GltfPairing pairing = pairWithFile(loader, json);
+        const GltfPairing pairing = pairWithFile(m_loader, json);
         QCOMPARE(pairing.mismatch, mismatch);
         QVERIFY(pairing.names.isEmpty());
         QVERIFY(pairing.orthographicCameras.isEmpty());

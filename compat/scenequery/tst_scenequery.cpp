@@ -54,13 +54,13 @@ class SceneQueryTest : public QObject
 {
     Q_OBJECT
 
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_root;
 
     QStringList names(QObject *target, int kind)
     {
         QVariant result;
-        QMetaObject::invokeMethod(root.get(), "query", Q_RETURN_ARG(QVariant, result),
+        QMetaObject::invokeMethod(m_root.get(), "query", Q_RETURN_ARG(QVariant, result),
                                   Q_ARG(QVariant, QVariant::fromValue(target)), Q_ARG(QVariant, kind));
         QStringList out;
         for (const QVariant &item : result.value<QJSValue>().toVariant().toList())
@@ -70,19 +70,19 @@ class SceneQueryTest : public QObject
     QString errorOf(const QVariant &target, int kind)
     {
         QVariant result;
-        QMetaObject::invokeMethod(root.get(), "errorOf", Q_RETURN_ARG(QVariant, result),
-                                  Q_ARG(QVariant, target), Q_ARG(QVariant, kind));
+        QMetaObject::invokeMethod(m_root.get(), "errorOf", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, target),
+                                  Q_ARG(QVariant, kind));
         return result.toString();
     }
-    QObject *object(const char *name) { return root->property(name).value<QObject *>(); }
+    QObject *object(const char *name) { return m_root->property(name).value<QObject *>(); }
 
 private slots:
     void initTestCase()
     {
-        QQmlComponent component(&engine);
+        QQmlComponent component(&m_engine);
         component.setData(document, QUrl(QStringLiteral("qrc:/scenequery_fixture.qml")));
-        root.reset(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
+        m_root.reset(component.create());
+        QVERIFY2(m_root, qPrintable(component.errorString()));
     }
 
     void kinds_data()
@@ -90,10 +90,9 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("materials: used ones once, loader's order, outside last")
-            << 0 << QStringList{"second", "first", "outside"};
-        QTest::newRow("cameras: depth first, none from outside")
-            << 1 << QStringList{"nestedCamera", "laterCamera"};
-        QTest::newRow("lights: depth first") << 2 << QStringList{"lightOnCamera", "laterLight"};
+            << 0 << QStringList { "second", "first", "outside" };
+        QTest::newRow("cameras: depth first, none from outside") << 1 << QStringList { "nestedCamera", "laterCamera" };
+        QTest::newRow("lights: depth first") << 2 << QStringList { "lightOnCamera", "laterLight" };
     }
     void kinds()
     {
@@ -108,9 +107,14 @@ private slots:
         QTest::addColumn<QString>("target"); // property of the fixture's root, or empty for null
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("null loader") << "" << 0 << "TypeError: SceneQuery.queryAll: the first argument must be a RuntimeLoader, not null";
-        QTest::newRow("a plain node") << "plainNode" << 1 << "TypeError: SceneQuery.queryAll: the first argument must be a RuntimeLoader, not QQuick3DNode";
-        QTest::newRow("unknown kind") << "loader" << 3 << "TypeError: SceneQuery.queryAll: unknown kind 3 (use SceneQuery.Materials, SceneQuery.Cameras or SceneQuery.Lights)";
+        QTest::newRow("null loader")
+            << "" << 0 << "TypeError: SceneQuery.queryAll: the first argument must be a RuntimeLoader, not null";
+        QTest::newRow("a plain node")
+            << "plainNode" << 1
+            << "TypeError: SceneQuery.queryAll: the first argument must be a RuntimeLoader, not QQuick3DNode";
+        QTest::newRow("unknown kind")
+            << "loader" << 3
+            << "TypeError: SceneQuery.queryAll: unknown kind 3 (use SceneQuery.Materials, SceneQuery.Cameras or SceneQuery.Lights)";
     }
     void errors()
     {

@@ -8,20 +8,18 @@ namespace compat::cubeatlas {
 
 QMatrix4x4 faceFromClip(int face)
 {
-    struct Axes { QVector3D right, up, axis; };
+    struct Axes
+    {
+        QVector3D right, up, axis;
+    };
     static const Axes axes[6] = {
-        { { 0, 0, -1 }, { 0, -1, 0 }, { 1, 0, 0 } },
-        { { 0, 0, 1 }, { 0, -1, 0 }, { -1, 0, 0 } },
-        { { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
-        { { 1, 0, 0 }, { 0, 0, -1 }, { 0, -1, 0 } },
-        { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } },
-        { { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } },
+        { { 0, 0, -1 }, { 0, -1, 0 }, { 1, 0, 0 } }, { { 0, 0, 1 }, { 0, -1, 0 }, { -1, 0, 0 } },
+        { { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },   { { 1, 0, 0 }, { 0, 0, -1 }, { 0, -1, 0 } },
+        { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } },  { { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } },
     };
     const Axes &a = axes[face];
-    return QMatrix4x4(a.right.x(), a.up.x(), a.axis.x(), 0,
-                      a.right.y(), a.up.y(), a.axis.y(), 0,
-                      a.right.z(), a.up.z(), a.axis.z(), 0,
-                      0, 0, 0, 1);
+    return QMatrix4x4(a.right.x(), a.up.x(), a.axis.x(), 0, a.right.y(), a.up.y(), a.axis.y(), 0, a.right.z(), a.up.z(),
+                      a.axis.z(), 0, 0, 0, 0, 1);
 }
 
 void copyToCube(QRhiResourceUpdateBatch *rub, QRhiTexture *atlas, int edge, QRhiTexture *cube, int level)

@@ -11,8 +11,8 @@ class QRhiTexture;
 
 namespace compat::cubeatlas {
 
-constexpr int Columns = 3;
-constexpr int Rows = 2;
+constexpr int columns = 3;
+constexpr int rows = 2;
 
 // World direction of a texel of face `face` from its clip position: (M * (clip, 1, 1)).xyz.
 // Faces +X, -X, +Y, -Y, +Z, -Z with the usual cube-map (s, t) orientation, t = 0 at memory
@@ -20,8 +20,14 @@ constexpr int Rows = 2;
 QMatrix4x4 faceFromClip(int face);
 
 // The atlas of faces of `edge` texels, and the top left texel of face `face`'s cell in it.
-inline QSize atlasSize(int edge) { return QSize(Columns * edge, Rows * edge); }
-inline QPoint cellOrigin(int face, int edge) { return QPoint(face % Columns * edge, face / Columns * edge); }
+inline QSize atlasSize(int edge)
+{
+    return QSize(columns * edge, rows * edge);
+}
+inline QPoint cellOrigin(int face, int edge)
+{
+    return QPoint(face % columns * edge, face / columns * edge);
+}
 
 // Copies the six cells of `atlas` (faces of `edge` texels) into the layers of `level` of `cube`.
 void copyToCube(QRhiResourceUpdateBatch *rub, QRhiTexture *atlas, int edge, QRhiTexture *cube, int level);

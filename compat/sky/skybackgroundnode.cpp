@@ -57,19 +57,15 @@ bool targetIsFloat(QRhiRenderTarget *rt)
 int screenDivisor(CompatSkyMaterial::SkyboxMode mode)
 {
     switch (mode) {
-    case CompatSkyMaterial::ScreenSpaceHalf:
-        return 2;
-    case CompatSkyMaterial::ScreenSpaceQuarter:
-        return 4;
-    default:
-        return 1;
+    case CompatSkyMaterial::ScreenSpaceHalf: return 2;
+    case CompatSkyMaterial::ScreenSpaceQuarter: return 4;
+    default: return 1;
     }
 }
 
 } // namespace
 
-SkyBackgroundNode::SkyBackgroundNode()
-    : QSSGRenderExtension(Type::RenderExtension, FlagT(Flags::HasGraphicsResources))
+SkyBackgroundNode::SkyBackgroundNode() : QSSGRenderExtension(Type::RenderExtension, FlagT(Flags::HasGraphicsResources))
 {
 }
 
@@ -93,7 +89,8 @@ bool SkyBackgroundNode::prepareResources(QRhi *rhi)
     m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     if (!m_fs.isValid()
-        || !extkit::createOrReport(m_ubo.get(), QStringLiteral("a %1-byte background uniform buffer").arg(sizeof(CompositeBlock)),
+        || !extkit::createOrReport(m_ubo.get(),
+                                   QStringLiteral("a %1-byte background uniform buffer").arg(sizeof(CompositeBlock)),
                                    &m_diagnostics)
         || !extkit::createOrReport(m_sampler.get(), QStringLiteral("a background sampler"), &m_diagnostics)) {
         m_fs = {};
@@ -125,8 +122,8 @@ QRhiShaderResourceBindings *SkyBackgroundNode::bindingsFor(QRhi *rhi, QRhiTextur
         return nullptr;
     // Two screen textures (reprojection) and a cube or dummy: four sets cover every
     // alternation; older ones name textures that are gone.
-    constexpr size_t Kept = 4;
-    if (m_bindings.size() >= Kept)
+    constexpr size_t kept = 4;
+    if (m_bindings.size() >= kept)
         m_bindings.erase(m_bindings.begin());
     m_bindings.push_back(std::move(b));
     return m_bindings.back().srb.get();
@@ -219,8 +216,6 @@ void SkyBackgroundNode::render(QSSGFrameData &data)
     cb->draw(3);
 }
 
-void SkyBackgroundNode::resetForFrame()
-{
-}
+void SkyBackgroundNode::resetForFrame() {}
 
 } // namespace compat

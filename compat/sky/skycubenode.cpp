@@ -36,8 +36,7 @@ bool jumped(const extkit::UniformValue &before, const extkit::UniformValue &afte
     case QMetaType::QVector4D:
         return relative((b.value<QVector4D>() - a.value<QVector4D>()).length(),
                         qMax(a.value<QVector4D>().length(), b.value<QVector4D>().length()));
-    default:
-        return a != b;
+    default: return a != b;
     }
 }
 
@@ -73,7 +72,8 @@ void SkyCubeNode::setSettings(const SkySettings &settings)
 {
     if (settings.reproject != m_settings.reproject)
         m_screen.invalidate();
-    if (settings.size != m_settings.size || settings.sampleCount != m_settings.sampleCount || settings.ibl != m_settings.ibl)
+    if (settings.size != m_settings.size || settings.sampleCount != m_settings.sampleCount
+        || settings.ibl != m_settings.ibl)
         m_change = SkyUpdateSchedule::Change::Jump;
     m_settings = settings;
     m_cube.setSampleCount(settings.sampleCount);
@@ -155,7 +155,8 @@ QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QM
     if (!prepareProgram(rhi))
         return nullptr;
     m_program.update(data, rhiCtx->commandBuffer(), rhi);
-    QRhiTexture *screen = m_screen.render(m_program, rhiCtx->commandBuffer(), rhi, size, worldFromClip, cameraPosition, patternSize);
+    QRhiTexture *screen
+        = m_screen.render(m_program, rhiCtx->commandBuffer(), rhi, size, worldFromClip, cameraPosition, patternSize);
     if (screen)
         diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
     return screen;

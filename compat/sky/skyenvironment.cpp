@@ -5,10 +5,7 @@
 
 namespace compat {
 
-SkyEnvironment::SkyEnvironment(QQuick3DObject *parent)
-    : QQuick3DSceneEnvironment(parent)
-{
-}
+SkyEnvironment::SkyEnvironment(QQuick3DObject *parent) : QQuick3DSceneEnvironment(parent) {}
 
 SkyEnvironment::~SkyEnvironment() = default;
 

@@ -24,7 +24,8 @@ namespace compat {
 class QUICK3DCOMPAT_EXPORT SkyEnvironment : public QQuick3DSceneEnvironment
 {
     Q_OBJECT
-    Q_PROPERTY(compat::CompatSkyMaterial *skyMaterial READ skyMaterial WRITE setSkyMaterial NOTIFY skyMaterialChanged FINAL)
+    Q_PROPERTY(
+        compat::CompatSkyMaterial *skyMaterial READ skyMaterial WRITE setSkyMaterial NOTIFY skyMaterialChanged FINAL)
     QML_ELEMENT
 public:
     explicit SkyEnvironment(QQuick3DObject *parent = nullptr);

@@ -10,10 +10,7 @@
 
 namespace compat {
 
-SkyBackground::SkyBackground(CompatSkyMaterial *sky)
-    : QQuick3DRenderExtension(sky), m_sky(sky)
-{
-}
+SkyBackground::SkyBackground(CompatSkyMaterial *sky) : QQuick3DRenderExtension(sky), m_sky(sky) {}
 
 void SkyBackground::setEnvironment(QQuick3DSceneEnvironment *environment)
 {
@@ -24,7 +21,8 @@ void SkyBackground::setEnvironment(QQuick3DSceneEnvironment *environment)
     m_environmentConnections.clear();
     m_environment = environment;
     if (environment) {
-        m_environmentConnections.append(connect(environment, &QQuick3DSceneEnvironment::tonemapModeChanged, this, &SkyBackground::markChanged));
+        m_environmentConnections.append(
+            connect(environment, &QQuick3DSceneEnvironment::tonemapModeChanged, this, &SkyBackground::markChanged));
         m_environmentConnections.append(connect(environment, &QObject::destroyed, this, &SkyBackground::markChanged));
     }
     markChanged();
@@ -46,10 +44,13 @@ void SkyBackground::watchWindow()
     m_window = window;
     if (window) {
         // frameSwapped comes from the render thread: queued to this object's thread.
-        connect(window, &QQuickWindow::frameSwapped, this, [this] {
-            if (m_converging->load())
-                markChanged();
-        }, Qt::QueuedConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (m_converging->load())
+                    markChanged();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -75,9 +76,8 @@ QSSGRenderGraphObject *SkyBackground::updateSpatialNode(QSSGRenderGraphObject *n
 // ---------------------------------------------------------------------------------------
 
 CompatSkyMaterial::CompatSkyMaterial(QQuick3DObject *parent)
-    : extkit::ProviderObject(&CompatSkyMaterial::staticMetaObject, parent)
-    , m_lightProbe(new QQuick3DTexture(this))
-    , m_background(new SkyBackground(this))
+    : extkit::ProviderObject(&CompatSkyMaterial::staticMetaObject, parent), m_lightProbe(new QQuick3DTexture(this)),
+      m_background(new SkyBackground(this))
 {
     setSamplerHint(SamplerHint::SamplerCube);
     m_lightProbe->setTextureProvider(this);
@@ -101,7 +101,8 @@ void CompatSkyMaterial::setSkyboxMode(SkyboxMode mode)
         return;
     if (mode < Cubemap || mode > ScreenSpaceQuarter) {
         qWarning("CompatSkyMaterial: skyboxMode %d is not one of Cubemap (0), ScreenSpaceFull (1), "
-                 "ScreenSpaceHalf (2), ScreenSpaceQuarter (3); kept %d", int(mode), int(m_skyboxMode));
+                 "ScreenSpaceHalf (2), ScreenSpaceQuarter (3); kept %d",
+                 int(mode), int(m_skyboxMode));
         return;
     }
     m_skyboxMode = mode;

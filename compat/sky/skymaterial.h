@@ -68,8 +68,8 @@ class QUICK3DCOMPAT_EXPORT CompatSkyMaterial : public extkit::ProviderObject
     Q_PROPERTY(int iblRenderFrames READ iblRenderFrames WRITE setIblRenderFrames NOTIFY iblRenderFramesChanged FINAL)
     Q_PROPERTY(int iblSampleCount READ iblSampleCount WRITE setIblSampleCount NOTIFY iblSampleCountChanged FINAL)
     Q_PROPERTY(int radianceMapSize READ radianceMapSize WRITE setRadianceMapSize NOTIFY radianceMapSizeChanged FINAL)
-    Q_PROPERTY(bool screenSpaceReprojection READ screenSpaceReprojection WRITE setScreenSpaceReprojection
-                       NOTIFY screenSpaceReprojectionChanged FINAL)
+    Q_PROPERTY(bool screenSpaceReprojection READ screenSpaceReprojection WRITE setScreenSpaceReprojection NOTIFY
+                   screenSpaceReprojectionChanged FINAL)
     Q_PROPERTY(QQuick3DTexture *lightProbe READ lightProbe CONSTANT FINAL)
     Q_PROPERTY(compat::SkyBackground *background READ background CONSTANT FINAL)
     QML_ELEMENT

@@ -12,7 +12,7 @@ namespace compat {
 
 namespace {
 
-constexpr int ViewBinding = 0;
+constexpr int viewBinding = 0;
 
 // The view block: a single view (grid 1 x 1, matrix 0) or the six faces of a cube atlas
 // (grid 3 x 2, one matrix per face).
@@ -37,9 +37,9 @@ extkit::ShaderInterface skyShaderInterface()
                      "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
                      "    float qt_skyUnused;\n";
     dialect.footer = skyShaderText("cubeatlas.glsllib")
-            + "vec3 qt_eyeDir;\n"
-              "#define FRAGCOLOR qt_fragOutput\n"
-              "void MAIN();\n";
+                     + "vec3 qt_eyeDir;\n"
+                       "#define FRAGCOLOR qt_fragOutput\n"
+                       "void MAIN();\n";
     dialect.epilogue = "void main()\n"
                        "{\n"
                        "    vec2 clip;\n"
@@ -59,12 +59,12 @@ extkit::ShaderInterface skyShaderInterface()
 QString skyTargetDescription(QSize size, const char *what)
 {
     return QStringLiteral("a %1x%2 %3 %4")
-            .arg(size.width()).arg(size.height())
-            .arg(extkit::textureFormatName(QRhiTexture::RGBA16F), QLatin1String(what));
+        .arg(size.width())
+        .arg(size.height())
+        .arg(extkit::textureFormatName(QRhiTexture::RGBA16F), QLatin1String(what));
 }
 
-SkyProgram::SkyProgram(extkit::Diagnostics &diagnostics)
-    : m_diagnostics(diagnostics), m_program(skyShaderInterface())
+SkyProgram::SkyProgram(extkit::Diagnostics &diagnostics) : m_diagnostics(diagnostics), m_program(skyShaderInterface())
 {
 }
 
@@ -79,7 +79,8 @@ bool SkyProgram::ensureRenderPass(QRhi *rhi)
     if (m_rp)
         return true;
     // A colour-only RGBA16F pass: cube atlases and screen-space targets share it.
-    std::unique_ptr<QRhiTexture> probe(rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
+    std::unique_ptr<QRhiTexture> probe(
+        rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
     if (!extkit::createOrReport(probe.get(), skyTargetDescription(probe->pixelSize(), "render pass probe texture"),
                                 &m_diagnostics))
         return false;
@@ -161,14 +162,15 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, QSize size, QRhiResou
             for (int f = 0; f < 6; ++f)
                 std::memcpy(b.worldFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.worldFromClip[f]));
             b.cameraPosition[3] = 1;
-            b.atlasGrid[0] = cubeatlas::Columns;
-            b.atlasGrid[1] = cubeatlas::Rows;
+            b.atlasGrid[0] = cubeatlas::columns;
+            b.atlasGrid[1] = cubeatlas::rows;
             if (!rub)
                 rub = rhi->nextResourceUpdateBatch();
             rub->updateDynamicBuffer(m_viewUbos[int(View::CubeAtlas)].get(), 0, sizeof(b), &b);
         }
-        const QRhiShaderResourceBinding viewBlock = QRhiShaderResourceBinding::uniformBuffer(
-                ViewBinding, QRhiShaderResourceBinding::FragmentStage, m_viewUbos[int(view)].get());
+        const QRhiShaderResourceBinding viewBlock
+            = QRhiShaderResourceBinding::uniformBuffer(viewBinding, QRhiShaderResourceBinding::FragmentStage,
+                                                       m_viewUbos[int(view)].get());
         srb = m_program.bindingSet(rhi, int(view), { viewBlock }, &m_diagnostics);
         pipeline = srb ? m_program.pipeline(rhi, srb, m_rp.get(), 1, &m_diagnostics) : nullptr;
     }

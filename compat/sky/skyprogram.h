@@ -54,10 +54,11 @@ public:
 
     // The screen's view for this frame: texel uv looks along worldFromClip * (uv * 2 - 1, 1, 1),
     // made Euclidean, minus the camera. (The cube atlases' view is constant.)
-    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition);
+    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
+                         const QVector3D &cameraPosition);
     // One pass over `target` with `view`; `rub` (may be null) starts the pass.
-    void draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub,
-              QRhiCommandBuffer *cb, QRhi *rhi);
+    void draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb,
+              QRhi *rhi);
 
 private:
     bool ensureRenderPass(QRhi *rhi);

@@ -13,11 +13,11 @@ namespace compat {
 
 namespace {
 
-constexpr int MaxSpecularLevel = 5;   // the engine reads level roughness * 5
+constexpr int maxSpecularLevel = 5;   // the engine reads level roughness * 5
 
 // Costs in texel-samples, so that each frame of a spread update gets an even share: the
 // sky costs about as much per texel as a few dozen prefilter samples.
-constexpr double SkyTexelCost = 24.0;
+constexpr double skyTexelCost = 24.0;
 
 struct PrefilterBlock
 {
@@ -43,7 +43,7 @@ QList<int> SkyRadianceCube::prefilterLevels() const
     // (irradiance); levels between them are never read.
     QList<int> levels;
     const int last = levelCount() - 1;
-    for (int l = 1; l < last && l <= MaxSpecularLevel; ++l)
+    for (int l = 1; l < last && l <= maxSpecularLevel; ++l)
         levels.append(l);
     levels.append(last);
     return levels;
@@ -69,7 +69,7 @@ int SkyRadianceCube::levelSampleCount(int level) const
     if (level == levelCount() - 1)
         return m_sampleCount;   // the irradiance: six texels, the whole hemisphere each
     const double edge = qMax(1, m_edge >> level);
-    const double roughness = qMin(1.0, level / double(MaxSpecularLevel));
+    const double roughness = qMin(1.0, level / double(maxSpecularLevel));
     const double alpha = roughness * roughness;
     const double lobe = qMin(2 * M_PI, 4 * M_PI * alpha * alpha);
     const double lobeTexels = lobe / (4 * M_PI / (6 * edge * edge));
@@ -104,8 +104,8 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
 {
     const QSize px = cubeatlas::atlasSize(edge);
     atlas.edge = edge;
-    atlas.texture.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
-                                        QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+    atlas.texture.reset(
+        rhi->newTexture(QRhiTexture::RGBA16F, px, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(atlas.texture.get(), skyTargetDescription(px, what), &m_diagnostics))
         return false;
     atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
@@ -119,8 +119,9 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     release();
     const QSize px(m_edge, m_edge);
     const QSize sourcePx(sourceSize(), sourceSize());
-    m_sourceCube.reset(rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
-                                       QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
+    m_sourceCube.reset(
+        rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
+                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                   QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(m_sourceCube.get(), skyTargetDescription(sourcePx, "sky source cube"), &m_diagnostics)
@@ -147,15 +148,18 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         const size_t i = size_t(level);
         if (!createAtlas(rhi, rp, m_levelAtlases[i], qMax(1, m_edge >> level), "prefiltered face atlas"))
             return false;
-        m_prefilterUbos[i].reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
+        m_prefilterUbos[i].reset(
+            rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
         if (!extkit::createOrReport(m_prefilterUbos[i].get(),
                                     QStringLiteral("a %1-byte prefilter uniform buffer").arg(sizeof(PrefilterBlock)),
                                     &m_diagnostics))
             return false;
         m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
         m_prefilterSrbs[i]->setBindings({
-            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_prefilterUbos[i].get()),
-            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(), m_sampler.get()),
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
+                                                     m_prefilterUbos[i].get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(),
+                                                      m_sampler.get()),
         });
         if (!extkit::createOrReport(m_prefilterSrbs[i].get(), QStringLiteral("a prefilter binding set of 2 bindings"),
                                     &m_diagnostics))
@@ -164,8 +168,9 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
         static const QShader prefilter = bakeSkyShader("prefilter.frag");
-        m_prefilterPipeline.reset(extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
-                                                                   rp, 1, &m_diagnostics));
+        m_prefilterPipeline.reset(
+            extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
+                                             rp, 1, &m_diagnostics));
         if (!m_prefilterPipeline)
             return false;
     }
@@ -178,14 +183,14 @@ QList<SkyUpdateSchedule::Step> SkyRadianceCube::updateSteps(bool lighting) const
     QList<SkyUpdateSchedule::Step> steps;
     if (lighting) {
         const double source = sourceSize();
-        steps.append({ Kind::Sky, 0, 6 * source * source * SkyTexelCost });
+        steps.append({ Kind::Sky, 0, 6 * source * source * skyTexelCost });
         for (int level : prefilterLevels()) {
             const double px = qMax(1, m_edge >> level);
             steps.append({ Kind::Prefilter, level, 6 * px * px * levelSampleCount(level) });
         }
     }
     // The publish's level: how many levels it copies (1: level 0 alone, without lighting).
-    steps.append({ Kind::Publish, lighting ? levelCount() : 1, 6.0 * m_edge * m_edge * SkyTexelCost });
+    steps.append({ Kind::Publish, lighting ? levelCount() : 1, 6.0 * m_edge * m_edge * skyTexelCost });
     return steps;
 }
 
@@ -197,12 +202,12 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
         PrefilterBlock b {};
         for (int f = 0; f < 6; ++f)
             std::memcpy(b.directionFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.directionFromClip[f]));
-        b.roughness = qMin(1.0f, level / float(MaxSpecularLevel));
+        b.roughness = qMin(1.0f, level / float(maxSpecularLevel));
         b.sampleCount = levelSampleCount(level);
         b.irradiance = level == last ? 1 : 0;
         b.sourceFaceSize = float(sourceSize());
-        b.atlasGrid[0] = cubeatlas::Columns;
-        b.atlasGrid[1] = cubeatlas::Rows;
+        b.atlasGrid[0] = cubeatlas::columns;
+        b.atlasGrid[1] = cubeatlas::rows;
         rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
     }
 }
@@ -211,7 +216,8 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
 {
     switch (step.kind) {
     case SkyUpdateSchedule::StepKind::Sky: {
-        sky.draw(SkyProgram::View::CubeAtlas, m_sourceAtlas.target.get(), m_sourceAtlas.texture->pixelSize(), nullptr, cb, rhi);
+        sky.draw(SkyProgram::View::CubeAtlas, m_sourceAtlas.target.get(), m_sourceAtlas.texture->pixelSize(), nullptr,
+                 cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         cubeatlas::copyToCube(rub, m_sourceAtlas.texture.get(), m_sourceAtlas.edge, m_sourceCube.get(), 0);
         rub->generateMips(m_sourceCube.get());

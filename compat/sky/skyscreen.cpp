@@ -54,10 +54,7 @@ QMatrix4x4 sparseToOutputClip(QSize output, QSize sparse, int patternSize, QPoin
     float sx, ox, sy, oy;
     axis(output.width(), sparse.width(), phase.x(), &sx, &ox);
     axis(output.height(), sparse.height(), phase.y(), &sy, &oy);
-    return QMatrix4x4(sx, 0, 0, ox,
-                      0, sy, 0, oy,
-                      0, 0, 1, 0,
-                      0, 0, 0, 1);
+    return QMatrix4x4(sx, 0, 0, ox, 0, sy, 0, oy, 0, 0, 1, 0, 0, 0, 0, 1);
 }
 
 // The view direction through the output's centre and through a corner, for telling a
@@ -88,9 +85,10 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
         m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
         m_historyRts[i]->setRenderPassDescriptor(rp);
-        if (!extkit::createOrReport(m_history[i].get(), skyTargetDescription(size, "screen-space sky texture"), &m_diagnostics)
-            || !extkit::createOrReport(m_historyRts[i].get(), skyTargetDescription(size, "screen-space sky render target"),
-                                       &m_diagnostics)) {
+        if (!extkit::createOrReport(m_history[i].get(), skyTargetDescription(size, "screen-space sky texture"),
+                                    &m_diagnostics)
+            || !extkit::createOrReport(m_historyRts[i].get(),
+                                       skyTargetDescription(size, "screen-space sky render target"), &m_diagnostics)) {
             m_historyRts = {};
             m_history = {};
             return false;
@@ -102,9 +100,10 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
     m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
     m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
     m_marchedRt->setRenderPassDescriptor(rp);
-    bool ok = extkit::createOrReport(m_marched.get(), skyTargetDescription(sparse, "sparse sky march texture"), &m_diagnostics)
-            && extkit::createOrReport(m_marchedRt.get(), skyTargetDescription(sparse, "sparse sky march render target"),
-                                      &m_diagnostics);
+    bool ok = extkit::createOrReport(m_marched.get(), skyTargetDescription(sparse, "sparse sky march texture"),
+                                     &m_diagnostics)
+              && extkit::createOrReport(m_marchedRt.get(),
+                                        skyTargetDescription(sparse, "sparse sky march render target"), &m_diagnostics);
     if (ok && !m_reprojectPipeline) {
         static const QShader reproject = bakeSkyShader("skyreproject.frag");
         m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
@@ -113,19 +112,24 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         ok = extkit::createOrReport(m_reprojectUbo.get(),
                                     QStringLiteral("a %1-byte reprojection uniform buffer").arg(sizeof(ReprojectBlock)),
                                     &m_diagnostics)
-                && extkit::createOrReport(m_linearSampler.get(), QStringLiteral("a reprojection sampler"), &m_diagnostics);
+             && extkit::createOrReport(m_linearSampler.get(), QStringLiteral("a reprojection sampler"), &m_diagnostics);
         std::unique_ptr<QRhiShaderResourceBindings> layout;
         if (ok) {
             layout.reset(rhi->newShaderResourceBindings());
             layout->setBindings({
-                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
-                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
-                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[0].get(), m_linearSampler.get()),
+                QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
+                                                         m_reprojectUbo.get()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(),
+                                                          m_linearSampler.get()),
+                QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
+                                                          m_history[0].get(), m_linearSampler.get()),
             });
-            ok = extkit::createOrReport(layout.get(), QStringLiteral("a reprojection binding set of 3 bindings"), &m_diagnostics);
+            ok = extkit::createOrReport(layout.get(), QStringLiteral("a reprojection binding set of 3 bindings"),
+                                        &m_diagnostics);
         }
         if (ok) {
-            m_reprojectPipeline.reset(extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics));
+            m_reprojectPipeline.reset(
+                extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics));
             ok = m_reprojectPipeline != nullptr;
         }
     }
@@ -134,11 +138,13 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
         m_reprojectSrbs[i]->setBindings({
             QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
-            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(), m_linearSampler.get()),
-            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, m_history[1 - i].get(), m_linearSampler.get()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(),
+                                                      m_linearSampler.get()),
+            QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
+                                                      m_history[1 - i].get(), m_linearSampler.get()),
         });
-        ok = extkit::createOrReport(m_reprojectSrbs[i].get(), QStringLiteral("a reprojection binding set of 3 bindings"),
-                                    &m_diagnostics);
+        ok = extkit::createOrReport(m_reprojectSrbs[i].get(),
+                                    QStringLiteral("a reprojection binding set of 3 bindings"), &m_diagnostics);
     }
     if (!ok) {
         // Without the sparse path the sky is marched in full every frame.
@@ -186,7 +192,8 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
     } else {
         const QPoint phase = patternPhase(patternSize, m_frame);
         const QSize marchedSize = m_marched->pixelSize();
-        sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase), cameraPosition);
+        sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
+                            cameraPosition);
         ReprojectBlock rb {};
         std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
         const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();

@@ -27,8 +27,8 @@ public:
 
     // This frame's sky for a view of `size` texels; null when the sky program is not
     // usable or a texture was refused. Outside any pass.
-    QRhiTexture *render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi, QSize size,
-                        const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition, int patternSize);
+    QRhiTexture *render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi, QSize size, const QMatrix4x4 &worldFromClip,
+                        const QVector3D &cameraPosition, int patternSize);
     // The sky changed since the last frame (reprojected pixels are clamped to their marched
     // neighbours in the next frame).
     void skyChanged() { m_skyChanged = true; }

@@ -10,12 +10,12 @@
 namespace compat {
 
 namespace {
-const QString ShaderFolder = QStringLiteral("/qt/qml/Quick3DCompat/sky/shaders/");
+const QString shaderFolder = QStringLiteral("/qt/qml/Quick3DCompat/sky/shaders/");
 }
 
 QShader bakeSkyShader(const char *file)
 {
-    const QUrl url(QStringLiteral("qrc:") + ShaderFolder + QLatin1String(file));
+    const QUrl url(QStringLiteral("qrc:") + shaderFolder + QLatin1String(file));
     const extkit::ShaderSource source = extkit::ShaderSource::load(url);
     if (!source.isValid()) {
         qWarning("Quick3DCompat: %s", qPrintable(source.errorString()));
@@ -23,13 +23,14 @@ QShader bakeSkyShader(const char *file)
     }
     const extkit::ShaderBakeResult r = extkit::ShaderCache::bake(source.code(), QShader::FragmentStage);
     if (!r.ok())
-        qWarning("Quick3DCompat: %s:\n%s", file, qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
+        qWarning("Quick3DCompat: %s:\n%s", file,
+                 qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
     return r.shader;
 }
 
 QByteArray skyShaderText(const char *file)
 {
-    QFile f(QLatin1Char(':') + ShaderFolder + QLatin1String(file));
+    QFile f(QLatin1Char(':') + shaderFolder + QLatin1String(file));
     if (!f.open(QIODevice::ReadOnly))
         qWarning("Quick3DCompat: cannot read %s", file);
     return f.readAll();

@@ -48,8 +48,7 @@ QList<SkyUpdateSchedule::Step> SkyUpdateSchedule::takeFrame()
     // A step runs in the frame where at least half of it falls; every frame runs one.
     const bool last = m_frames == 0 || m_frame >= m_frames;
     const double target = m_cost * m_frame / qMax(1, m_frames);
-    while (m_next < m_steps.size()
-           && (run.isEmpty() || last || m_done + m_steps.at(m_next).cost * 0.5 <= target)) {
+    while (m_next < m_steps.size() && (run.isEmpty() || last || m_done + m_steps.at(m_next).cost * 0.5 <= target)) {
         run.append(m_steps.at(m_next));
         m_done += m_steps.at(m_next).cost;
         ++m_next;

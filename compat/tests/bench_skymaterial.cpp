@@ -8,7 +8,7 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtTest>
 
-class bench_SkyMaterial : public QObject
+class SkyMaterialBenchmark : public QObject
 {
     Q_OBJECT
 private slots:
@@ -23,7 +23,7 @@ private:
     QObject *m_sky = nullptr;
 };
 
-void bench_SkyMaterial::initTestCase()
+void SkyMaterialBenchmark::initTestCase()
 {
     QVERIFY(m_fixture.load(QUrl(QStringLiteral("qrc:/skybench/ViewerScene.qml"))));
     m_sky = m_fixture.root()->findChild<QObject *>("sky");
@@ -31,7 +31,7 @@ void bench_SkyMaterial::initTestCase()
     QVERIFY(m_fixture.waitFrames(10));
 }
 
-double bench_SkyMaterial::msPerFrame(int frames)
+double SkyMaterialBenchmark::msPerFrame(int frames)
 {
     m_fixture.waitFrames(8);   // settle after a change
     QElapsedTimer t;
@@ -40,7 +40,7 @@ double bench_SkyMaterial::msPerFrame(int frames)
     return double(t.nsecsElapsed()) / 1e6 / frames;
 }
 
-void bench_SkyMaterial::frameTimes()
+void SkyMaterialBenchmark::frameTimes()
 {
     QObject *root = m_fixture.root();
     auto sweep = [&](bool on) { root->setProperty("sweeping", on); };
@@ -100,5 +100,5 @@ void bench_SkyMaterial::frameTimes()
     sweep(false);
 }
 
-QTEST_MAIN(bench_SkyMaterial)
+QTEST_MAIN(SkyMaterialBenchmark)
 #include "bench_skymaterial.moc"

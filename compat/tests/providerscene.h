@@ -26,9 +26,9 @@ public:
                 return false;
             f.write(it.value());
         }
-        const QByteArray doc =
-                "import QtQuick\nimport QtQuick3D\nimport Quick3DCompat\n" + imports +
-                "Window {\n"
+        const QByteArray doc
+            = "import QtQuick\nimport QtQuick3D\nimport Quick3DCompat\n" + imports
+              + "Window {\n"
                 "    width: 64; height: 64; visible: true; color: \"black\"\n"
                 "    View3D {\n"
                 "        anchors.fill: parent\n"
@@ -37,9 +37,9 @@ public:
                 "        OrthographicCamera { id: cam; z: 100 }\n"
                 "        Model { source: \"#Rectangle\"; scale: Qt.vector3d(0.64, 0.64, 1)\n"
                 "            materials: PrincipledMaterial { lighting: PrincipledMaterial.NoLighting\n"
-                "                baseColorMap: Texture { textureProvider: " + shown + " } } }\n"
-                + body +
-                "    }\n"
+                "                baseColorMap: Texture { textureProvider: "
+              + shown + " } } }\n" + body
+              + "    }\n"
                 "}\n";
         QFile f(m_dir.filePath(QStringLiteral("scene.qml")));
         if (!f.open(QIODevice::WriteOnly))

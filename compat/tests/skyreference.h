@@ -56,8 +56,8 @@ inline QVector3D probeLight(const QVector3D &radiance, float probeExposure = 1.0
 }
 
 // First hit of the ray origin + t * dir (dir unit) with a sphere; the unit normal there.
-inline std::optional<QVector3D> sphereNormal(const QVector3D &origin, const QVector3D &dir,
-                                             const QVector3D &centre, float radius, QVector3D *hit = nullptr)
+inline std::optional<QVector3D> sphereNormal(const QVector3D &origin, const QVector3D &dir, const QVector3D &centre,
+                                             float radius, QVector3D *hit = nullptr)
 {
     const QVector3D oc = origin - centre;
     const float b = QVector3D::dotProduct(oc, dir);

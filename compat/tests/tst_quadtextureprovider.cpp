@@ -31,7 +31,10 @@ public:
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 2; ++x) {
                     char *t = data.data() + ((z * 2 + y) * 2 + x) * 4;
-                    t[0] = char(x * 255); t[1] = char(y * 255); t[2] = char(z * 255); t[3] = char(255);
+                    t[0] = char(x * 255);
+                    t[1] = char(y * 255);
+                    t[2] = char(z * 255);
+                    t[3] = char(255);
                 }
         setTextureData(data);
     }
@@ -62,9 +65,21 @@ int sceneReferences(QObject *texture)
 class MessageLog
 {
 public:
-    MessageLog() { s_current = this; s_previous = qInstallMessageHandler(&MessageLog::handle); }
-    ~MessageLog() { qInstallMessageHandler(s_previous); s_current = nullptr; }
-    QStringList ours() const { QMutexLocker lock(&m_mutex); return m_warnings; }
+    MessageLog()
+    {
+        s_current = this;
+        s_previous = qInstallMessageHandler(&MessageLog::handle);
+    }
+    ~MessageLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
+    }
+    QStringList ours() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_warnings;
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -88,19 +103,19 @@ QByteArray quadShader(const QByteArray &body)
 
 bool fuzzyTexel(const QVector4D &a, const QVector4D &b, float tol)
 {
-    return std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol
-            && std::abs(a.z() - b.z()) <= tol && std::abs(a.w() - b.w()) <= tol;
+    return std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol && std::abs(a.z() - b.z()) <= tol
+           && std::abs(a.w() - b.w()) <= tol;
 }
 
 QByteArray text(const QVector4D &v)
 {
     return QByteArray("(") + QByteArray::number(v.x()) + ", " + QByteArray::number(v.y()) + ", "
-            + QByteArray::number(v.z()) + ", " + QByteArray::number(v.w()) + ")";
+           + QByteArray::number(v.z()) + ", " + QByteArray::number(v.w()) + ")";
 }
 
 } // namespace
 
-class tst_QuadTextureProvider : public QObject
+class QuadTextureProviderTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -124,13 +139,13 @@ private slots:
     void gpuResourceFailureReported();
 };
 
-void tst_QuadTextureProvider::initTestCase()
+void QuadTextureProviderTest::initTestCase()
 {
     qmlRegisterType<TestVolume>("CompatTest", 1, 0, "TestVolume");
     qmlRegisterType<CountingTexture>("CompatTest", 1, 0, "CountingTexture");
 }
 
-void tst_QuadTextureProvider::texelCentres_data()
+void QuadTextureProviderTest::texelCentres_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -140,14 +155,14 @@ void tst_QuadTextureProvider::texelCentres_data()
     QTest::newRow("128x128 RGBA16F") << 128 << 128 << QByteArray("Buffer.RGBA16F");
 }
 
-void tst_QuadTextureProvider::texelCentres()
+void QuadTextureProviderTest::texelCentres()
 {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QByteArray, format);
     ProviderScene scene;
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"uv.frag\"; width: " + QByteArray::number(width)
-                       + "; height: " + QByteArray::number(height) + "; format: " + format + " }\n",
+                           + "; height: " + QByteArray::number(height) + "; format: " + format + " }\n",
                        { { "uv.frag", quadShader("FRAGCOLOR = vec4(INPUT_UV, OUTPUT_SIZE / 1024.0);") } }, "p"));
     const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QCOMPARE(t.width, width);
@@ -159,72 +174,92 @@ void tst_QuadTextureProvider::texelCentres()
             const QVector4D expected((x + 0.5f) / width, (y + 0.5f) / height, width / 1024.0f, height / 1024.0f);
             QVERIFY2(fuzzyTexel(t.at(x, y), expected, tol),
                      QByteArray("texel " + QByteArray::number(x) + "," + QByteArray::number(y) + ": " + text(t.at(x, y))
-                                + " expected " + text(expected)).constData());
+                                + " expected " + text(expected))
+                         .constData());
         }
     }
     // [1,1] is the top right texel.
     QVERIFY(t.at(width - 1, height - 1).x() > 0.5f && t.at(width - 1, height - 1).y() > 0.5f);
 }
 
-void tst_QuadTextureProvider::uniformTypes_data()
+void QuadTextureProviderTest::uniformTypes_data()
 {
     QTest::addColumn<QByteArray>("declaration");
     QTest::addColumn<QByteArray>("expression");
     QTest::addColumn<QVector4D>("expected");
 
     const float grey = pixels::linearFromSrgb(128 / 255.0f);
-    QTest::newRow("real") << QByteArray("property real v: 0.25") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.25f, 0, 0, 1);
-    QTest::newRow("real, negative and large") << QByteArray("property real v: -1234.5") << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(-1234.5f, 0, 0, 1);
-    QTest::newRow("int") << QByteArray("property int v: 7") << QByteArray("vec4(float(v), float(v / 2), 0.0, 1.0)") << QVector4D(7, 3, 0, 1);
-    QTest::newRow("bool true") << QByteArray("property bool v: true") << QByteArray("vec4(v ? 1.0 : 0.5, 0.0, 0.0, 1.0)") << QVector4D(1, 0, 0, 1);
-    QTest::newRow("bool false") << QByteArray("property bool v: false") << QByteArray("vec4(v ? 1.0 : 0.5, 0.0, 0.0, 1.0)") << QVector4D(0.5f, 0, 0, 1);
-    QTest::newRow("vector2d") << QByteArray("property vector2d v: Qt.vector2d(0.1, 0.2)") << QByteArray("vec4(v, 0.0, 1.0)") << QVector4D(0.1f, 0.2f, 0, 1);
-    QTest::newRow("vector3d") << QByteArray("property vector3d v: Qt.vector3d(0.1, 0.2, 0.3)") << QByteArray("vec4(v, 1.0)") << QVector4D(0.1f, 0.2f, 0.3f, 1);
-    QTest::newRow("vector4d") << QByteArray("property vector4d v: Qt.vector4d(2.8722e-24, 0.2, 0.3, 0.4)") << QByteArray("vec4(v.x * 1e24, v.yzw)") << QVector4D(2.8722f, 0.2f, 0.3f, 0.4f);
-    QTest::newRow("color, linear") << QByteArray("property color v: Qt.rgba(128 / 255, 1, 0, 0.5)") << QByteArray("v") << QVector4D(grey, 1, 0, 0.5f);
-    QTest::newRow("matrix4x4, column-major") << QByteArray("property matrix4x4 v: Qt.matrix4x4(0.11, 0.12, 0.13, 0.14, 0.21, 0.22, 0.23, 0.24, 0.31, 0.32, 0.33, 0.34, 0.41, 0.42, 0.43, 0.44)")
-                                   << QByteArray("vec4(v[0][1], v[1][0], v[3][2], v[2][3])") << QVector4D(0.21f, 0.12f, 0.34f, 0.43f);
-    QTest::newRow("Texture with 3D data as sampler3D")
-            << QByteArray("property Texture v: Texture { textureData: TestVolume {}\n        minFilter: Texture.Nearest; magFilter: Texture.Nearest }")
-            << QByteArray("vec4(texture(v, vec3(0.75, 0.25, 0.75)).rgb, 1.0)") << QVector4D(1, 0, 1, 1);
-    QTest::newRow("unset Texture samples black") << QByteArray("property Texture v")
-            << QByteArray("vec4(texture(v, vec2(0.5)).rgb, 1.0)") << QVector4D(0, 0, 0, 1);
-    QTest::newRow("non-uniform types are skipped") << QByteArray("property string s: \"x\"; property var w: 3; property Node n: Node {}; property real v: 0.5")
-            << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.5f, 0, 0, 1);
+    QTest::newRow("real") << QByteArray("property real v: 0.25") << QByteArray("vec4(v, 0.0, 0.0, 1.0)")
+                          << QVector4D(0.25f, 0, 0, 1);
+    QTest::newRow("real, negative and large") << QByteArray("property real v: -1234.5")
+                                              << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(-1234.5f, 0, 0, 1);
+    QTest::newRow("int") << QByteArray("property int v: 7") << QByteArray("vec4(float(v), float(v / 2), 0.0, 1.0)")
+                         << QVector4D(7, 3, 0, 1);
+    QTest::newRow("bool true") << QByteArray("property bool v: true")
+                               << QByteArray("vec4(v ? 1.0 : 0.5, 0.0, 0.0, 1.0)") << QVector4D(1, 0, 0, 1);
+    QTest::newRow("bool false") << QByteArray("property bool v: false")
+                                << QByteArray("vec4(v ? 1.0 : 0.5, 0.0, 0.0, 1.0)") << QVector4D(0.5f, 0, 0, 1);
+    QTest::newRow("vector2d") << QByteArray("property vector2d v: Qt.vector2d(0.1, 0.2)")
+                              << QByteArray("vec4(v, 0.0, 1.0)") << QVector4D(0.1f, 0.2f, 0, 1);
+    QTest::newRow("vector3d") << QByteArray("property vector3d v: Qt.vector3d(0.1, 0.2, 0.3)")
+                              << QByteArray("vec4(v, 1.0)") << QVector4D(0.1f, 0.2f, 0.3f, 1);
+    QTest::newRow("vector4d") << QByteArray("property vector4d v: Qt.vector4d(2.8722e-24, 0.2, 0.3, 0.4)")
+                              << QByteArray("vec4(v.x * 1e24, v.yzw)") << QVector4D(2.8722f, 0.2f, 0.3f, 0.4f);
+    QTest::newRow("color, linear") << QByteArray("property color v: Qt.rgba(128 / 255, 1, 0, 0.5)") << QByteArray("v")
+                                   << QVector4D(grey, 1, 0, 0.5f);
+    QTest::newRow("matrix4x4, column-major") << QByteArray(
+        "property matrix4x4 v: Qt.matrix4x4(0.11, 0.12, 0.13, 0.14, 0.21, 0.22, 0.23, 0.24, 0.31, 0.32, 0.33, 0.34, 0.41, 0.42, 0.43, 0.44)")
+                                             << QByteArray("vec4(v[0][1], v[1][0], v[3][2], v[2][3])")
+                                             << QVector4D(0.21f, 0.12f, 0.34f, 0.43f);
+    QTest::newRow("Texture with 3D data as sampler3D") << QByteArray(
+        "property Texture v: Texture { textureData: TestVolume {}\n        minFilter: Texture.Nearest; magFilter: Texture.Nearest }")
+                                                       << QByteArray(
+                                                              "vec4(texture(v, vec3(0.75, 0.25, 0.75)).rgb, 1.0)")
+                                                       << QVector4D(1, 0, 1, 1);
+    QTest::newRow("unset Texture samples black")
+        << QByteArray("property Texture v") << QByteArray("vec4(texture(v, vec2(0.5)).rgb, 1.0)")
+        << QVector4D(0, 0, 0, 1);
+    QTest::newRow("non-uniform types are skipped")
+        << QByteArray("property string s: \"x\"; property var w: 3; property Node n: Node {}; property real v: 0.5")
+        << QByteArray("vec4(v, 0.0, 0.0, 1.0)") << QVector4D(0.5f, 0, 0, 1);
 }
 
-void tst_QuadTextureProvider::uniformTypes()
+void QuadTextureProviderTest::uniformTypes()
 {
     QFETCH(QByteArray, declaration);
     QFETCH(QByteArray, expression);
     QFETCH(QVector4D, expected);
     ProviderScene scene;
-    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"u.frag\"; width: 4; height: 4; format: Buffer.RGBA32F\n    "
-                       + declaration + " }\n",
-                       { { "u.frag", quadShader("FRAGCOLOR = " + expression + ";") } }, "p", "import CompatTest\n"));
+    QVERIFY(scene.load(
+        "QuadTextureProvider { id: p; fragmentShader: \"u.frag\"; width: 4; height: 4; format: Buffer.RGBA32F\n    "
+            + declaration + " }\n",
+        { { "u.frag", quadShader("FRAGCOLOR = " + expression + ";") } }, "p", "import CompatTest\n"));
     const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QVERIFY(!t.isNull());
     const float tol = 1e-5f + 1e-6f * std::abs(expected.x());
     QVERIFY2(fuzzyTexel(t.at(1, 2), expected, qMax(tol, 2e-3f)), text(t.at(1, 2)).constData());
 }
 
-void tst_QuadTextureProvider::chainedProviderSameFrame_data()
+void QuadTextureProviderTest::chainedProviderSameFrame_data()
 {
     QTest::addColumn<bool>("readerFirst");
     QTest::newRow("reader declared first") << true;
     QTest::newRow("input declared first") << false;
 }
 
-void tst_QuadTextureProvider::chainedProviderSameFrame()
+void QuadTextureProviderTest::chainedProviderSameFrame()
 {
     QFETCH(bool, readerFirst);
-    const QByteArray input = "QuadTextureProvider { id: a; fragmentShader: \"a.frag\"; width: 4; height: 4; format: Buffer.RGBA16F; property real level: 0.25 }\n";
-    const QByteArray reader = "QuadTextureProvider { id: b; fragmentShader: \"b.frag\"; width: 4; height: 4; format: Buffer.RGBA16F\n"
-                              "    property Texture src: Texture { textureProvider: a; minFilter: Texture.Nearest; magFilter: Texture.Nearest } }\n";
+    const QByteArray input
+        = "QuadTextureProvider { id: a; fragmentShader: \"a.frag\"; width: 4; height: 4; format: Buffer.RGBA16F; property real level: 0.25 }\n";
+    const QByteArray reader
+        = "QuadTextureProvider { id: b; fragmentShader: \"b.frag\"; width: 4; height: 4; format: Buffer.RGBA16F\n"
+          "    property Texture src: Texture { textureProvider: a; minFilter: Texture.Nearest; magFilter: Texture.Nearest } }\n";
     ProviderScene scene;
     QVERIFY(scene.load(readerFirst ? reader + input : input + reader,
                        { { "a.frag", quadShader("FRAGCOLOR = vec4(level, INPUT_UV, 1.0);") },
-                         { "b.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV) * vec4(2.0, 1.0, 1.0, 1.0);") } }, "b"));
+                         { "b.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV) * vec4(2.0, 1.0, 1.0, 1.0);") } },
+                       "b"));
     QQuickWindow *window = scene.fixture().window();
     QObject *a = scene.byId("a");
     QObject *b = scene.byId("b");
@@ -242,13 +277,15 @@ void tst_QuadTextureProvider::chainedProviderSameFrame()
     }
 }
 
-void tst_QuadTextureProvider::rendersOnlyOnChange()
+void QuadTextureProviderTest::rendersOnlyOnChange()
 {
     ProviderScene scene;
-    QVERIFY(scene.load("QuadTextureProvider { id: a; fragmentShader: \"a.frag\"; width: 4; height: 4; property real level: 0.25; property real unused: 1 }\n"
-                       "QuadTextureProvider { id: b; fragmentShader: \"b.frag\"; width: 4; height: 4; property Texture src: Texture { textureProvider: a } }\n",
-                       { { "a.frag", quadShader("FRAGCOLOR = vec4(level);") },
-                         { "b.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV);") } }, "b"));
+    QVERIFY(scene.load(
+        "QuadTextureProvider { id: a; fragmentShader: \"a.frag\"; width: 4; height: 4; property real level: 0.25; property real unused: 1 }\n"
+        "QuadTextureProvider { id: b; fragmentShader: \"b.frag\"; width: 4; height: 4; property Texture src: Texture { textureProvider: a } }\n",
+        { { "a.frag", quadShader("FRAGCOLOR = vec4(level);") },
+          { "b.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV);") } },
+        "b"));
     QuickFixture &f = scene.fixture();
     QObject *a = scene.byId("a");
     QObject *b = scene.byId("b");
@@ -280,17 +317,18 @@ void tst_QuadTextureProvider::rendersOnlyOnChange()
 // once, however often its properties change, and gives both back when it goes. (Every change
 // of any declared property used to take another reference and reconnect every signal: a
 // sun direction changing every frame leaked a reference per frame.)
-void tst_QuadTextureProvider::textureReferencesBalanced()
+void QuadTextureProviderTest::textureReferencesBalanced()
 {
     ProviderScene scene;
-    QVERIFY(scene.load("QuadTextureProvider { id: source; fragmentShader: \"p.frag\"; width: 4; height: 4 }\n"
-                       "Texture { id: first; textureProvider: source }\n"
-                       "CountingTexture { id: second; textureProvider: source }\n"
-                       "Node { id: holder }\n"
-                       "Component { id: reader\n"
-                       "    QuadTextureProvider { fragmentShader: \"p.frag\"; width: 4; height: 4\n"
-                       "        property real level: 0; property Texture src: first; property Texture again: second } }\n",
-                       { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "source", "import CompatTest\n"));
+    QVERIFY(
+        scene.load("QuadTextureProvider { id: source; fragmentShader: \"p.frag\"; width: 4; height: 4 }\n"
+                   "Texture { id: first; textureProvider: source }\n"
+                   "CountingTexture { id: second; textureProvider: source }\n"
+                   "Node { id: holder }\n"
+                   "Component { id: reader\n"
+                   "    QuadTextureProvider { fragmentShader: \"p.frag\"; width: 4; height: 4\n"
+                   "        property real level: 0; property Texture src: first; property Texture again: second } }\n",
+                   { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "source", "import CompatTest\n"));
     QuickFixture &f = scene.fixture();
     QObject *first = scene.byId("first");
     auto *second = scene.fixture().byId<CountingTexture>("second");
@@ -337,25 +375,23 @@ void tst_QuadTextureProvider::textureReferencesBalanced()
     QVERIFY(second->disconnects - disconnects >= connects - connectsBefore);   // nothing of the reader's stays
 }
 
-void tst_QuadTextureProvider::compileErrorReported_data()
+void QuadTextureProviderTest::compileErrorReported_data()
 {
     QTest::addColumn<QByteArray>("mainShader");
     QTest::addColumn<QByteArray>("included");
     QTest::addColumn<QString>("expectedLocation");
-    QTest::newRow("error in the shader")
-            << quadShader("    float x = 1.0;\n    FRAGCOLOR = vec4(undeclaredThing);") << QByteArray()
-            << QStringLiteral("bad.frag:4:");
+    QTest::newRow("error in the shader") << quadShader("    float x = 1.0;\n    FRAGCOLOR = vec4(undeclaredThing);")
+                                         << QByteArray() << QStringLiteral("bad.frag:4:");
     QTest::newRow("error in an included file")
-            << QByteArray("#include \"lib/common.glsl\"\n") + quadShader("    FRAGCOLOR = vec4(helper());")
-            << QByteArray("// helpers\nfloat helper()\n{\n    return missingValue;\n}\n")
-            << QStringLiteral("lib/common.glsl:4:");
+        << QByteArray("#include \"lib/common.glsl\"\n") + quadShader("    FRAGCOLOR = vec4(helper());")
+        << QByteArray("// helpers\nfloat helper()\n{\n    return missingValue;\n}\n")
+        << QStringLiteral("lib/common.glsl:4:");
     QTest::newRow("line after an include")
-            << QByteArray("#include \"lib/common.glsl\"\n") + quadShader("    FRAGCOLOR = vec4(helper() + nope);")
-            << QByteArray("float helper() { return 1.0; }\n")
-            << QStringLiteral("bad.frag:4:");
+        << QByteArray("#include \"lib/common.glsl\"\n") + quadShader("    FRAGCOLOR = vec4(helper() + nope);")
+        << QByteArray("float helper() { return 1.0; }\n") << QStringLiteral("bad.frag:4:");
 }
 
-void tst_QuadTextureProvider::compileErrorReported()
+void QuadTextureProviderTest::compileErrorReported()
 {
     QFETCH(QByteArray, mainShader);
     QFETCH(QByteArray, included);
@@ -365,7 +401,8 @@ void tst_QuadTextureProvider::compileErrorReported()
         files.insert("lib/common.glsl", included);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(expectedLocation) + " error: .*"));
     ProviderScene scene;
-    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"bad.frag\"; width: 4; height: 4 }\n", files, "p"));
+    QVERIFY(
+        scene.load("QuadTextureProvider { id: p; fragmentShader: \"bad.frag\"; width: 4; height: 4 }\n", files, "p"));
     // The program keeps running; the provider shows nothing.
     QVERIFY(scene.fixture().waitFrames(3));
     QCOMPARE(extkit::testing::renderCount(scene.byId("p")) >= 1, true);
@@ -374,39 +411,46 @@ void tst_QuadTextureProvider::compileErrorReported()
     QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));
 }
 
-void tst_QuadTextureProvider::shaderFileErrorsReported_data()
+void QuadTextureProviderTest::shaderFileErrorsReported_data()
 {
     QTest::addColumn<QString>("shaderName");
     QTest::addColumn<QByteArray>("included");
     QTest::addColumn<QString>("expected");   // regular expression of the warning
-    QTest::newRow("missing shader file") << QStringLiteral("nothere.frag") << QByteArray()
-            << QStringLiteral("QuadTextureProvider \"p\" .*: .*nothere\\.frag: cannot read shader file");
-    QTest::newRow("missing include") << QStringLiteral("p.frag") << QByteArray()
-            << QStringLiteral("QuadTextureProvider \"p\" .*: .*p\\.frag:1: .*lib/common\\.glsl: cannot read shader file");
+    QTest::newRow("missing shader file")
+        << QStringLiteral("nothere.frag") << QByteArray()
+        << QStringLiteral("QuadTextureProvider \"p\" .*: .*nothere\\.frag: cannot read shader file");
+    QTest::newRow("missing include")
+        << QStringLiteral("p.frag") << QByteArray()
+        << QStringLiteral("QuadTextureProvider \"p\" .*: .*p\\.frag:1: .*lib/common\\.glsl: cannot read shader file");
     QTest::newRow("include cycle") << QStringLiteral("p.frag") << QByteArray("#include \"../p.frag\"\n")
-            << QStringLiteral("QuadTextureProvider \"p\" .*: .*p\\.frag: include cycle");
+                                   << QStringLiteral("QuadTextureProvider \"p\" .*: .*p\\.frag: include cycle");
 }
 
-void tst_QuadTextureProvider::shaderFileErrorsReported()
+void QuadTextureProviderTest::shaderFileErrorsReported()
 {
     QFETCH(QString, shaderName);
     QFETCH(QByteArray, included);
     QFETCH(QString, expected);
-    QMap<QString, QByteArray> files { { "p.frag", "#include \"lib/common.glsl\"\n" + quadShader("FRAGCOLOR = vec4(1.0);") } };
+    QMap<QString, QByteArray> files { { "p.frag",
+                                        "#include \"lib/common.glsl\"\n" + quadShader("FRAGCOLOR = vec4(1.0);") } };
     if (!included.isEmpty())
         files.insert("lib/common.glsl", included);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(expected));
     ProviderScene scene;
-    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"" + shaderName.toUtf8() + "\"; width: 4; height: 4 }\n", files, "p"));
+    QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"" + shaderName.toUtf8()
+                           + "\"; width: 4; height: 4 }\n",
+                       files, "p"));
     QVERIFY(scene.fixture().waitFrames(3));
     const TexelImage t = extkit::testing::readTexels(scene.fixture().window(), scene.byId("p"));
     QVERIFY(!t.isNull());
     QCOMPARE(t.at(0, 0), QVector4D(0, 0, 0, 1));   // black, not garbage
 }
 
-void tst_QuadTextureProvider::invalidSizeReported()
+void QuadTextureProviderTest::invalidSizeReported()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QuadTextureProvider \"p\" .*: cannot render a 0x4 texture of format RGBA8.*"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(
+                             "QuadTextureProvider \"p\" .*: cannot render a 0x4 texture of format RGBA8.*"));
     ProviderScene scene;
     QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"p.frag\"; width: 0; height: 4 }\n",
                        { { "p.frag", quadShader("FRAGCOLOR = vec4(1.0);") } }, "p"));
@@ -416,7 +460,7 @@ void tst_QuadTextureProvider::invalidSizeReported()
 
 // Every shader fault gives a warning that names the object, the file and a reason: a file
 // with nothing in it or without MAIN() used to leave the texture black with no reason given.
-void tst_QuadTextureProvider::shaderDiagnostics_data()
+void QuadTextureProviderTest::shaderDiagnostics_data()
 {
     QTest::addColumn<QByteArray>("shader");
     QTest::addColumn<QString>("expected");   // regular expression of the one warning
@@ -424,12 +468,13 @@ void tst_QuadTextureProvider::shaderDiagnostics_data()
     QTest::newRow("empty file") << QByteArray() << object + "the shader file is empty";
     QTest::newRow("only white space") << QByteArray("\n   \n\t\n") << object + "the shader file is empty";
     QTest::newRow("no MAIN") << QByteArray("float helper() { return 1.0; }\n")
-            << object + "shader failed to compile:\n.*MAIN";
+                             << object + "shader failed to compile:\n.*MAIN";
     QTest::newRow("only a comment") << QByteArray("// to be written\n") << object + "shader failed to compile:\n.*MAIN";
-    QTest::newRow("syntax error") << quadShader("    FRAGCOLOR = vec4(1.0)") << object + "shader failed to compile:\n.*p\\.frag:4: error: ";
+    QTest::newRow("syntax error") << quadShader("    FRAGCOLOR = vec4(1.0)")
+                                  << object + "shader failed to compile:\n.*p\\.frag:4: error: ";
 }
 
-void tst_QuadTextureProvider::shaderDiagnostics()
+void QuadTextureProviderTest::shaderDiagnostics()
 {
     QFETCH(QByteArray, shader);
     QFETCH(QString, expected);
@@ -449,19 +494,20 @@ void tst_QuadTextureProvider::shaderDiagnostics()
 // Two objects that use the same broken file each say so, once, even when they rebuild their
 // program (a new format needs a new pipeline); warnings used to be de-duplicated by their
 // text across the whole process.
-void tst_QuadTextureProvider::sameBrokenFileReportedByEachObject()
+void QuadTextureProviderTest::sameBrokenFileReportedByEachObject()
 {
     QStringList warnings;
     {
         MessageLog log;
         ProviderScene scene;
-        QVERIFY(scene.load("QuadTextureProvider { id: p; fragmentShader: \"broken.frag\"; width: 4; height: 4 }\n"
-                           "QuadTextureProvider { id: q; fragmentShader: \"broken.frag\"; width: 4; height: 4; property real level: 1 }\n"
-                           "QuadTextureProvider { id: r; fragmentShader: \"empty.frag\"; width: 4; height: 4 }\n"
-                           "QuadTextureProvider { id: s; fragmentShader: \"empty.frag\"; width: 4; height: 4 }\n"
-                           "Model { source: \"#Rectangle\"; materials: PrincipledMaterial { baseColorMap: Texture { textureProvider: q } } }\n"
-                           "Texture { textureProvider: r } Texture { textureProvider: s }\n",
-                           { { "broken.frag", quadShader("    FRAGCOLOR = vec4(nothing);") }, { "empty.frag", QByteArray() } }, "p"));
+        QVERIFY(scene.load(
+            "QuadTextureProvider { id: p; fragmentShader: \"broken.frag\"; width: 4; height: 4 }\n"
+            "QuadTextureProvider { id: q; fragmentShader: \"broken.frag\"; width: 4; height: 4; property real level: 1 }\n"
+            "QuadTextureProvider { id: r; fragmentShader: \"empty.frag\"; width: 4; height: 4 }\n"
+            "QuadTextureProvider { id: s; fragmentShader: \"empty.frag\"; width: 4; height: 4 }\n"
+            "Model { source: \"#Rectangle\"; materials: PrincipledMaterial { baseColorMap: Texture { textureProvider: q } } }\n"
+            "Texture { textureProvider: r } Texture { textureProvider: s }\n",
+            { { "broken.frag", quadShader("    FRAGCOLOR = vec4(nothing);") }, { "empty.frag", QByteArray() } }, "p"));
         QVERIFY(scene.fixture().waitFrames(3));
         for (const char *id : { "p", "q" }) {
             scene.byId(id)->setProperty("format", 2);   // RGBA16F: a new render pass, the program again
@@ -471,14 +517,17 @@ void tst_QuadTextureProvider::sameBrokenFileReportedByEachObject()
         QVERIFY(scene.fixture().waitFrames(4));
         warnings = log.ours();
     }
-    const QStringList expected = { QStringLiteral("\"p\".*broken\\.frag: shader failed to compile:\n.*broken\\.frag:3: error: "),
-                                   QStringLiteral("\"q\".*broken\\.frag: shader failed to compile:\n.*broken\\.frag:3: error: "),
-                                   QStringLiteral("\"r\".*empty\\.frag: the shader file is empty"),
-                                   QStringLiteral("\"s\".*empty\\.frag: the shader file is empty") };
+    const QStringList expected
+        = { QStringLiteral("\"p\".*broken\\.frag: shader failed to compile:\n.*broken\\.frag:3: error: "),
+            QStringLiteral("\"q\".*broken\\.frag: shader failed to compile:\n.*broken\\.frag:3: error: "),
+            QStringLiteral("\"r\".*empty\\.frag: the shader file is empty"),
+            QStringLiteral("\"s\".*empty\\.frag: the shader file is empty") };
     QCOMPARE(warnings.size(), expected.size());
     for (const QString &pattern : expected) {
         const QRegularExpression re(pattern);
-        QVERIFY2(std::count_if(warnings.cbegin(), warnings.cend(), [&](const QString &w) { return re.match(w).hasMatch(); }) == 1,
+        QVERIFY2(std::count_if(warnings.cbegin(), warnings.cend(),
+                               [&](const QString &w) { return re.match(w).hasMatch(); })
+                     == 1,
                  qPrintable(pattern + QStringLiteral(" in:\n") + warnings.join(QLatin1Char('\n'))));
     }
 }
@@ -487,7 +536,7 @@ void tst_QuadTextureProvider::sameBrokenFileReportedByEachObject()
 // for 16384 x 16384 RGBA32F) is reported once, with the object, size and format; nothing is
 // published, so a reader sees no texture; a working size afterwards renders. (The failure
 // used to pass silently and publish the incomplete texture.)
-void tst_QuadTextureProvider::gpuResourceFailureReported()
+void QuadTextureProviderTest::gpuResourceFailureReported()
 {
     MessageLog log;
     ProviderScene scene;
@@ -496,7 +545,8 @@ void tst_QuadTextureProvider::gpuResourceFailureReported()
                        "QuadTextureProvider { id: reader; fragmentShader: \"r.frag\"; width: 4; height: 4\n"
                        "    property Texture src: Texture { textureProvider: big } }\n",
                        { { "p.frag", quadShader("FRAGCOLOR = vec4(level, 0.25, 0.75, 1.0);") },
-                         { "r.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV) + vec4(0.0, 0.0, 0.0, 0.5);") } }, "reader"));
+                         { "r.frag", quadShader("FRAGCOLOR = texture(src, INPUT_UV) + vec4(0.0, 0.0, 0.0, 0.5);") } },
+                       "reader"));
     QuickFixture &f = scene.fixture();
     QObject *big = scene.byId("big");
     QObject *reader = scene.byId("reader");
@@ -511,8 +561,12 @@ void tst_QuadTextureProvider::gpuResourceFailureReported()
     QVERIFY2(fuzzyTexel(dark.at(1, 1), QVector4D(0, 0, 0, 1), 1e-3f), text(dark.at(1, 1)).constData());
     QStringList warnings = log.ours();
     QCOMPARE(warnings.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^QuadTextureProvider \"big\" \\(.*scene\\.qml\\): could not create a 16384x16384 RGBA32F "))
-                     .match(warnings.first()).hasMatch(), qPrintable(warnings.first()));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral(
+                     "^QuadTextureProvider \"big\" \\(.*scene\\.qml\\): could not create a 16384x16384 RGBA32F "))
+                 .match(warnings.first())
+                 .hasMatch(),
+             qPrintable(warnings.first()));
 
     big->setProperty("width", 8);
     big->setProperty("height", 8);
@@ -525,5 +579,5 @@ void tst_QuadTextureProvider::gpuResourceFailureReported()
     QCOMPARE(log.ours().size(), 1);   // recovered silently
 }
 
-QTEST_MAIN(tst_QuadTextureProvider)
+QTEST_MAIN(QuadTextureProviderTest)
 #include "tst_quadtextureprovider.moc"

@@ -13,7 +13,10 @@
 
 namespace {
 
-QVector3D rgb(const QVector4D &v) { return v.toVector3D(); }
+QVector3D rgb(const QVector4D &v)
+{
+    return v.toVector3D();
+}
 
 float maxDiff(const QVector3D &a, const QVector3D &b)
 {
@@ -23,12 +26,12 @@ float maxDiff(const QVector3D &a, const QVector3D &b)
 QByteArray text(const QVector3D &v)
 {
     return "(" + QByteArray::number(v.x(), 'f', 3) + ", " + QByteArray::number(v.y(), 'f', 3) + ", "
-            + QByteArray::number(v.z(), 'f', 3) + ")";
+           + QByteArray::number(v.z(), 'f', 3) + ")";
 }
 
 } // namespace
 
-class tst_SkyMaterial : public QObject
+class SkyMaterialTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -69,24 +72,27 @@ private:
 
 namespace {
 // The scene's spheres: mesh radius 50 scaled by 2.5, at x = -50 + 300 i, y = 325, z = 0.
-constexpr float SphereRadius = 125.0f;
-QVector3D sphereCentre(int i) { return QVector3D(-50.0f + 300.0f * i, 325.0f, 0.0f); }
+constexpr float sphereRadius = 125.0f;
+QVector3D sphereCentre(int i)
+{
+    return QVector3D(-50.0f + 300.0f * i, 325.0f, 0.0f);
+}
 // 8-bit read-back plus filtering differences.
-constexpr float PixelTolerance = 2.5f / 255.0f;
+constexpr float pixelTolerance = 2.5f / 255.0f;
 } // namespace
 
-void tst_SkyMaterial::init()
+void SkyMaterialTest::init()
 {
     m_fixture = std::make_unique<QuickFixture>();
     QVERIFY(load());
 }
 
-void tst_SkyMaterial::cleanup()
+void SkyMaterialTest::cleanup()
 {
     m_fixture.reset();
 }
 
-bool tst_SkyMaterial::load()
+bool SkyMaterialTest::load()
 {
     if (!m_fixture->load(QUrl(QStringLiteral("qrc:/skytest/SkyScene.qml"))))
         return false;
@@ -97,15 +103,16 @@ bool tst_SkyMaterial::load()
     return m_view && m_sky && m_env && extkit::testing::renderCount(m_sky) >= 0 && m_fixture->waitFrames(4);
 }
 
-void tst_SkyMaterial::addPostEffect()
+void SkyMaterialTest::addPostEffect()
 {
     auto *effect = m_fixture->root()->findChild<QQuick3DEffect *>("passthrough");
     QVERIFY(effect);
-    QQmlListProperty<QQuick3DEffect> effects = qvariant_cast<QQmlListProperty<QQuick3DEffect>>(m_env->property("effects"));
+    QQmlListProperty<QQuick3DEffect> effects
+        = qvariant_cast<QQmlListProperty<QQuick3DEffect>>(m_env->property("effects"));
     effects.append(&effects, effect);
 }
 
-QVector3D tst_SkyMaterial::rayDirection(QPointF p, QVector3D *origin) const
+QVector3D SkyMaterialTest::rayDirection(QPointF p, QVector3D *origin) const
 {
     // The pixel's centre, through the engine's own unprojection.
     const float x = float(p.x()) + 0.5f;
@@ -117,13 +124,13 @@ QVector3D tst_SkyMaterial::rayDirection(QPointF p, QVector3D *origin) const
     return (farPoint - nearPoint).normalized();
 }
 
-QVector3D tst_SkyMaterial::pixel(const QImage &img, QPointF logical) const
+QVector3D SkyMaterialTest::pixel(const QImage &img, QPointF logical) const
 {
     const qreal dpr = img.devicePixelRatio();
     return rgb(pixels::at(img, QPoint(int(logical.x() * dpr), int(logical.y() * dpr))));
 }
 
-QList<QPointF> tst_SkyMaterial::skyPoints() const
+QList<QPointF> SkyMaterialTest::skyPoints() const
 {
     // Rows above and below the spheres (which fill y 130..230 of 360), across the view.
     QList<QPointF> points;
@@ -133,13 +140,13 @@ QList<QPointF> tst_SkyMaterial::skyPoints() const
     return points;
 }
 
-QPointF tst_SkyMaterial::sphereCentreOnScreen(int sphere) const
+QPointF SkyMaterialTest::sphereCentreOnScreen(int sphere) const
 {
     const QVector3D p = m_view->mapFrom3DScene(sphereCentre(sphere));
     return QPointF(p.x(), p.y());
 }
 
-QList<QPointF> tst_SkyMaterial::spherePoints(int sphere, float fraction) const
+QList<QPointF> SkyMaterialTest::spherePoints(int sphere, float fraction) const
 {
     // Pixels whose view ray hits the sphere within `fraction` of its silhouette.
     QList<QPointF> points;
@@ -152,14 +159,14 @@ QList<QPointF> tst_SkyMaterial::spherePoints(int sphere, float fraction) const
             const QVector3D toCentre = sphereCentre(sphere) - origin;
             const float along = QVector3D::dotProduct(toCentre, dir);
             const float off = (toCentre - along * dir).length();
-            if (off < fraction * SphereRadius)
+            if (off < fraction * sphereRadius)
                 points.append(p);
         }
     }
     return points;
 }
 
-void tst_SkyMaterial::backgroundIsShaderAfterToneMapping_data()
+void SkyMaterialTest::backgroundIsShaderAfterToneMapping_data()
 {
     QTest::addColumn<int>("tonemapMode");
     QTest::addColumn<double>("brightness");
@@ -176,7 +183,7 @@ void tst_SkyMaterial::backgroundIsShaderAfterToneMapping_data()
     QTest::newRow("filmic after a post effect") << 4 << 2.0 << true;
 }
 
-void tst_SkyMaterial::backgroundIsShaderAfterToneMapping()
+void SkyMaterialTest::backgroundIsShaderAfterToneMapping()
 {
     QFETCH(int, tonemapMode);
     QFETCH(double, brightness);
@@ -193,13 +200,14 @@ void tst_SkyMaterial::backgroundIsShaderAfterToneMapping()
     for (const QPointF &p : skyPoints()) {
         const QVector3D expected = skyref::tonemap(skyref::radiance(sky, rayDirection(p)), tonemapMode);
         const QVector3D got = pixel(img, p);
-        QVERIFY2(maxDiff(got, expected) <= PixelTolerance,
-                 ("at " + QByteArray::number(p.x()) + "," + QByteArray::number(p.y()) + ": " + text(got)
-                  + " expected " + text(expected)).constData());
+        QVERIFY2(maxDiff(got, expected) <= pixelTolerance,
+                 ("at " + QByteArray::number(p.x()) + "," + QByteArray::number(p.y()) + ": " + text(got) + " expected "
+                  + text(expected))
+                     .constData());
     }
 }
 
-void tst_SkyMaterial::backgroundMatchesUnlitModel_data()
+void SkyMaterialTest::backgroundMatchesUnlitModel_data()
 {
     QTest::addColumn<int>("tonemapMode");
     QTest::addColumn<QVector3D>("linearColour");
@@ -212,7 +220,7 @@ void tst_SkyMaterial::backgroundMatchesUnlitModel_data()
     QTest::newRow("ACES, post effect") << 2 << QVector3D(0.8f, 0.3f, 0.05f) << true;
 }
 
-void tst_SkyMaterial::backgroundMatchesUnlitModel()
+void SkyMaterialTest::backgroundMatchesUnlitModel()
 {
     // The engine's own tone mapping of a material and the background's agree: an unlit
     // model of linear colour c in front of a sky of constant radiance c disappears.
@@ -236,10 +244,11 @@ void tst_SkyMaterial::backgroundMatchesUnlitModel()
     const QVector3D model = pixel(img, centre);
     const QVector3D background = pixel(img, QPointF(320, 20));
     QVERIFY2(maxDiff(model, background) <= 2.0f / 255.0f, (text(model) + " vs " + text(background)).constData());
-    QVERIFY2(maxDiff(background, skyref::tonemap(linearColour, tonemapMode)) <= PixelTolerance, text(background).constData());
+    QVERIFY2(maxDiff(background, skyref::tonemap(linearColour, tonemapMode)) <= pixelTolerance,
+             text(background).constData());
 }
 
-void tst_SkyMaterial::skyboxModesAgree_data()
+void SkyMaterialTest::skyboxModesAgree_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("meanTolerance");
@@ -250,7 +259,7 @@ void tst_SkyMaterial::skyboxModesAgree_data()
     QTest::newRow("cube map, 128 per face") << int(compat::CompatSkyMaterial::Cubemap) << 0.006 << 0.03;
 }
 
-void tst_SkyMaterial::skyboxModesAgree()
+void SkyMaterialTest::skyboxModesAgree()
 {
     QFETCH(int, mode);
     QFETCH(double, meanTolerance);
@@ -279,7 +288,7 @@ void tst_SkyMaterial::skyboxModesAgree()
     QVERIFY(mean > 0 || mode == int(compat::CompatSkyMaterial::ScreenSpaceFull));
 }
 
-void tst_SkyMaterial::radianceCubeLevels_data()
+void SkyMaterialTest::radianceCubeLevels_data()
 {
     QTest::addColumn<int>("face");
     QTest::addColumn<QVector3D>("axis");   // the face's direction
@@ -294,7 +303,7 @@ void tst_SkyMaterial::radianceCubeLevels_data()
     QTest::newRow("-Z") << 5 << QVector3D(0, 0, -1) << QVector3D(-1, 0, 0) << QVector3D(0, -1, 0);
 }
 
-void tst_SkyMaterial::radianceCubeLevels()
+void SkyMaterialTest::radianceCubeLevels()
 {
     QFETCH(int, face);
     QFETCH(QVector3D, axis);
@@ -312,8 +321,9 @@ void tst_SkyMaterial::radianceCubeLevels()
             const float t = 2.0f * (y + 0.5f) / 128 - 1.0f;
             const QVector3D expected = skyref::radiance(sky, axis + s * sAxis + t * tAxis);
             const QVector3D got = level0.at(x, y).toVector3D();
-            QVERIFY2(maxDiff(got, expected) <= 2e-3f, ("texel " + QByteArray::number(x) + "," + QByteArray::number(y) + " "
-                                                        + text(got) + " expected " + text(expected)).constData());
+            QVERIFY2(maxDiff(got, expected) <= 2e-3f, ("texel " + QByteArray::number(x) + "," + QByteArray::number(y)
+                                                       + " " + text(got) + " expected " + text(expected))
+                                                          .constData());
         }
     }
 
@@ -340,7 +350,7 @@ void tst_SkyMaterial::radianceCubeLevels()
     }
 }
 
-void tst_SkyMaterial::mirrorSphereReflectsMirroredDirection()
+void SkyMaterialTest::mirrorSphereReflectsMirroredDirection()
 {
     const QImage img = m_fixture->grab();
     const skyref::Sky sky;
@@ -350,7 +360,7 @@ void tst_SkyMaterial::mirrorSphereReflectsMirroredDirection()
     for (const QPointF &p : points) {
         QVector3D origin;
         const QVector3D dir = rayDirection(p, &origin);
-        const auto n = skyref::sphereNormal(origin, dir, sphereCentre(0), SphereRadius);
+        const auto n = skyref::sphereNormal(origin, dir, sphereCentre(0), sphereRadius);
         QVERIFY(n);
         const QVector3D mirrored = skyref::reflect(dir, *n);
         const QVector3D expected = skyref::tonemap(skyref::probeLight(skyref::radiance(sky, mirrored)), 1);
@@ -358,13 +368,14 @@ void tst_SkyMaterial::mirrorSphereReflectsMirroredDirection()
         // A white metal at roughness 0.05: the reflection is the sky of the mirrored
         // direction, up to the slight blur of level 0.25 (which lifts black to ~0.04).
         QVERIFY2(maxDiff(got, expected) <= 0.05f, ("at " + QByteArray::number(p.x()) + "," + QByteArray::number(p.y())
-                                                    + ": " + text(got) + " expected " + text(expected)).constData());
+                                                   + ": " + text(got) + " expected " + text(expected))
+                                                      .constData());
         ++checked;
     }
     QVERIFY(checked > 50);
 }
 
-void tst_SkyMaterial::roughSpheresAreBlurred()
+void SkyMaterialTest::roughSpheresAreBlurred()
 {
     const QImage img = m_fixture->grab();
     // Spread of the colour over the middle of each sphere: falls with roughness.
@@ -381,7 +392,8 @@ void tst_SkyMaterial::roughSpheresAreBlurred()
         spreads.append(std::sqrt(var / points.size()));
     }
     for (int i = 1; i < 4; ++i)
-        QVERIFY2(spreads[i] < spreads[i - 1] * 0.95, (QByteArray::number(spreads[i - 1]) + " then " + QByteArray::number(spreads[i])).constData());
+        QVERIFY2(spreads[i] < spreads[i - 1] * 0.95,
+                 (QByteArray::number(spreads[i - 1]) + " then " + QByteArray::number(spreads[i])).constData());
     QVERIFY(spreads[0] > 0.1);
     // Smooth: neighbouring pixels of the roughest sphere differ by little.
     const QPointF c = sphereCentreOnScreen(3);
@@ -392,7 +404,7 @@ void tst_SkyMaterial::roughSpheresAreBlurred()
     QVERIFY2(worst <= 4.0f / 255.0f, QByteArray::number(worst * 255).constData());
 }
 
-void tst_SkyMaterial::iblOffLeavesSpheresUnlit()
+void SkyMaterialTest::iblOffLeavesSpheresUnlit()
 {
     m_sky->setProperty("enableIBL", false);
     QVERIFY(m_fixture->waitFrames(3));
@@ -404,7 +416,7 @@ void tst_SkyMaterial::iblOffLeavesSpheresUnlit()
     }
     // The background is still the sky.
     const QPointF p(20, 20);
-    QVERIFY(maxDiff(pixel(img, p), skyref::tonemap(skyref::radiance({}, rayDirection(p)), 1)) <= PixelTolerance);
+    QVERIFY(maxDiff(pixel(img, p), skyref::tonemap(skyref::radiance({}, rayDirection(p)), 1)) <= pixelTolerance);
 
     m_sky->setProperty("enableIBL", true);
     QVERIFY(m_fixture->waitFrames(6));
@@ -412,7 +424,7 @@ void tst_SkyMaterial::iblOffLeavesSpheresUnlit()
     QVERIFY(pixel(img, sphereCentreOnScreen(0)).length() > 0.3f);
 }
 
-void tst_SkyMaterial::reflectionsFollowUniformChange_data()
+void SkyMaterialTest::reflectionsFollowUniformChange_data()
 {
     QTest::addColumn<int>("renderFrames");
     QTest::newRow("all at once") << 0;
@@ -421,7 +433,7 @@ void tst_SkyMaterial::reflectionsFollowUniformChange_data()
     QTest::newRow("6 frames") << 6;
 }
 
-void tst_SkyMaterial::reflectionsFollowUniformChange()
+void SkyMaterialTest::reflectionsFollowUniformChange()
 {
     QFETCH(int, renderFrames);
     m_sky->setProperty("iblRenderFrames", renderFrames);
@@ -432,7 +444,7 @@ void tst_SkyMaterial::reflectionsFollowUniformChange()
     // The expected mirror colour after the change, from the reflected direction.
     QVector3D origin;
     const QVector3D dir = rayDirection(mirrorCentre, &origin);
-    const QVector3D reflected = skyref::reflect(dir, *skyref::sphereNormal(origin, dir, sphereCentre(0), SphereRadius));
+    const QVector3D reflected = skyref::reflect(dir, *skyref::sphereNormal(origin, dir, sphereCentre(0), sphereRadius));
     skyref::Sky darker;
     darker.brightness = 0.3f;
     const QVector3D after = skyref::tonemap(skyref::probeLight(skyref::radiance(darker, reflected)), 1);
@@ -453,7 +465,7 @@ void tst_SkyMaterial::reflectionsFollowUniformChange()
     QVERIFY2(arrivedAt >= 1 && arrivedAt <= renderFrames + 1, QByteArray::number(arrivedAt).constData());
 }
 
-void tst_SkyMaterial::inputTableSeenSameFrame()
+void SkyMaterialTest::inputTableSeenSameFrame()
 {
     // The sky reads a QuadTextureProvider's table: a change of the table shows in the
     // background and, with iblRenderFrames 0, in the reflections of the same frame.
@@ -463,20 +475,21 @@ void tst_SkyMaterial::inputTableSeenSameFrame()
     const QPointF mirrorCentre = sphereCentreOnScreen(0);
     QVector3D origin;
     const QVector3D dir = rayDirection(mirrorCentre, &origin);
-    const QVector3D reflected = skyref::reflect(dir, *skyref::sphereNormal(origin, dir, sphereCentre(0), SphereRadius));
+    const QVector3D reflected = skyref::reflect(dir, *skyref::sphereNormal(origin, dir, sphereCentre(0), sphereRadius));
     for (float level : { 0.25f, 0.1f }) {
         table->setProperty("level", level);
         QCoreApplication::processEvents();
         const QImage img = m_fixture->grab();
         const QVector3D lift(level, level, level);
         const QVector3D background = skyref::tonemap(skyref::radiance({}, rayDirection(p)) + lift, 1);
-        QVERIFY2(maxDiff(pixel(img, p), background) <= PixelTolerance, text(pixel(img, p)).constData());
+        QVERIFY2(maxDiff(pixel(img, p), background) <= pixelTolerance, text(pixel(img, p)).constData());
         const QVector3D mirror = skyref::tonemap(skyref::probeLight(skyref::radiance({}, reflected) + lift), 1);
-        QVERIFY2(maxDiff(pixel(img, mirrorCentre), mirror) <= 0.05f, (text(pixel(img, mirrorCentre)) + " expected " + text(mirror)).constData());
+        QVERIFY2(maxDiff(pixel(img, mirrorCentre), mirror) <= 0.05f,
+                 (text(pixel(img, mirrorCentre)) + " expected " + text(mirror)).constData());
     }
 }
 
-void tst_SkyMaterial::noWorkWhileStatic()
+void SkyMaterialTest::noWorkWhileStatic()
 {
     QVERIFY(m_fixture->waitFrames(4));
     const qint64 renders = extkit::testing::renderCount(m_sky);
@@ -487,7 +500,7 @@ void tst_SkyMaterial::noWorkWhileStatic()
     QCOMPARE(extkit::testing::renderCount(m_sky), renders + 1);
 }
 
-void tst_SkyMaterial::compileErrorReported()
+void SkyMaterialTest::compileErrorReported()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("broken.frag"));
@@ -504,7 +517,7 @@ void tst_SkyMaterial::compileErrorReported()
     QVERIFY(m_fixture->waitFrames(2));
 }
 
-void tst_SkyMaterial::windowClosedDuringSpreadUpdate()
+void SkyMaterialTest::windowClosedDuringSpreadUpdate()
 {
     // Closing the window while a lighting update is half done releases everything on the
     // render thread, before the RHI goes (a crash at the second window, once).
@@ -518,5 +531,5 @@ void tst_SkyMaterial::windowClosedDuringSpreadUpdate()
     }
 }
 
-QTEST_MAIN(tst_SkyMaterial)
+QTEST_MAIN(SkyMaterialTest)
 #include "tst_skymaterial.moc"

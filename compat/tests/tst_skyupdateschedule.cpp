@@ -49,7 +49,7 @@ int framesToShow(Change change, int frames, int changeAt, int laterJumpAt = 0)
 
 } // namespace
 
-class tst_SkyUpdateSchedule : public QObject
+class SkyUpdateScheduleTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -155,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_SkyUpdateSchedule)
+QTEST_APPLESS_MAIN(SkyUpdateScheduleTest)
 #include "tst_skyupdateschedule.moc"

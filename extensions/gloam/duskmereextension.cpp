@@ -95,9 +95,10 @@ DuskmereExtension::~DuskmereExtension() = default;
 
 int DuskmereExtension::clampedGridSize(int size, const char *property) const
 {
-    const int clamped = qBound(1, size, FROXEL_MAX_SIZE);
+    const int clamped = qBound(1, size, froxelMaxSize);
     if (clamped != size)
-        qCWarning(lcFroxel, "DuskmereExtension.%s: %d is outside 1 to %d; using %d", property, size, FROXEL_MAX_SIZE, clamped);
+        qCWarning(lcFroxel, "DuskmereExtension.%s: %d is outside 1 to %d; using %d", property, size, froxelMaxSize,
+                  clamped);
     return clamped;
 }
 
@@ -314,7 +315,8 @@ FogFrameData DuskmereExtension::collect()
     frame.temporalBlend = m_temporalBlend;
     const QPair<float, float> planes(m_nearPlane, m_farPlane);
     if ((frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane) && planes != m_warnedPlanes) {
-        qCWarning(lcFroxel, "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",
+        qCWarning(lcFroxel,
+                  "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",
                   double(m_nearPlane), double(m_farPlane), double(frame.nearPlane), double(frame.farPlane));
         m_warnedPlanes = planes;
     }
@@ -322,7 +324,7 @@ FogFrameData DuskmereExtension::collect()
     for (const QPointer<Fog3DVolume> &volume : std::as_const(m_volumes)) {
         if (!volume || !effectivelyVisible(volume))
             continue;
-        if (frame.volumes.size() == FOG_MAX_VOLUMES)
+        if (frame.volumes.size() == fogMaxVolumes)
             break;
         FogVolumeData data;
         data.type = volume->type();
@@ -344,12 +346,12 @@ FogFrameData DuskmereExtension::collect()
     if (m_iesTexture) {
         QQuick3DTextureData *data = m_iesTexture->textureData();
         const QSize size = data ? data->size() : QSize();
-        if (data && data->format() == QQuick3DTextureData::R32F && size.width() == IES_ATLAS_WIDTH
-            && size.height() > 0 && size.height() % IES_ATLAS_ROWS_PER_PROFILE == 0
+        if (data && data->format() == QQuick3DTextureData::R32F && size.width() == iesAtlasWidth && size.height() > 0
+            && size.height() % iesAtlasRowsPerProfile == 0
             && data->textureData().size() >= qsizetype(size.width()) * size.height() * 4) {
             frame.iesAtlas = data->textureData();
             frame.iesAtlasSize = size;
-            atlasProfiles = std::min(m_iesCount, size.height() / IES_ATLAS_ROWS_PER_PROFILE);
+            atlasProfiles = std::min(m_iesCount, size.height() / iesAtlasRowsPerProfile);
         } else if (m_warnedAtlas != m_iesTexture) {
             qCWarning(lcFroxel, "DuskmereExtension.iesTexture: not an IES atlas (a Texture whose textureData is an "
                                 "IESTextureData); no profiles apply");
@@ -373,9 +375,10 @@ FogFrameData DuskmereExtension::collect()
         data.color *= m_fogEnergy[data.type];
         if (data.color.isNull())
             continue; // a light the fog does not show (fog energy 0, or black)
-        if (frame.lights.size() == FOG_MAX_LIGHTS) {
+        if (frame.lights.size() == fogMaxLights) {
             if (!m_warnedLights)
-                qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog", FOG_MAX_LIGHTS);
+                qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog",
+                          fogMaxLights);
             m_warnedLights = true;
             break;
         }
@@ -395,7 +398,8 @@ void DuskmereExtension::gather()
     FogFrameData frame = collect();
     // A light whose engine node is not made yet cannot be matched with its shadow map: ask
     // for another frame, whose gather takes the node (a still scene would make none).
-    if (std::any_of(frame.lights.cbegin(), frame.lights.cend(), [](const FogLightData &l) { return l.castsShadow && l.node == 0; }))
+    if (std::any_of(frame.lights.cbegin(), frame.lights.cend(),
+                    [](const FogLightData &l) { return l.castsShadow && l.node == 0; }))
         queueSync();
     if (frame == m_frame)
         return;

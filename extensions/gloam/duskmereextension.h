@@ -38,28 +38,32 @@ class DuskmereExtension : public extkit::ProviderObject
     Q_PROPERTY(float farPlane READ farPlane WRITE setFarPlane NOTIFY farPlaneChanged FINAL)
     // How the depth slices spread from nearPlane to farPlane: 0 linear (equal depths), 1
     // exponential (equal ratios), between a smooth blend (froxel_grid.glsl); clamped to 0..1.
-    Q_PROPERTY(float depthDistribution READ depthDistribution WRITE setDepthDistribution NOTIFY depthDistributionChanged FINAL)
+    Q_PROPERTY(
+        float depthDistribution READ depthDistribution WRITE setDepthDistribution NOTIFY depthDistributionChanged FINAL)
     // Volumetric strength per kind of light: a scale on each light's contribution to the fog
     // (not to lit surfaces), so that a scene can keep its lights and tune how they show in the
     // fog; 1 is the light as the surfaces get it. Negative values count as 0.
-    Q_PROPERTY(float directionalLightFogEnergy READ directionalLightFogEnergy WRITE setDirectionalLightFogEnergy NOTIFY fogEnergyChanged FINAL)
-    Q_PROPERTY(float pointLightFogEnergy READ pointLightFogEnergy WRITE setPointLightFogEnergy NOTIFY fogEnergyChanged FINAL)
-    Q_PROPERTY(float spotLightFogEnergy READ spotLightFogEnergy WRITE setSpotLightFogEnergy NOTIFY fogEnergyChanged FINAL)
+    Q_PROPERTY(float directionalLightFogEnergy READ directionalLightFogEnergy WRITE setDirectionalLightFogEnergy NOTIFY
+                   fogEnergyChanged FINAL)
+    Q_PROPERTY(
+        float pointLightFogEnergy READ pointLightFogEnergy WRITE setPointLightFogEnergy NOTIFY fogEnergyChanged FINAL)
+    Q_PROPERTY(
+        float spotLightFogEnergy READ spotLightFogEnergy WRITE setSpotLightFogEnergy NOTIFY fogEnergyChanged FINAL)
     // Temporal reprojection: each update samples every froxel at a jittered point and blends
     // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
     // jitter, no history, every update from scratch).
     Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
-    Q_PROPERTY(QQmlListProperty<Fog3DVolume> fogVolumes READ fogVolumes FINAL)
+    Q_PROPERTY(QQmlListProperty<gloam::Fog3DVolume> fogVolumes READ fogVolumes FINAL)
     Q_PROPERTY(QQuick3DTexture *iesTexture READ iesTexture WRITE setIesTexture NOTIFY iesTextureChanged FINAL)
     Q_PROPERTY(int iesCount READ iesCount WRITE setIesCount NOTIFY iesCountChanged FINAL)
-    Q_PROPERTY(QQmlListProperty<IESLightProfileIndex> iesLightProfiles READ iesLightProfiles FINAL)
+    Q_PROPERTY(QQmlListProperty<gloam::IESLightProfileIndex> iesLightProfiles READ iesLightProfiles FINAL)
     Q_PROPERTY(QQuick3DTexture *froxelTexture READ froxelTexture CONSTANT FINAL)
     // The lights the last update took, for inspection (read-only).
     Q_PROPERTY(int gatheredLightCount READ gatheredLightCount NOTIFY gathered FINAL)
 
 public:
     // Grid limits: each axis is clamped to [1, FROXEL_MAX_SIZE] with a warning.
-    static constexpr int FROXEL_MAX_SIZE = 512;
+    static constexpr int froxelMaxSize = 512;
 
     explicit DuskmereExtension(QQuick3DObject *parent = nullptr);
     ~DuskmereExtension() override;

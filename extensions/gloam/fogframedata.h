@@ -13,8 +13,8 @@
 namespace gloam {
 
 // The most volumes and lights one froxel update takes; more are dropped with a warning.
-constexpr int FOG_MAX_VOLUMES = 8;
-constexpr int FOG_MAX_LIGHTS = 16;
+constexpr int fogMaxVolumes = 8;
+constexpr int fogMaxLights = 16;
 
 struct FogVolumeData
 {

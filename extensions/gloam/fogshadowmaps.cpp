@@ -13,16 +13,16 @@ namespace gloam {
 namespace {
 
 // What a map's texels hold (froxel_shadows.glsl, SHADOW_KIND_...).
-constexpr float KIND_DISTANCE = 1.0f;  // (distance from the view's centre - near) / (far - near)
-constexpr float KIND_NDC_DEPTH = 2.0f; // NDC z * 0.5 + 0.5 of an orthographic view
-constexpr float KIND_HEMISPHERE = 3.0f; // as KIND_DISTANCE, in a paraboloid map of a hemisphere
+constexpr float kindDistance = 1.0f;  // (distance from the view's centre - near) / (far - near)
+constexpr float kindNdcDepth = 2.0f; // NDC z * 0.5 + 0.5 of an orthographic view
+constexpr float kindHemisphere = 3.0f; // as KIND_DISTANCE, in a paraboloid map of a hemisphere
 
 // Depth offset before a froxel counts as behind an occluder, scene units: a fixed part, and
 // two steps of the half-float texels over the view's depth range. A froxel is not a surface
 // and cannot shadow itself; the offset only keeps the fog right at an occluder's lit face
 // from flickering with the texels' rounding.
-constexpr float BIAS_UNITS = 4.0f;
-constexpr float BIAS_PER_RANGE = 2.0f / 2048.0f;
+constexpr float biasUnits = 4.0f;
+constexpr float biasPerRange = 2.0f / 2048.0f;
 
 void put(float *&out, const QVector4D &v)
 {
@@ -34,7 +34,7 @@ void put(float *&out, const QVector4D &v)
 
 bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &lights)
 {
-    QByteArray block(BLOCK_BYTES, '\0');
+    QByteArray block(blockBytes, '\0');
     QList<float> casters;
     QRhiTexture *atlas = nullptr;
     int shadowed = 0;
@@ -45,11 +45,11 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
         atlas = manager->shadowMapAtlasTexture();
     if (atlas) {
         float *lightOut = reinterpret_cast<float *>(block.data());
-        float *viewOut = lightOut + FOG_MAX_LIGHTS * 4;
+        float *viewOut = lightOut + fogMaxLights * 4;
         const QSize atlasSize = atlas->pixelSize();
         const bool yDown = !data.contextInterface()->rhiContext()->rhi()->isYUpInFramebuffer();
         int views = 0;
-        for (qsizetype i = 0; i < std::min(lights.size(), qsizetype(FOG_MAX_LIGHTS)); ++i) {
+        for (qsizetype i = 0; i < std::min(lights.size(), qsizetype(fogMaxLights)); ++i) {
             const FogLightData &light = lights[i];
             if (!light.castsShadow || light.node == 0)
                 continue;
@@ -74,14 +74,13 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
             auto putView = [&](const QMatrix4x4 &clipFromScene, const QVector3D &centre, float kind, float nearUnits,
                                float farUnits, const QSSGShadowMapEntry::AtlasEntry &place) {
                 const float range = farUnits - nearUnits;
-                if (!std::isfinite(range) || range <= 0.0f || views == MAX_VIEWS)
+                if (!std::isfinite(range) || range <= 0.0f || views == maxViews)
                     return false;
                 const float *m = clipFromScene.constData();
                 for (int j = 0; j < 16; ++j)
                     *viewOut++ = m[j];
                 put(viewOut, QVector4D(centre, kind));
-                put(viewOut,
-                    QVector4D(nearUnits, farUnits, float(place.layerIndex), BIAS_UNITS + BIAS_PER_RANGE * range));
+                put(viewOut, QVector4D(nearUnits, farUnits, float(place.layerIndex), biasUnits + biasPerRange * range));
                 put(viewOut,
                     QVector4D(place.uOffset, place.vOffset, place.uvScale, float(atlasSize.width()) * place.uvScale));
                 ++views;
@@ -96,17 +95,17 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
             if (light.type == FogLightData::Point) {
                 // Two hemispheres about the scene's z axis, centred on the light: the first
                 // toward +z, the second toward -z, in the engine's cube-to-atlas layout.
-                if (views + 2 > MAX_VIEWS)
+                if (views + 2 > maxViews)
                     continue;
                 const float nearUnits
                     = perspectiveNear(entry->m_lightViewProjection[0] * entry->m_lightCubeView[0].inverted());
                 for (int h = 0; h < 2; ++h)
-                    putView(QMatrix4x4(), light.position, KIND_HEMISPHERE, nearUnits, entry->m_shadowMapFar,
+                    putView(QMatrix4x4(), light.position, kindHemisphere, nearUnits, entry->m_shadowMapFar,
                             entry->m_atlasInfo[h]);
             } else if (light.type == FogLightData::Spot) {
                 const QMatrix4x4 sceneFromLight = entry->m_lightView.inverted();
                 const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[0];
-                putView(clipFromScene, sceneFromLight.map(QVector3D()), KIND_DISTANCE,
+                putView(clipFromScene, sceneFromLight.map(QVector3D()), kindDistance,
                         perspectiveNear(clipFromScene * sceneFromLight), entry->m_shadowMapFar, entry->m_atlasInfo[0]);
             } else {
                 // Each active cascade; an orthographic projection's z row is -2/(f-n) and
@@ -119,7 +118,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
                     const QMatrix4x4 &clipFromScene = entry->m_lightViewProjection[c];
                     const QMatrix4x4 projection = clipFromScene * sceneFromLight;
                     const float p22 = projection(2, 2), p23 = projection(2, 3);
-                    putView(clipFromScene, sceneFromLight.map(QVector3D()), KIND_NDC_DEPTH, (p23 + 1.0f) / p22,
+                    putView(clipFromScene, sceneFromLight.map(QVector3D()), kindNdcDepth, (p23 + 1.0f) / p22,
                             (p23 - 1.0f) / p22, entry->m_atlasInfo[c]);
                 }
             }

@@ -35,9 +35,9 @@ class FogShadowMaps
 public:
     // Bytes of the injection shader's `Shadows` block (FOG_MAX_LIGHTS light entries, then
     // FOG_MAX_SHADOW_VIEWS views; layout in froxel_shadows.glsl).
-    static constexpr int MAX_VIEWS = 24;
-    static constexpr int VIEW_VEC4S = 7;
-    static constexpr int BLOCK_BYTES = (FOG_MAX_LIGHTS + MAX_VIEWS * VIEW_VEC4S) * 16;
+    static constexpr int maxViews = 24;
+    static constexpr int viewVec4s = 7;
+    static constexpr int blockBytes = (fogMaxLights + maxViews * viewVec4s) * 16;
 
     // Looks up this frame's maps of `lights` in the engine's shadow pass; returns whether
     // anything the fog reads of them changed since the last call (a light's view, the atlas,
@@ -53,7 +53,7 @@ public:
 
 private:
     QRhiTexture *m_atlas = nullptr;
-    QByteArray m_block = QByteArray(BLOCK_BYTES, '\0');
+    QByteArray m_block = QByteArray(blockBytes, '\0');
     int m_shadowedLights = 0;
     // Everything update() compares: the block, the atlas's identity and the casters' bounds.
     QList<float> m_casters;

@@ -16,12 +16,12 @@ namespace gloam {
 
 namespace {
 
-constexpr int WORKGROUP_SIZE = 8;      // local_size_x and _y of both froxel passes
-constexpr int VOLUME_VEC4S = 8;        // FOG_VOLUME_VEC4S of froxel_medium.glsl
-constexpr int LIGHT_VEC4S = 6;         // FOG_LIGHT_VEC4S of froxel_lights.glsl
-constexpr int SCENE_BLOCK_BYTES = (FOG_MAX_VOLUMES * VOLUME_VEC4S + FOG_MAX_LIGHTS * LIGHT_VEC4S) * 16;
-const char INJECT_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
-const char INTEGRATE_SHADER_URL[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
+constexpr int workgroupSize = 8;      // local_size_x and _y of both froxel passes
+constexpr int volumeVec4s = 8;        // FOG_VOLUME_VEC4S of froxel_medium.glsl
+constexpr int lightVec4s = 6;         // FOG_LIGHT_VEC4S of froxel_lights.glsl
+constexpr int sceneBlockBytes = (fogMaxVolumes * volumeVec4s + fogMaxLights * lightVec4s) * 16;
+const char injectShaderUrl[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
+const char integrateShaderUrl[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
 
 // The compute shader at `url`, loaded with its includes and baked; invalid (with the reasons
 // printed) when it cannot be.
@@ -32,7 +32,8 @@ QShader bakeComputeShader(const char *url)
         qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
         return {};
     }
-    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    const extkit::ShaderBakeResult baked
+        = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
     if (!baked.ok()) {
         for (const QString &line : source.describeErrors(baked.errorLog, 1))
             qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
@@ -181,13 +182,14 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         releaseResources();
     m_rhi = rhi;
     if (!rhi->isFeatureSupported(QRhi::Compute)) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: the graphics backend (%s) has no compute shaders; no fog is drawn",
+        qCWarning(lcFroxelRender,
+                  "DuskmereExtension: the graphics backend (%s) has no compute shaders; no fog is drawn",
                   rhi->backendName());
         m_failed = true;
         return false;
     }
-    m_injectShader = bakeComputeShader(INJECT_SHADER_URL);
-    m_integrateShader = bakeComputeShader(INTEGRATE_SHADER_URL);
+    m_injectShader = bakeComputeShader(injectShaderUrl);
+    m_integrateShader = bakeComputeShader(integrateShaderUrl);
     if (!m_injectShader.isValid() || !m_integrateShader.isValid()) {
         m_failed = true;
         return false;
@@ -197,23 +199,25 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     const extkit::UniformLayout shadows = extkit::UniformLayout::fromShader(m_injectShader, 7);
     // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that
     // layout. Both passes take the same parameter block (froxel_params.glsl) from one buffer.
-    if (scene.size() != SCENE_BLOCK_BYTES || shadows.size() != FogShadowMaps::BLOCK_BYTES || params.isEmpty()
+    if (scene.size() != sceneBlockBytes || shadows.size() != FogShadowMaps::blockBytes || params.isEmpty()
         || extkit::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes "
-                  "(expected %d and %d) or a parameter block other than %s's", INJECT_SHADER_URL, scene.size(),
-                  shadows.size(), SCENE_BLOCK_BYTES, FogShadowMaps::BLOCK_BYTES, INTEGRATE_SHADER_URL);
+        qCWarning(lcFroxelRender,
+                  "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes "
+                  "(expected %d and %d) or a parameter block other than %s's",
+                  injectShaderUrl, scene.size(), shadows.size(), sceneBlockBytes, FogShadowMaps::blockBytes,
+                  integrateShaderUrl);
         m_failed = true;
         return false;
     }
-    m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, SCENE_BLOCK_BYTES));
-    m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::BLOCK_BYTES));
+    m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sceneBlockBytes));
+    m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::blockBytes));
     m_noShadowAtlas.reset(rhi->newTextureArray(QRhiTexture::R16F, 1, QSize(1, 1)));
     m_iesSampler.reset(rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_params.create(rhi, m_injectShader, 0, nullptr) || !m_scene->create() || !m_shadowBlock->create() || !m_noShadowAtlas->create()
-        || !m_iesSampler->create() || !m_historySampler->create()) {
+    if (!m_params.create(rhi, m_injectShader, 0, nullptr) || !m_scene->create() || !m_shadowBlock->create()
+        || !m_noShadowAtlas->create() || !m_iesSampler->create() || !m_historySampler->create()) {
         qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
         m_failed = true;
         return false;
@@ -240,7 +244,8 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
         m_bindingsStale = true;
         if (texture->create())
             return true;
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d %s", froxelSize.width(), froxelSize.height(), what);
+        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d %s", froxelSize.width(),
+                  froxelSize.height(), what);
         texture.reset();
         return false;
     };
@@ -260,14 +265,16 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
             m_iesAtlas.reset(rhi->newTexture(QRhiTexture::R32F, iesSize));
             m_bindingsStale = true;
             if (!m_iesAtlas->create()) {
-                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d IES atlas", iesSize.width(), iesSize.height());
+                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d IES atlas", iesSize.width(),
+                          iesSize.height());
                 m_iesAtlas.reset();
                 return false;
             }
         }
         const QByteArray texels = hasAtlas ? m_frame.iesAtlas : QByteArray(4, '\0');
-        updates->uploadTexture(m_iesAtlas.get(), QRhiTextureUploadDescription(
-                                                     QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
+        updates->uploadTexture(m_iesAtlas.get(),
+                               QRhiTextureUploadDescription(
+                                   QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
         m_atlasDirty = false;
     }
     return true;
@@ -355,11 +362,12 @@ void FroxelFogRenderer::writeParams()
     const double nearPlane = m_frame.nearPlane, farPlane = m_frame.farPlane;
     const double a = depthMappingExponent(m_frame);
     m_params.write("depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
-                                                float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
+                                           float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
     // The previous update's camera, for the reprojection; this one's becomes the next one's.
     const QMatrix4x4 previousSceneFromClip = m_previousViewProjection.inverted();
     const QVector3D previousCamera = (previousSceneFromClip * QVector4D(0, 0, 1, 0)).toVector3DAffine();
-    const QVector3D previousForward = ((previousSceneFromClip * QVector4D(0, 0, 0.5f, 1)).toVector3DAffine() - previousCamera).normalized();
+    const QVector3D previousForward
+        = ((previousSceneFromClip * QVector4D(0, 0, 0.5f, 1)).toVector3DAffine() - previousCamera).normalized();
     const bool temporal = m_frame.temporalBlend > 0.0f;
     m_params.write("previousClipFromScene", m_previousViewProjection);
     m_params.write("previousCamera", QVector4D(previousCamera, temporal && m_hasHistory ? 1.0f : 0.0f));
@@ -371,7 +379,7 @@ void FroxelFogRenderer::writeParams()
 
 QByteArray FroxelFogRenderer::packScene(const FogFrameData &frame)
 {
-    QByteArray block(SCENE_BLOCK_BYTES, '\0');
+    QByteArray block(sceneBlockBytes, '\0');
     float *out = reinterpret_cast<float *>(block.data());
     for (const FogVolumeData &v : frame.volumes) {
         const float *m = v.localFromScene.constData(); // column-major, as mat4 columns
@@ -385,7 +393,7 @@ QByteArray FroxelFogRenderer::packScene(const FogFrameData &frame)
         *out++ = v.heightCurve;
         *out++ = v.heightEnabled ? 1.0f : 0.0f;
     }
-    out = reinterpret_cast<float *>(block.data()) + FOG_MAX_VOLUMES * VOLUME_VEC4S * 4;
+    out = reinterpret_cast<float *>(block.data()) + fogMaxVolumes * volumeVec4s * 4;
     for (const FogLightData &l : frame.lights) {
         put(out, l.position, float(l.type));
         put(out, l.forward, l.cosOuterHalfAngle);
@@ -420,12 +428,12 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     m_params.upload(updates);
     const QByteArray scene = packScene(m_frame);
     updates->updateDynamicBuffer(m_scene.get(), 0, scene.size(), scene.constData());
-    updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::BLOCK_BYTES, m_shadows.block().constData());
+    updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::blockBytes, m_shadows.block().constData());
 
     // Two passes, so that the integration reads the values only once the injection wrote all
     // of them (the backend orders the passes' image accesses).
-    const int groupsX = (m_frame.froxelWidth + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE;
-    const int groupsY = (m_frame.froxelHeight + WORKGROUP_SIZE - 1) / WORKGROUP_SIZE;
+    const int groupsX = (m_frame.froxelWidth + workgroupSize - 1) / workgroupSize;
+    const int groupsY = (m_frame.froxelHeight + workgroupSize - 1) / workgroupSize;
     cb->beginComputePass(updates);
     cb->setComputePipeline(m_injectPipeline.get());
     cb->setShaderResources(m_injectBindings[m_current].get());
@@ -444,7 +452,8 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     // A blend of weight b leaves b^n of the first fill after n more: fill on until that is
     // below 1 %, so that a still view settles without the scene having to change.
     m_settleFrames = m_frame.temporalBlend > 0.0f
-        ? int(std::ceil(std::log(0.01) / std::log(std::min(double(m_frame.temporalBlend), 0.99)))) : 0;
+                         ? int(std::ceil(std::log(0.01) / std::log(std::min(double(m_frame.temporalBlend), 0.99))))
+                         : 0;
     return m_froxelAtlas.get();
 }
 

@@ -71,18 +71,18 @@ private:
 
     FogFrameData m_frame;
     bool m_atlasDirty = true;
-    QMatrix4x4 m_viewProjection;    // of the camera the last render used
-    bool m_failed = false;          // a shader or the backend failed; reported once
+    QMatrix4x4 m_viewProjection; // of the camera the last render used
+    bool m_failed = false; // a shader or the backend failed; reported once
     bool m_warnedProjection = false;
 
     QShader m_injectShader, m_integrateShader;
     QRhi *m_rhi = nullptr;
-    extkit::UniformBlock m_params;   // froxel_params.glsl, shared by both passes
+    extkit::UniformBlock m_params; // froxel_params.glsl, shared by both passes
     std::unique_ptr<QRhiBuffer> m_scene;
     std::unique_ptr<QRhiSampler> m_iesSampler;
     std::unique_ptr<QRhiSampler> m_historySampler;
     std::unique_ptr<QRhiTexture> m_iesAtlas;
-    std::unique_ptr<QRhiTexture> m_froxelAtlas;   // the result: integrated, RGBA32F
+    std::unique_ptr<QRhiTexture> m_froxelAtlas; // the result: integrated, RGBA32F
     std::unique_ptr<QRhiComputePipeline> m_injectPipeline, m_integratePipeline;
 
     // The engine's shadow maps of this frame, their block, and a one-texel array bound in
@@ -90,7 +90,7 @@ private:
     FogShadowMaps m_shadows;
     std::unique_ptr<QRhiBuffer> m_shadowBlock;
     std::unique_ptr<QRhiTexture> m_noShadowAtlas;
-    quint64 m_boundShadowAtlas = 0;  // resource id of the atlas the bindings hold
+    quint64 m_boundShadowAtlas = 0; // resource id of the atlas the bindings hold
 
     // The froxel values (source, extinction; RGBA16F) of this update and of the previous one,
     // swapped every update, each with the injection's bindings that write it and read the
@@ -98,11 +98,11 @@ private:
     std::unique_ptr<QRhiTexture> m_values[2];
     std::unique_ptr<QRhiShaderResourceBindings> m_injectBindings[2], m_integrateBindings[2];
     bool m_bindingsStale = true;
-    int m_current = 0;              // the values this update writes
-    bool m_hasHistory = false;      // the other values hold an update of the same grid
+    int m_current = 0; // the values this update writes
+    bool m_hasHistory = false; // the other values hold an update of the same grid
     QMatrix4x4 m_previousViewProjection;
     quint64 m_fillIndex = 0;
-    int m_settleFrames = 0;         // updates still to come while the blend converges
+    int m_settleFrames = 0; // updates still to come while the blend converges
 };
 
 } // namespace gloam

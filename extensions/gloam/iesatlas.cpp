@@ -8,7 +8,7 @@ namespace gloam {
 
 QByteArray buildIesAtlas(const QList<const IesProfile *> &profiles)
 {
-    const qsizetype texelsPerProfile = qsizetype(IES_ATLAS_WIDTH) * IES_ATLAS_ROWS_PER_PROFILE;
+    const qsizetype texelsPerProfile = qsizetype(iesAtlasWidth) * iesAtlasRowsPerProfile;
     QByteArray bytes(profiles.size() * texelsPerProfile * qsizetype(sizeof(float)), Qt::Uninitialized);
     std::memset(bytes.data(), 0, size_t(bytes.size()));
     float *texels = reinterpret_cast<float *>(bytes.data());
@@ -18,11 +18,11 @@ QByteArray buildIesAtlas(const QList<const IesProfile *> &profiles)
         if (!(peak > 0.0))
             continue;
         float *tile = texels + k * texelsPerProfile;
-        for (int row = 0; row < IES_ATLAS_ROWS_PER_PROFILE; ++row) {
-            const double horizontalDeg = row * 360.0 / IES_ATLAS_ROWS_PER_PROFILE;
-            for (int column = 0; column < IES_ATLAS_WIDTH; ++column) {
-                const double verticalDeg = column * 180.0 / (IES_ATLAS_WIDTH - 1);
-                tile[row * IES_ATLAS_WIDTH + column] = float(profile->sample(verticalDeg, horizontalDeg) / peak);
+        for (int row = 0; row < iesAtlasRowsPerProfile; ++row) {
+            const double horizontalDeg = row * 360.0 / iesAtlasRowsPerProfile;
+            for (int column = 0; column < iesAtlasWidth; ++column) {
+                const double verticalDeg = column * 180.0 / (iesAtlasWidth - 1);
+                tile[row * iesAtlasWidth + column] = float(profile->sample(verticalDeg, horizontalDeg) / peak);
             }
         }
     }

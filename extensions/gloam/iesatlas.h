@@ -16,8 +16,8 @@ namespace gloam {
 
 struct IesProfile;
 
-constexpr int IES_ATLAS_WIDTH = 128;            // vertical samples, 180/127 deg apart
-constexpr int IES_ATLAS_ROWS_PER_PROFILE = 72;  // horizontal samples, 5 deg apart
+constexpr int iesAtlasWidth = 128;            // vertical samples, 180/127 deg apart
+constexpr int iesAtlasRowsPerProfile = 72;  // horizontal samples, 5 deg apart
 
 // The atlas of `profiles` in list order (null entries stay empty), as R32F texel bytes.
 QByteArray buildIesAtlas(const QList<const IesProfile *> &profiles);

@@ -23,7 +23,9 @@ class NumberReader
 {
 public:
     NumberReader(QByteArrayView data, int firstLine, const QString &source)
-        : m_data(data), m_line(firstLine), m_source(source) {}
+        : m_data(data), m_line(firstLine), m_source(source)
+    {
+    }
 
     // The next number, which must be finite; `what` says what it stands for.
     bool number(const char *what, double *out)
@@ -47,8 +49,7 @@ public:
         if (!number(what, &value))
             return false;
         if (value != std::floor(value) || value < min || value > max) {
-            return fail(m_lastLine, what, QStringLiteral("%1 (allowed: %2 to %3)")
-                                              .arg(value).arg(min).arg(max));
+            return fail(m_lastLine, what, QStringLiteral("%1 (allowed: %2 to %3)").arg(value).arg(min).arg(max));
         }
         *out = int(value);
         return true;
@@ -71,7 +72,9 @@ public:
         return false;
     }
     bool fail(int line, const char *expected, const QString &found)
-    { return fail(line, QString::fromLatin1(expected), found); }
+    {
+        return fail(line, QString::fromLatin1(expected), found);
+    }
 
     int lastLine() const { return m_lastLine; }
     QString error() const { return m_error; }
@@ -79,11 +82,14 @@ public:
     static QString quoted(QByteArrayView text)
     {
         return QLatin1Char('\'') + QString::fromLatin1(text.first(std::min<qsizetype>(text.size(), 40)))
-            + QLatin1Char('\'');
+               + QLatin1Char('\'');
     }
 
 private:
-    static bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\n' || c == '\f' || c == '\v'; }
+    static bool isSeparator(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\n' || c == '\f' || c == '\v';
+    }
 
     Token next()
     {
@@ -108,8 +114,8 @@ private:
 
 bool strictlyAscending(const QList<double> &values)
 {
-    return std::adjacent_find(values.begin(), values.end(),
-                              [](double a, double b) { return !(a < b); }) == values.end();
+    return std::adjacent_find(values.begin(), values.end(), [](double a, double b) { return !(a < b); })
+           == values.end();
 }
 
 // Linear interpolation weights of `x` in the ascending `grid`: index i and the weight of i + 1.
@@ -134,12 +140,12 @@ double IesProfile::peakCandela() const
 double IesProfile::sample(double verticalDeg, double horizontalDeg) const
 {
     // A NaN passes every range test below and would bracket past the end of the grid.
-    if (verticalAnglesDeg.isEmpty() || horizontalAnglesDeg.isEmpty()
-            || !std::isfinite(verticalDeg) || !std::isfinite(horizontalDeg))
+    if (verticalAnglesDeg.isEmpty() || horizontalAnglesDeg.isEmpty() || !std::isfinite(verticalDeg)
+        || !std::isfinite(horizontalDeg))
         return 0.0;
-    constexpr double ANGLE_EPSILON_DEG = 1e-6;
-    if (verticalDeg < verticalAnglesDeg.front() - ANGLE_EPSILON_DEG
-        || verticalDeg > verticalAnglesDeg.back() + ANGLE_EPSILON_DEG)
+    constexpr double angleEpsilonDeg = 1e-6;
+    if (verticalDeg < verticalAnglesDeg.front() - angleEpsilonDeg
+        || verticalDeg > verticalAnglesDeg.back() + angleEpsilonDeg)
         return 0.0;
 
     double h = std::fmod(horizontalDeg, 360.0);
@@ -150,14 +156,20 @@ double IesProfile::sample(double verticalDeg, double horizontalDeg) const
     if (horizontalAnglesDeg.size() == 1) {
         h = first;
     } else if (first == 0.0 && last == 90.0) {
-        if (h > 270.0) h = 360.0 - h;
-        else if (h > 180.0) h = h - 180.0;
-        else if (h > 90.0) h = 180.0 - h;
+        if (h > 270.0)
+            h = 360.0 - h;
+        else if (h > 180.0)
+            h = h - 180.0;
+        else if (h > 90.0)
+            h = 180.0 - h;
     } else if (first == 0.0 && last == 180.0) {
-        if (h > 180.0) h = 360.0 - h;
+        if (h > 180.0)
+            h = 360.0 - h;
     } else if (first == 90.0 && last == 270.0) {
-        if (h < 90.0) h = 180.0 - h;
-        else if (h > 270.0) h = 540.0 - h;
+        if (h < 90.0)
+            h = 180.0 - h;
+        else if (h > 270.0)
+            h = 540.0 - h;
     }
 
     const auto [hi, hw] = bracket(horizontalAnglesDeg, h);
@@ -213,12 +225,14 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         if (content.startsWith("TILT")) {
             const QByteArrayView value = content.sliced(4).trimmed();
             if (!value.startsWith("=")) {
-                return failure(line, QStringLiteral("expected 'TILT=NONE', found %1").arg(NumberReader::quoted(content)));
+                return failure(line,
+                               QStringLiteral("expected 'TILT=NONE', found %1").arg(NumberReader::quoted(content)));
             }
             const QByteArrayView tilt = value.sliced(1).trimmed();
             if (tilt.compare("NONE", Qt::CaseInsensitive) != 0) {
-                return failure(line, QStringLiteral("expected 'TILT=NONE' (lamp tilt tables are not supported), found %1")
-                                         .arg(NumberReader::quoted(content)));
+                return failure(line,
+                               QStringLiteral("expected 'TILT=NONE' (lamp tilt tables are not supported), found %1")
+                                   .arg(NumberReader::quoted(content)));
             }
             sawTilt = true;
         }
@@ -238,8 +252,9 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
             return false;
         if (*out > 0.0 || (absoluteAllowed && *out == -1.0))
             return true;
-        return in.fail(in.lastLine(), QStringLiteral("%1 > 0%2").arg(QLatin1String(what),
-                                                                     absoluteAllowed ? QStringLiteral(" or -1 (absolute)") : QString()),
+        return in.fail(in.lastLine(),
+                       QStringLiteral("%1 > 0%2")
+                           .arg(QLatin1String(what), absoluteAllowed ? QStringLiteral(" or -1 (absolute)") : QString()),
                        QString::number(*out));
     };
     // Every candela value is stored multiplied by both factors: their product must be a
@@ -248,28 +263,29 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         const double scale = profile.candelaMultiplier * profile.ballastFactor;
         if (std::isfinite(scale) && scale > 0.0)
             return true;
-        return in.fail(in.lastLine(), QStringLiteral("a candela multiplier times ballast factor that is finite and > 0"),
+        return in.fail(in.lastLine(),
+                       QStringLiteral("a candela multiplier times ballast factor that is finite and > 0"),
                        QStringLiteral("%1 x %2").arg(profile.candelaMultiplier).arg(profile.ballastFactor));
     };
     if (!in.integer("the number of lamps", 1, 1000, &profile.lampCount)
         || !positive("the lumens per lamp", &profile.lumensPerLamp, true)
         || !positive("the candela multiplier", &profile.candelaMultiplier, false)
-        || !in.integer("the number of vertical angles", 2, IES_MAX_ANGLES, &verticalCount)
-        || !in.integer("the number of horizontal angles", 1, IES_MAX_ANGLES, &horizontalCount)
+        || !in.integer("the number of vertical angles", 2, iesMaxAngles, &verticalCount)
+        || !in.integer("the number of horizontal angles", 1, iesMaxAngles, &horizontalCount)
         || !in.integer("the photometric type (1: type C)", 1, 1, &photometricType)
         || !in.integer("the units type (1: feet, 2: metres)", 1, 2, &units)
-        || !in.number("the luminous width", &profile.width)
-        || !in.number("the luminous length", &profile.length)
+        || !in.number("the luminous width", &profile.width) || !in.number("the luminous length", &profile.length)
         || !in.number("the luminous height", &profile.height)
-        || !positive("the ballast factor", &profile.ballastFactor, false)
-        || !finiteScale()
+        || !positive("the ballast factor", &profile.ballastFactor, false) || !finiteScale()
         || !in.number("the ballast-lamp photometric factor (future use)", &future)
         || !in.number("the input watts", &profile.inputWatts))
         return readerFailure();
     profile.units = IesProfile::Units(units);
-    if (qsizetype(verticalCount) * horizontalCount > IES_MAX_CANDELA_VALUES) {
+    if (qsizetype(verticalCount) * horizontalCount > iesMaxCandelaValues) {
         return failure(in.lastLine(), QStringLiteral("expected at most %1 candela values, found %2 x %3")
-                                          .arg(IES_MAX_CANDELA_VALUES).arg(verticalCount).arg(horizontalCount));
+                                          .arg(iesMaxCandelaValues)
+                                          .arg(verticalCount)
+                                          .arg(horizontalCount));
     }
 
     auto readAngles = [&](const char *what, int count, QList<double> *angles) {
@@ -292,18 +308,23 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         return readerFailure();
     const double vFirst = profile.verticalAnglesDeg.front(), vLast = profile.verticalAnglesDeg.back();
     if (!((vFirst == 0.0 || vFirst == 90.0) && (vLast == 90.0 || vLast == 180.0) && vLast <= 180.0)) {
-        return failure(in.lastLine(), QStringLiteral("expected vertical angles from 0 or 90 to 90 or 180 degrees, found %1 to %2")
-                                          .arg(vFirst).arg(vLast));
+        return failure(in.lastLine(),
+                       QStringLiteral("expected vertical angles from 0 or 90 to 90 or 180 degrees, found %1 to %2")
+                           .arg(vFirst)
+                           .arg(vLast));
     }
     if (!readAngles("a horizontal angle", horizontalCount, &profile.horizontalAnglesDeg))
         return readerFailure();
     const double hFirst = profile.horizontalAnglesDeg.front(), hLast = profile.horizontalAnglesDeg.back();
     const bool horizontalOk = horizontalCount == 1
-        ? hFirst == 0.0
-        : (hFirst == 0.0 && (hLast == 90.0 || hLast == 180.0 || hLast == 360.0)) || (hFirst == 90.0 && hLast == 270.0);
+                                  ? hFirst == 0.0
+                                  : (hFirst == 0.0 && (hLast == 90.0 || hLast == 180.0 || hLast == 360.0))
+                                        || (hFirst == 90.0 && hLast == 270.0);
     if (!horizontalOk) {
         return failure(in.lastLine(), QStringLiteral("expected horizontal angles 0, 0 to 90, 0 to 180, 90 to 270 or "
-                                                     "0 to 360 degrees, found %1 to %2").arg(hFirst).arg(hLast));
+                                                     "0 to 360 degrees, found %1 to %2")
+                                          .arg(hFirst)
+                                          .arg(hLast));
     }
 
     const double scale = profile.candelaMultiplier * profile.ballastFactor;
@@ -321,13 +342,17 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
         const double scaled = value * scale;
         if (!std::isfinite(scaled)) {
             return failure(in.lastLine(), QStringLiteral("expected %1 times the candela multiplier and ballast factor "
-                                                         "(%2) to be finite, found %3").arg(what).arg(scale).arg(value));
+                                                         "(%2) to be finite, found %3")
+                                              .arg(what)
+                                              .arg(scale)
+                                              .arg(value));
         }
         profile.candelaTable.append(scaled + 0.0);   // + 0.0: -0 is stored as 0
     }
     if (const Token extra = in.peek(); !extra.text.isEmpty()) {
         return failure(extra.line, QStringLiteral("expected the end of the file after %1 candela values, found %2")
-                                       .arg(valueCount).arg(NumberReader::quoted(extra.text)));
+                                       .arg(valueCount)
+                                       .arg(NumberReader::quoted(extra.text)));
     }
     return { std::move(profile), QString() };
 }

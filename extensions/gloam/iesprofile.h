@@ -36,7 +36,9 @@ struct IesProfile
     QList<double> candelaTable;
 
     double candela(int horizontalIndex, int verticalIndex) const
-    { return candelaTable[horizontalIndex * verticalAnglesDeg.size() + verticalIndex]; }
+    {
+        return candelaTable[horizontalIndex * verticalAnglesDeg.size() + verticalIndex];
+    }
     double peakCandela() const;
 
     // Candela toward (verticalDeg, horizontalDeg), bilinear between the tabulated angles.
@@ -60,7 +62,7 @@ struct IesParseResult
 IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName);
 
 // Limits beyond which a file is rejected rather than allocated.
-constexpr int IES_MAX_ANGLES = 4096;            // per axis
-constexpr qsizetype IES_MAX_CANDELA_VALUES = 1 << 20;
+constexpr int iesMaxAngles = 4096;            // per axis
+constexpr qsizetype iesMaxCandelaValues = 1 << 20;
 
 } // namespace gloam

@@ -64,7 +64,7 @@ void IESTextureData::rebuild()
     if (pointers.isEmpty())
         pointers.append(nullptr);
     setFormat(QQuick3DTextureData::R32F);
-    setSize(QSize(IES_ATLAS_WIDTH, int(pointers.size()) * IES_ATLAS_ROWS_PER_PROFILE));
+    setSize(QSize(iesAtlasWidth, int(pointers.size()) * iesAtlasRowsPerProfile));
     setHasTransparency(false);
     setTextureData(buildIesAtlas(pointers));
 

@@ -81,8 +81,8 @@ QByteArray PropertySnapshot::samplerDeclarations(int firstBinding) const
     QByteArray out;
     int binding = firstBinding;
     for (const TextureInput &t : textures) {
-        out += "layout(binding = " + QByteArray::number(binding++) + ") uniform "
-                + samplerType(t.kind) + ' ' + t.name + ";\n";
+        out += "layout(binding = " + QByteArray::number(binding++) + ") uniform " + samplerType(t.kind) + ' ' + t.name
+               + ";\n";
     }
     return out;
 }
@@ -206,7 +206,8 @@ void DeclaredProperties::watchData(WatchedTexture &w)
     w.data = w.texture ? w.texture->textureData() : nullptr;
     if (QQuick3DTextureData *data = w.data.data()) {
         // The data's size, format, depth or texels.
-        w.dataConnections.append(connect(data, &QQuick3DTextureData::textureDataNodeDirty, this, &DeclaredProperties::changed));
+        w.dataConnections.append(
+            connect(data, &QQuick3DTextureData::textureDataNodeDirty, this, &DeclaredProperties::changed));
         w.dataConnections.append(connect(data, &QObject::destroyed, this, &DeclaredProperties::changed));
     }
 }
@@ -258,8 +259,9 @@ PropertySnapshot DeclaredProperties::snapshot() const
             TextureInput t;
             t.name = p.name();
             auto *texture = qobject_cast<QQuick3DTexture *>(p.read(m_owner).value<QObject *>());
-            const bool alive = std::any_of(m_watched.cbegin(), m_watched.cend(),
-                                           [texture](const WatchedTexture &w) { return w.texture && w.texture == texture; });
+            const bool alive = std::any_of(m_watched.cbegin(), m_watched.cend(), [texture](const WatchedTexture &w) {
+                return w.texture && w.texture == texture;
+            });
             if (texture && alive) {
                 t.kind = kindOf(texture);
                 t.image = static_cast<QSSGRenderImage *>(QQuick3DObjectPrivate::get(texture)->spatialNode);

@@ -26,18 +26,14 @@ bool ProviderNode::prepareData(QSSGFrameData &)
     return true;
 }
 
-void ProviderNode::prepareRender(QSSGFrameData &)
-{
-}
+void ProviderNode::prepareRender(QSSGFrameData &) {}
 
 void ProviderNode::render(QSSGFrameData &data)
 {
     ensureUpToDate(data);
 }
 
-void ProviderNode::resetForFrame()
-{
-}
+void ProviderNode::resetForFrame() {}
 
 ProviderNode *ProviderNode::fromImage(const QSSGRenderImage *image)
 {
@@ -86,7 +82,8 @@ QRhiTexture *ProviderNode::ensureUpToDate(QSSGFrameData &data)
     m_busy = false;
 
     if (firstCallThisFrame && m_output)
-        QSSGRenderExtensionHelpers::registerRenderResult(data, QSSGRenderGraphObjectUtils::getExtensionId(*this), m_output);
+        QSSGRenderExtensionHelpers::registerRenderResult(data, QSSGRenderGraphObjectUtils::getExtensionId(*this),
+                                                         m_output);
     serveReadBacks(data);
     return m_output;
 }
@@ -139,36 +136,53 @@ TexelImage texelsFromBytes(const QByteArray &data, int width, int height, int fo
     const qsizetype n = qsizetype(width) * height;
     img.texels.resize(n);
     const char *p = data.constData();
-    auto f16 = [](const char *q) { qfloat16 h; std::memcpy(&h, q, 2); return float(h); };
-    auto f32 = [](const char *q) { float f; std::memcpy(&f, q, 4); return f; };
+    auto f16 = [](const char *q) {
+        qfloat16 h;
+        std::memcpy(&h, q, 2);
+        return float(h);
+    };
+    auto f32 = [](const char *q) {
+        float f;
+        std::memcpy(&f, q, 4);
+        return f;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         QVector4D v(0, 0, 0, 1);
         switch (QRhiTexture::Format(format)) {
         case QRhiTexture::RGBA16F:
-            if (data.size() >= (i + 1) * 8) v = QVector4D(f16(p + i * 8), f16(p + i * 8 + 2), f16(p + i * 8 + 4), f16(p + i * 8 + 6));
+            if (data.size() >= (i + 1) * 8)
+                v = QVector4D(f16(p + i * 8), f16(p + i * 8 + 2), f16(p + i * 8 + 4), f16(p + i * 8 + 6));
             break;
         case QRhiTexture::RGBA32F:
-            if (data.size() >= (i + 1) * 16) v = QVector4D(f32(p + i * 16), f32(p + i * 16 + 4), f32(p + i * 16 + 8), f32(p + i * 16 + 12));
+            if (data.size() >= (i + 1) * 16)
+                v = QVector4D(f32(p + i * 16), f32(p + i * 16 + 4), f32(p + i * 16 + 8), f32(p + i * 16 + 12));
             break;
         case QRhiTexture::RGBA8:
-            if (data.size() >= (i + 1) * 4) v = QVector4D(quint8(p[i * 4]), quint8(p[i * 4 + 1]), quint8(p[i * 4 + 2]), quint8(p[i * 4 + 3])) / 255.0f;
+            if (data.size() >= (i + 1) * 4)
+                v = QVector4D(quint8(p[i * 4]), quint8(p[i * 4 + 1]), quint8(p[i * 4 + 2]), quint8(p[i * 4 + 3]))
+                    / 255.0f;
             break;
         case QRhiTexture::R8:
-            if (data.size() >= i + 1) v.setX(quint8(p[i]) / 255.0f);
+            if (data.size() >= i + 1)
+                v.setX(quint8(p[i]) / 255.0f);
             break;
         case QRhiTexture::R16: {
             quint16 u = 0;
-            if (data.size() >= (i + 1) * 2) { std::memcpy(&u, p + i * 2, 2); v.setX(u / 65535.0f); }
+            if (data.size() >= (i + 1) * 2) {
+                std::memcpy(&u, p + i * 2, 2);
+                v.setX(u / 65535.0f);
+            }
             break;
         }
         case QRhiTexture::R16F:
-            if (data.size() >= (i + 1) * 2) v.setX(f16(p + i * 2));
+            if (data.size() >= (i + 1) * 2)
+                v.setX(f16(p + i * 2));
             break;
         case QRhiTexture::R32F:
-            if (data.size() >= (i + 1) * 4) v.setX(f32(p + i * 4));
+            if (data.size() >= (i + 1) * 4)
+                v.setX(f32(p + i * 4));
             break;
-        default:
-            break;
+        default: break;
         }
         img.texels[i] = v;
     }

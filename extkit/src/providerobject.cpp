@@ -11,9 +11,8 @@
 namespace extkit {
 
 ProviderObject::ProviderObject(const QMetaObject *ownType, QQuick3DObject *parent)
-    : QQuick3DTextureProviderExtension(parent)
-    , m_declared(new DeclaredProperties(this, ownType->propertyCount()))
-    , m_renderCount(std::make_shared<std::atomic<quint64>>(0))
+    : QQuick3DTextureProviderExtension(parent), m_declared(new DeclaredProperties(this, ownType->propertyCount())),
+      m_renderCount(std::make_shared<std::atomic<quint64>>(0))
 {
     connect(m_declared, &DeclaredProperties::changed, this, &ProviderObject::markChanged);
     // Warnings name the object by its QML type (the C++ class name without its namespace).
@@ -63,7 +62,8 @@ void ProviderObject::markChanged()
 ShaderSource ProviderObject::loadFragmentShader(const QUrl &shader)
 {
     if (shader.isEmpty()) {
-        m_diagnostics.report(Diagnostics::Cause::ShaderFile, QStringLiteral("no fragmentShader set; its output stays black"));
+        m_diagnostics.report(Diagnostics::Cause::ShaderFile,
+                             QStringLiteral("no fragmentShader set; its output stays black"));
         return {};
     }
     const QQmlContext *ctx = qmlContext(this);
@@ -90,10 +90,13 @@ void ProviderObject::requestTexels(std::function<void(const TexelImage &)> done,
     r.level = level;
     r.done = [self, done](const TexelImage &image) {
         // Back to the GUI thread; dropped if the provider is gone by then.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, done, image] {
-            if (self)
-                done(image);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, image] {
+                if (self)
+                    done(image);
+            },
+            Qt::QueuedConnection);
     };
     m_pendingReadBacks.append(std::move(r));
     queueSync();

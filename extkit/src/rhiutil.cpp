@@ -51,20 +51,19 @@ BoundTexture resolveTexture(QSSGFrameData &data, const TextureInput &input)
         else if (input.kind == SamplerKind::SamplerCube)
             flags |= QRhiTexture::CubeMap;
         QRhiResourceUpdateBatch *rub = rhiCtx->rhi()->nextResourceUpdateBatch();
-        bound.texture = rhiCtx->dummyTexture(flags, rub, QSize(4, 4), Qt::black,
-                                             input.kind == SamplerKind::Sampler3D ? 4 : 0);
+        bound.texture
+            = rhiCtx->dummyTexture(flags, rub, QSize(4, 4), Qt::black, input.kind == SamplerKind::Sampler3D ? 4 : 0);
         rhiCtx->commandBuffer()->resourceUpdate(rub);
     }
 
-    QSSGRhiSamplerDescription desc {
-        QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
-        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge
-    };
+    QSSGRhiSamplerDescription desc { QRhiSampler::Linear,      QRhiSampler::Linear,      QRhiSampler::None,
+                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge };
     if (const QSSGRenderImage *img = input.image) {
         desc.minFilter = QSSGRhiHelpers::toRhi(img->m_minFilterType);
         desc.magFilter = QSSGRhiHelpers::toRhi(img->m_magFilterType);
         desc.mipmap = mipCount > 0 && img->m_mipFilterType != QSSGRenderTextureFilterOp::None
-                ? QSSGRhiHelpers::toRhi(img->m_mipFilterType) : QRhiSampler::None;
+                          ? QSSGRhiHelpers::toRhi(img->m_mipFilterType)
+                          : QRhiSampler::None;
         desc.hTiling = QSSGRhiHelpers::toRhi(img->m_horizontalTilingMode);
         desc.vTiling = QSSGRhiHelpers::toRhi(img->m_verticalTilingMode);
         desc.zTiling = QSSGRhiHelpers::toRhi(img->m_depthTilingMode);
@@ -112,7 +111,9 @@ bool createOrReport(QRhiResource *resource, const QString &what, Diagnostics *di
     case QRhiResource::TextureRenderTarget: created = static_cast<QRhiTextureRenderTarget *>(resource)->create(); break;
     case QRhiResource::Buffer: created = static_cast<QRhiBuffer *>(resource)->create(); break;
     case QRhiResource::Sampler: created = static_cast<QRhiSampler *>(resource)->create(); break;
-    case QRhiResource::ShaderResourceBindings: created = static_cast<QRhiShaderResourceBindings *>(resource)->create(); break;
+    case QRhiResource::ShaderResourceBindings:
+        created = static_cast<QRhiShaderResourceBindings *>(resource)->create();
+        break;
     case QRhiResource::GraphicsPipeline: created = static_cast<QRhiGraphicsPipeline *>(resource)->create(); break;
     case QRhiResource::RenderBuffer: created = static_cast<QRhiRenderBuffer *>(resource)->create(); break;
     default: Q_UNREACHABLE_RETURN(false);
@@ -170,10 +171,13 @@ QShader bakeUserFragment(const QByteArray &preamble, const ShaderSource &source,
     QStringList reasons = source.describeErrors(r.errorLog, firstLine);
     // A shader without its entry point compiles and then fails to link, and glslang gives no
     // message for a failed link: name the cause.
-    static const QRegularExpression mainDefinition(QStringLiteral("(^|\\n)\\s*void\\s+MAIN\\s*\\(\\s*(void)?\\s*\\)\\s*\\{"));
+    static const QRegularExpression mainDefinition(
+        QStringLiteral("(^|\\n)\\s*void\\s+MAIN\\s*\\(\\s*(void)?\\s*\\)\\s*\\{"));
     if (!mainDefinition.match(QString::fromUtf8(source.code())).hasMatch())
-        reasons.prepend(QStringLiteral("%1: error: no definition of void MAIN(), the function the shader must define").arg(file));
-    const QString message = QStringLiteral("%1: shader failed to compile:\n%2").arg(file, reasons.join(QLatin1Char('\n')));
+        reasons.prepend(
+            QStringLiteral("%1: error: no definition of void MAIN(), the function the shader must define").arg(file));
+    const QString message
+        = QStringLiteral("%1: shader failed to compile:\n%2").arg(file, reasons.join(QLatin1Char('\n')));
     if (diagnostics)
         diagnostics->report(Diagnostics::Cause::ShaderCompile, message);
     else

@@ -70,7 +70,8 @@ ShaderBakeResult ShaderCache::bake(const QByteArray &source, QShader::Stage stag
         // A failed link (a function declared and called but never defined) comes without
         // a message: a failure must still say something.
         if (result.errorLog.trimmed().isEmpty())
-            result.errorLog = QStringLiteral("ERROR: linking failed; the shader compiler gave no details (a function declared and called but never defined fails this way)");
+            result.errorLog = QStringLiteral(
+                "ERROR: linking failed; the shader compiler gave no details (a function declared and called but never defined fails this way)");
     }
 
     QMutexLocker lock(&c.mutex);

@@ -9,7 +9,7 @@
 namespace extkit {
 
 namespace {
-constexpr int MaxIncludeDepth = 16;
+constexpr int maxIncludeDepth = 16;
 
 QString localPath(const QUrl &url)
 {
@@ -69,8 +69,8 @@ bool ShaderSource::expand(const QUrl &url, const QByteArray &code, int depth, QL
         m_error = QStringLiteral("%1: include cycle").arg(url.toString());
         return false;
     }
-    if (depth > MaxIncludeDepth) {
-        m_error = QStringLiteral("%1: includes nested deeper than %2").arg(url.toString()).arg(MaxIncludeDepth);
+    if (depth > maxIncludeDepth) {
+        m_error = QStringLiteral("%1: includes nested deeper than %2").arg(url.toString()).arg(maxIncludeDepth);
         return false;
     }
     qsizetype fileIndex = m_files.indexOf(url);

@@ -43,16 +43,36 @@ namespace {
 bool toFloats(const QVariant &v, float *out, int count)
 {
     switch (v.metaType().id()) {
-    case QMetaType::QVector2D: { const auto x = v.value<QVector2D>(); out[0] = x.x(); out[1] = x.y(); return count == 2; }
-    case QMetaType::QVector3D: { const auto x = v.value<QVector3D>(); out[0] = x.x(); out[1] = x.y(); out[2] = x.z(); return count == 3; }
-    case QMetaType::QVector4D: { const auto x = v.value<QVector4D>(); out[0] = x.x(); out[1] = x.y(); out[2] = x.z(); out[3] = x.w(); return count == 4; }
-    case QMetaType::QColor: {
-        const QColor c = v.value<QColor>();
-        out[0] = c.redF(); out[1] = c.greenF(); out[2] = c.blueF(); out[3] = c.alphaF();
+    case QMetaType::QVector2D: {
+        const auto x = v.value<QVector2D>();
+        out[0] = x.x();
+        out[1] = x.y();
+        return count == 2;
+    }
+    case QMetaType::QVector3D: {
+        const auto x = v.value<QVector3D>();
+        out[0] = x.x();
+        out[1] = x.y();
+        out[2] = x.z();
+        return count == 3;
+    }
+    case QMetaType::QVector4D: {
+        const auto x = v.value<QVector4D>();
+        out[0] = x.x();
+        out[1] = x.y();
+        out[2] = x.z();
+        out[3] = x.w();
         return count == 4;
     }
-    default:
-        break;
+    case QMetaType::QColor: {
+        const QColor c = v.value<QColor>();
+        out[0] = c.redF();
+        out[1] = c.greenF();
+        out[2] = c.blueF();
+        out[3] = c.alphaF();
+        return count == 4;
+    }
+    default: break;
     }
     bool ok = false;
     const double d = v.toDouble(&ok);
@@ -78,8 +98,10 @@ bool UniformLayout::write(QByteArray &buffer, const QByteArray &name, const QVar
     case QShaderDescription::Vec2:
     case QShaderDescription::Vec3:
     case QShaderDescription::Vec4: {
-        const int count = m->type == QShaderDescription::Float ? 1
-                : m->type == QShaderDescription::Vec2 ? 2 : m->type == QShaderDescription::Vec3 ? 3 : 4;
+        const int count = m->type == QShaderDescription::Float  ? 1
+                          : m->type == QShaderDescription::Vec2 ? 2
+                          : m->type == QShaderDescription::Vec3 ? 3
+                                                                : 4;
         float f[4] = {};
         if (!toFloats(value, f, count))
             return false;
@@ -109,8 +131,7 @@ bool UniformLayout::write(QByteArray &buffer, const QByteArray &name, const QVar
         std::memcpy(dst, mat.constData(), sizeof(float) * 16);   // column-major, as std140
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

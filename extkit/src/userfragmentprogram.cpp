@@ -3,10 +3,7 @@
 
 namespace extkit {
 
-UserFragmentProgram::UserFragmentProgram(ShaderInterface shaderInterface)
-    : m_interface(std::move(shaderInterface))
-{
-}
+UserFragmentProgram::UserFragmentProgram(ShaderInterface shaderInterface) : m_interface(std::move(shaderInterface)) {}
 
 UserFragmentProgram::~UserFragmentProgram() = default;
 
@@ -36,7 +33,8 @@ bool UserFragmentProgram::prepare(QRhi *rhi, Diagnostics *diagnostics)
         return false;
 
     const QByteArray preamble = m_interface.header + m_properties.uniformDeclarations() + "};\n"
-            + m_properties.samplerDeclarations(m_interface.firstSamplerBinding) + m_interface.footer;
+                                + m_properties.samplerDeclarations(m_interface.firstSamplerBinding)
+                                + m_interface.footer;
     m_shader = bakeUserFragment(preamble, m_source, m_interface.epilogue, diagnostics);
     if (!m_shader.isValid())
         return false;
@@ -85,7 +83,7 @@ QRhiShaderResourceBindings *UserFragmentProgram::bindingSet(QRhi *rhi, int slot,
                                                             const QList<QRhiShaderResourceBinding> &own,
                                                             Diagnostics *diagnostics)
 {
-    Q_ASSERT(slot >= 0 && slot < MaxBindingSlots);
+    Q_ASSERT(slot >= 0 && slot < maxBindingSlots);
     if (!isReady())
         return nullptr;
     std::unique_ptr<QRhiShaderResourceBindings> &set = m_bindingSets[slot];

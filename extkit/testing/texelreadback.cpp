@@ -17,10 +17,19 @@ TexelImage readTexels(QQuickWindow *window, QObject *provider, int layer, int le
     if (!p || !window)
         return {};
     // Shared, so that an answer after the time-out lands in live memory.
-    struct State { bool done = false; TexelImage image; };
+    struct State
+    {
+        bool done = false;
+        TexelImage image;
+    };
     auto state = std::make_shared<State>();
     timeoutMs = testtimeouts::scaledMs(timeoutMs);
-    p->requestTexels([state](const TexelImage &image) { state->image = image; state->done = true; }, layer, level);
+    p->requestTexels(
+        [state](const TexelImage &image) {
+            state->image = image;
+            state->done = true;
+        },
+        layer, level);
     QElapsedTimer timer;
     timer.start();
     while (!state->done && timer.elapsed() < timeoutMs) {

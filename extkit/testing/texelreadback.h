@@ -18,8 +18,7 @@ namespace extkit::testing {
 // +X, -X, +Y, -Y, +Z, -Z) and mip `level`. Null on time-out or when `provider` is not a
 // compat provider or has no output (e.g. its shader failed). The time-out is scaled by
 // DEV_TEST_TIMEOUT_SCALE (tests/harness/testtimeouts.h).
-TexelImage readTexels(QQuickWindow *window, QObject *provider, int layer = 0, int level = 0,
-                      int timeoutMs = 60000);
+TexelImage readTexels(QQuickWindow *window, QObject *provider, int layer = 0, int level = 0, int timeoutMs = 60000);
 
 // Renders of `provider`'s output so far; -1 if it is not a compat provider.
 qint64 renderCount(QObject *provider);

@@ -61,8 +61,9 @@ private slots:
     void deferredAgainstForward()
     {
         const QList<int> counts = lightCounts();
-        QVERIFY2(!counts.isEmpty(), qPrintable(QStringLiteral("LAYERFORGE_BENCH_LIGHTS is '%1', not a list of counts from 1 to 64")
-                                                       .arg(qEnvironmentVariable("LAYERFORGE_BENCH_LIGHTS"))));
+        QVERIFY2(!counts.isEmpty(),
+                 qPrintable(QStringLiteral("LAYERFORGE_BENCH_LIGHTS is '%1', not a list of counts from 1 to 64")
+                                .arg(qEnvironmentVariable("LAYERFORGE_BENCH_LIGHTS"))));
         QuickFixture deferred;
         QVERIFY(deferred.loadFromModule("Example", "Main"));
         QObject *view = deferred.byId(QStringLiteral("view3D"));

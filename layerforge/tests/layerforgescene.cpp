@@ -13,7 +13,7 @@ bool LayerforgeScene::load()
 {
     if (!m_fixture.loadFromModule("Example", "Main"))
         return false;
-    for (const char *id : {"donutSpin", "itemNodeSwing", "rectangleSpin"}) {
+    for (const char *id : { "donutSpin", "itemNodeSwing", "rectangleSpin" }) {
         auto *animation = m_fixture.byId<QQuickAbstractAnimation>(QString::fromLatin1(id));
         if (!animation) {
             qWarning("animation %s not found", id);

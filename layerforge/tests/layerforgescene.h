@@ -39,4 +39,3 @@ public:
 private:
     QuickFixture m_fixture;
 };
-

@@ -18,10 +18,10 @@ class ForwardReferenceTest : public QObject
     Q_OBJECT
 
 private:
-    LayerforgeScene scene;
-    QuickFixture forward;
-    QImage deferredFrame;
-    QImage forwardFrame;
+    LayerforgeScene m_scene;
+    QuickFixture m_forward;
+    QImage m_deferredFrame;
+    QImage m_forwardFrame;
 
     static QVector4D at(const QImage &image, QPoint pixel, qreal dpr)
     {
@@ -31,12 +31,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(scene.load());
-        deferredFrame = scene.frame();
-        QVERIFY(forward.load(QUrl(QStringLiteral("qrc:/fixtures/ForwardScene.qml"))));
-        QVERIFY(forward.waitFrames(3, 120000));
-        forwardFrame = forward.grab();
-        QCOMPARE(forwardFrame.size(), deferredFrame.size());
+        QVERIFY(m_scene.load());
+        m_deferredFrame = m_scene.frame();
+        QVERIFY(m_forward.load(QUrl(QStringLiteral("qrc:/fixtures/ForwardScene.qml"))));
+        QVERIFY(m_forward.waitFrames(3, 120000));
+        m_forwardFrame = m_forward.grab();
+        QCOMPARE(m_forwardFrame.size(), m_deferredFrame.size());
     }
 
     void skyWhereNoOpaqueGeometry_data()
@@ -51,9 +51,9 @@ private slots:
     void skyWhereNoOpaqueGeometry()
     {
         QFETCH(QPoint, pixel);
-        const qreal dpr = scene.fixture().window()->devicePixelRatio();
-        const QVector4D deferred = at(deferredFrame, pixel, dpr);
-        const QVector4D reference = at(forwardFrame, pixel, dpr);
+        const qreal dpr = m_scene.fixture().window()->devicePixelRatio();
+        const QVector4D deferred = at(m_deferredFrame, pixel, dpr);
+        const QVector4D reference = at(m_forwardFrame, pixel, dpr);
         QVERIFY2(pixels::maxRgbDiff(deferred, reference) <= 3.0f / 255.0f,
                  toText(deferred) + " where the forward passes show the sky as " + toText(reference));
         QVERIFY2(deferred.z() > deferred.x(), "not sky-blue: " + toText(deferred));
@@ -64,7 +64,8 @@ private slots:
         QTest::addColumn<QPoint>("pixel");
         QTest::addColumn<QColor>("baseColor");
         const QSize window(1280, 720);
-        QTest::newRow("donut, outer front") << LayerforgeScene::project(donutFront, window).toPoint() << QColor("#ffcc00");
+        QTest::newRow("donut, outer front")
+            << LayerforgeScene::project(donutFront, window).toPoint() << QColor("#ffcc00");
         QTest::newRow("donut, left top") << LayerforgeScene::project(QVector3D(-104, 130, 4), window).toPoint()
                                          << QColor("#ffcc00");
         QTest::newRow("ground, near left") << QPoint(20, 700) << QColor("brown");
@@ -75,9 +76,9 @@ private slots:
     {
         QFETCH(QPoint, pixel);
         QFETCH(QColor, baseColor);
-        const qreal dpr = scene.fixture().window()->devicePixelRatio();
-        const QVector4D deferred = at(deferredFrame, pixel, dpr);
-        const QVector4D reference = at(forwardFrame, pixel, dpr);
+        const qreal dpr = m_scene.fixture().window()->devicePixelRatio();
+        const QVector4D deferred = at(m_deferredFrame, pixel, dpr);
+        const QVector4D reference = at(m_forwardFrame, pixel, dpr);
         // The two paths share the engine's lighting functions but not every term
         // (forward shading adds its own Fresnel weighting and shadows), so they agree
         // only roughly; a wrong normal, position or light shows far beyond this.
@@ -88,7 +89,6 @@ private slots:
         QVERIFY2(deferred.x() >= deferred.y() && deferred.x() > deferred.z() + 0.05f,
                  "wrong hue for " + baseColor.name().toLatin1() + ": " + toText(deferred));
     }
-
 };
 
 QTEST_MAIN(ForwardReferenceTest)

@@ -33,19 +33,19 @@ class GBufferTest : public QObject
     Q_OBJECT
 
 private:
-    LayerforgeScene scene;
-    QObject *probeMaterial = nullptr;
+    LayerforgeScene m_scene;
+    QObject *m_probeMaterial = nullptr;
 
     // The value of target `target` at `pixel`, rgb or alpha (in x), read through the
     // probe mapped around `center` with gain `scale`.
     QVector3D probe(int target, bool alpha, QPoint pixel, QVector3D center, float scale)
     {
-        probeMaterial->setProperty("probeTarget", target);
-        probeMaterial->setProperty("probeAlpha", alpha);
-        probeMaterial->setProperty("probeCenter", center);
-        probeMaterial->setProperty("probeScale", scale);
-        const QImage image = scene.frame();
-        const qreal dpr = scene.fixture().window()->devicePixelRatio();
+        m_probeMaterial->setProperty("probeTarget", target);
+        m_probeMaterial->setProperty("probeAlpha", alpha);
+        m_probeMaterial->setProperty("probeCenter", center);
+        m_probeMaterial->setProperty("probeScale", scale);
+        const QImage image = m_scene.frame();
+        const qreal dpr = m_scene.fixture().window()->devicePixelRatio();
         const QVector4D shown = pixels::at(image, (QPointF(pixel) * dpr).toPoint());
         // The window shows the main colour target sRGB-encoded.
         const QVector3D written = pixels::linearFromSrgb(shown);
@@ -54,37 +54,39 @@ private:
 
     Texel probeTexel(int target, QPoint pixel, QVector3D center, float scale)
     {
-        return {probe(target, false, pixel, center, scale), probe(target, true, pixel, QVector3D(0.5f, 0.5f, 0.5f), 1.0f).x()};
+        return { probe(target, false, pixel, center, scale),
+                 probe(target, true, pixel, QVector3D(0.5f, 0.5f, 0.5f), 1.0f).x() };
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(scene.load());
-        QQmlComponent component(&scene.fixture().engine(), QUrl(QStringLiteral("qrc:/fixtures/GBufferProbe.qml")));
-        probeMaterial = component.createWithInitialProperties(
-                {{"provider0", QVariant::fromValue(scene.byId("gbuffer0Provider"))},
-                 {"provider1", QVariant::fromValue(scene.byId("gbuffer1Provider"))},
-                 {"provider2", QVariant::fromValue(scene.byId("gbuffer2Provider"))}});
-        QVERIFY2(probeMaterial, qPrintable(component.errorString()));
-        probeMaterial->setParent(scene.fixture().root());
-        QQmlListReference materials(scene.byId("deferredLightingQuad"), "materials");
+        QVERIFY(m_scene.load());
+        QQmlComponent component(&m_scene.fixture().engine(), QUrl(QStringLiteral("qrc:/fixtures/GBufferProbe.qml")));
+        m_probeMaterial = component.createWithInitialProperties(
+            { { "provider0", QVariant::fromValue(m_scene.byId("gbuffer0Provider")) },
+              { "provider1", QVariant::fromValue(m_scene.byId("gbuffer1Provider")) },
+              { "provider2", QVariant::fromValue(m_scene.byId("gbuffer2Provider")) } });
+        QVERIFY2(m_probeMaterial, qPrintable(component.errorString()));
+        m_probeMaterial->setParent(m_scene.fixture().root());
+        QQmlListReference materials(m_scene.byId("deferredLightingQuad"), "materials");
         materials.clear();
-        materials.append(probeMaterial);
+        materials.append(m_probeMaterial);
         // Only the G-buffer as the quad shows it reaches the window: the sky is tested
         // nowhere, the transparent sub-pass leaves the colour as it is and the 2D items are hidden.
-        scene.eval(QStringLiteral("view3D.environment.backgroundMode = SceneEnvironment.Transparent"));
-        scene.eval(QStringLiteral("transparentItemPass.commands[1].targetBlend0.srcColor = RenderTargetBlend.Zero"));
-        scene.eval(QStringLiteral("transparentItemPass.commands[1].targetBlend0.dstColor = RenderTargetBlend.One"));
-        scene.eval(QStringLiteral("spinningRectangle.parent.parent.visible = false"));
-        scene.frame();
+        m_scene.eval(QStringLiteral("view3D.environment.backgroundMode = SceneEnvironment.Transparent"));
+        m_scene.eval(QStringLiteral("transparentItemPass.commands[1].targetBlend0.srcColor = RenderTargetBlend.Zero"));
+        m_scene.eval(QStringLiteral("transparentItemPass.commands[1].targetBlend0.dstColor = RenderTargetBlend.One"));
+        m_scene.eval(QStringLiteral("spinningRectangle.parent.parent.visible = false"));
+        m_scene.frame();
     }
 
     // The depth texture is the one input the pass cannot do without.
     void passWithoutDepthTextureIsAnError()
     {
-        QQmlComponent component(&scene.fixture().engine());
-        component.setData("import Example\nGBufferPass { layerMask: 1 }\n", QUrl(QStringLiteral("qrc:/fixtures/nodepth.qml")));
+        QQmlComponent component(&m_scene.fixture().engine());
+        component.setData("import Example\nGBufferPass { layerMask: 1 }\n",
+                          QUrl(QStringLiteral("qrc:/fixtures/nodepth.qml")));
         std::unique_ptr<QObject> pass(component.create());
         QVERIFY(!pass);
         QVERIFY2(component.errorString().contains(QLatin1String("depthTexture")), qPrintable(component.errorString()));
@@ -102,19 +104,21 @@ private slots:
         const QVector3D gold = pixels::linearFromSrgb(QColor("#ffcc00"));
         const QVector3D up(0.5f, 1.0f, 0.5f);
 
-        QTest::newRow("no geometry (sky)") << QPoint(640, 36)
-                << GBufferTexels{{{QVector3D(), 0.0f}, {QVector3D(), 0.0f}, {QVector3D(), 0.0f}}}
-                << 0.01f << 0.5f;
-        for (const QPoint pixel : {QPoint(20, 700), QPoint(1260, 700), QPoint(1100, 560)}) {
+        QTest::newRow("no geometry (sky)")
+            << QPoint(640, 36)
+            << GBufferTexels { { { QVector3D(), 0.0f }, { QVector3D(), 0.0f }, { QVector3D(), 0.0f } } } << 0.01f
+            << 0.5f;
+        for (const QPoint pixel : { QPoint(20, 700), QPoint(1260, 700), QPoint(1100, 560) }) {
             const QVector3D hit = LayerforgeScene::groundHit(QPointF(pixel) + QPointF(0.5, 0.5), window);
-            QTest::addRow("ground at %d,%d", pixel.x(), pixel.y()) << pixel
-                    << GBufferTexels{{{brown, 0.0f}, {up, 0.5f}, {hit, 1.0f}}} << 0.01f << 3.0f;
+            QTest::addRow("ground at %d,%d", pixel.x(), pixel.y())
+                << pixel << GBufferTexels { { { brown, 0.0f }, { up, 0.5f }, { hit, 1.0f } } } << 0.01f << 3.0f;
         }
         // The outermost front point of the donut's tube faces the camera along +z.
         const QVector3D donutFront(0.0f, 100.0f, 4.0f + 100.0f + 30.0f);
-        QTest::newRow("donut, outer front") << LayerforgeScene::project(donutFront, window).toPoint()
-                << GBufferTexels{{{gold, 0.0f}, {QVector3D(0.5f, 0.5f, 1.0f), 0.5f}, {donutFront, 1.0f}}}
-                << 0.05f << 2.0f;
+        QTest::newRow("donut, outer front")
+            << LayerforgeScene::project(donutFront, window).toPoint()
+            << GBufferTexels { { { gold, 0.0f }, { QVector3D(0.5f, 0.5f, 1.0f), 0.5f }, { donutFront, 1.0f } } }
+            << 0.05f << 2.0f;
     }
 
     void texelsAtKnownPixels()
@@ -152,8 +156,8 @@ private slots:
         QTest::addColumn<bool>("emptyBehind");
         QTest::addColumn<QVector3D>("positionCenter");
         QTest::addColumn<float>("positionScale");
-        QTest::newRow("cone over the donut's far side") << QPoint(640, 480) << false
-                                                         << QVector3D(0.0f, 100.0f, -50.0f) << 1.0f / 256.0f;
+        QTest::newRow("cone over the donut's far side")
+            << QPoint(640, 480) << false << QVector3D(0.0f, 100.0f, -50.0f) << 1.0f / 256.0f;
         QTest::newRow("cone tip over the sky") << QPoint(640, 350) << true << QVector3D() << 1.0f;
     }
 
@@ -163,7 +167,7 @@ private slots:
         QFETCH(bool, emptyBehind);
         QFETCH(QVector3D, positionCenter);
         QFETCH(float, positionScale);
-        QObject *cone = scene.byId(QStringLiteral("cone"));
+        QObject *cone = m_scene.byId(QStringLiteral("cone"));
         const auto readAll = [&](Texel *texels) {
             for (int target = 0; target < 3; ++target)
                 texels[target] = target == 2 ? probeTexel(2, pixel, positionCenter, positionScale)
@@ -180,9 +184,10 @@ private slots:
             const QVector4D b(hidden[target].rgb, hidden[target].a);
             // Two 8-bit steps of the probe's mapping.
             const float tolerance = target == 2 ? 0.01f / positionScale : 0.01f;
-            QVERIFY2(pixels::maxRgbDiff(a, b) <= tolerance && qAbs(a.w() - b.w()) <= 0.01f,
-                     qPrintable(QStringLiteral("target %1: %2 with the cone, %3 without")
-                                        .arg(target).arg(toText(a), toText(b))));
+            QVERIFY2(
+                pixels::maxRgbDiff(a, b) <= tolerance && qAbs(a.w() - b.w()) <= 0.01f,
+                qPrintable(
+                    QStringLiteral("target %1: %2 with the cone, %3 without").arg(target).arg(toText(a), toText(b))));
             if (emptyBehind)
                 QVERIFY2(a.length() <= 0.01f, "target " + QByteArray::number(target) + ": " + toText(a));
             else

@@ -20,46 +20,42 @@ class PassGraphTest : public QObject
     Q_OBJECT
 
 private:
-    LayerforgeScene scene;
+    LayerforgeScene m_scene;
 
     QVector4D at(const QImage &image, QPoint pixel)
     {
-        return pixels::at(image, (QPointF(pixel) * scene.fixture().window()->devicePixelRatio()).toPoint());
+        return pixels::at(image, (QPointF(pixel) * m_scene.fixture().window()->devicePixelRatio()).toPoint());
     }
 
     // The pixel with `objectId` hidden, as a reference for what lies behind it.
     QVector4D withHidden(const QString &objectId, QPoint pixel)
     {
-        QObject *object = scene.byId(objectId);
+        QObject *object = m_scene.byId(objectId);
         object->setProperty("visible", false);
-        const QVector4D behind = at(scene.frame(), pixel);
+        const QVector4D behind = at(m_scene.frame(), pixel);
         object->setProperty("visible", true);
         return behind;
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(scene.load());
-
-    }
+    void initTestCase() { QVERIFY(m_scene.load()); }
 
     // The lighting reads the G-buffer of the frame it lights: the first frame after an
     // opaque model moves already shows it moved, the same as a frame rendered later.
     void lightingReadsThisFramesGBuffer()
     {
         const QPoint pixel = LayerforgeScene::project(donutFront, QSize(1280, 720)).toPoint();
-        QObject *donut = scene.byId(QStringLiteral("donut"));
-        QObject *cone = scene.byId(QStringLiteral("cone"));
-        const QVector4D before = at(scene.frame(), pixel);
+        QObject *donut = m_scene.byId(QStringLiteral("donut"));
+        QObject *cone = m_scene.byId(QStringLiteral("cone"));
+        const QVector4D before = at(m_scene.frame(), pixel);
         donut->setProperty("x", 100000);
-        const QVector4D first = at(scene.frame(), pixel);
+        const QVector4D first = at(m_scene.frame(), pixel);
         // Another change, so that the view renders again.
         cone->setProperty("visible", false);
-        const QVector4D later = at(scene.frame(), pixel);
+        const QVector4D later = at(m_scene.frame(), pixel);
         donut->setProperty("x", 0);
         cone->setProperty("visible", true);
-        scene.frame();
+        m_scene.frame();
         QVERIFY2(pixels::maxRgbDiff(before, later) > 0.2f, "moving the donut away changes nothing here");
         QVERIFY2(pixels::maxRgbDiff(first, later) <= 1.0f / 255.0f,
                  toText(first) + " in the first frame, " + toText(later) + " later");
@@ -79,15 +75,15 @@ private slots:
     {
         QFETCH(QPoint, pixel);
         const auto sample = [&](const char *donutColor) {
-            scene.eval(QStringLiteral("donut.materials[0].baseColor = \"%1\"").arg(QLatin1String(donutColor)));
-            const QVector3D blended = pixels::linearFromSrgb(at(scene.frame(), pixel));
+            m_scene.eval(QStringLiteral("donut.materials[0].baseColor = \"%1\"").arg(QLatin1String(donutColor)));
+            const QVector3D blended = pixels::linearFromSrgb(at(m_scene.frame(), pixel));
             const QVector3D behind = pixels::linearFromSrgb(withHidden(QStringLiteral("cone"), pixel));
-            return std::pair{blended, behind};
+            return std::pair { blended, behind };
         };
         // Greys dim enough that nothing saturates the window's 0..1.
         const auto [blendedLight, behindLight] = sample("#707070");
         const auto [blendedDark, behindDark] = sample("#101010");
-        scene.eval(QStringLiteral("donut.materials[0].baseColor = \"#ffcc00\""));
+        m_scene.eval(QStringLiteral("donut.materials[0].baseColor = \"#ffcc00\""));
 
         const QVector3D dBehind = behindLight - behindDark;
         const QVector3D dBlended = blendedLight - blendedDark;
@@ -95,7 +91,9 @@ private slots:
         for (int c = 0; c < 3; ++c)
             QVERIFY2(qAbs(dBlended[c] - 0.5f * dBehind[c]) <= 0.02f,
                      qPrintable(QStringLiteral("channel %1: blended changes by %2, what is behind by %3")
-                                        .arg(c).arg(dBlended[c]).arg(dBehind[c])));
+                                    .arg(c)
+                                    .arg(dBlended[c])
+                                    .arg(dBehind[c])));
     }
 
     // Where the donut's near side is in front of the cone, the cone does not show; just
@@ -104,7 +102,7 @@ private slots:
     {
         const QPoint hidden(640, 540);
         const QPoint visible(640, 505);
-        const QImage image = scene.frame();
+        const QImage image = m_scene.frame();
         QVERIFY2(pixels::maxRgbDiff(at(image, hidden), withHidden(QStringLiteral("cone"), hidden)) <= 1.0f / 255.0f,
                  "the cone shows through the donut's near side");
         QVERIFY2(pixels::maxRgbDiff(at(image, visible), withHidden(QStringLiteral("cone"), visible)) > 0.05f,
@@ -129,14 +127,14 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, layer);
         QFETCH(QPoint, pixel);
-        const QVector4D shown = at(scene.frame(), pixel);
+        const QVector4D shown = at(m_scene.frame(), pixel);
         const QVector4D behind = withHidden(model, pixel);
         QVERIFY2(pixels::maxRgbDiff(shown, behind) > 0.05f, "the model does not show at this pixel to begin with");
 
-        const QVariant original = scene.eval(model + QStringLiteral(".layers"));
-        scene.eval(model + QStringLiteral(".layers = ") + layer);
-        const QVector4D moved = at(scene.frame(), pixel);
-        scene.eval(model + QStringLiteral(".layers = ") + QString::number(original.toUInt()));
+        const QVariant original = m_scene.eval(model + QStringLiteral(".layers"));
+        m_scene.eval(model + QStringLiteral(".layers = ") + layer);
+        const QVector4D moved = at(m_scene.frame(), pixel);
+        m_scene.eval(model + QStringLiteral(".layers = ") + QString::number(original.toUInt()));
         QVERIFY2(pixels::maxRgbDiff(moved, behind) <= 1.0f / 255.0f,
                  toText(moved) + " where, without the model, " + toText(behind) + " shows");
     }
@@ -154,9 +152,9 @@ private slots:
     void lightingCoversEveryPixelFromAnyView()
     {
         QFETCH(QVector3D, pivotRotationDeg);
-        QObject *pivot = scene.byId(QStringLiteral("originNode"));
+        QObject *pivot = m_scene.byId(QStringLiteral("originNode"));
         pivot->setProperty("eulerRotation", pivotRotationDeg);
-        const QImage image = scene.frame();
+        const QImage image = m_scene.frame();
         pivot->setProperty("eulerRotation", QVector3D());
         int black = 0;
         QPoint firstBlack;
@@ -168,18 +166,20 @@ private slots:
             }
         }
         QVERIFY2(black == 0, qPrintable(QStringLiteral("%1 sampled pixels black, the first at %2,%3")
-                                                .arg(black).arg(firstBlack.x()).arg(firstBlack.y())));
+                                            .arg(black)
+                                            .arg(firstBlack.x())
+                                            .arg(firstBlack.y())));
     }
 
     // Last, as it leaves the window at 640 x 480.
     void otherWindowSize()
     {
-        QQuickWindow *window = scene.fixture().window();
+        QQuickWindow *window = m_scene.fixture().window();
         const QSize size(640, 480);
         window->resize(size);
         QTRY_COMPARE(window->size(), size);
-        QVERIFY(scene.fixture().waitFrames(2, 60000));
-        const QImage image = scene.frame();
+        QVERIFY(m_scene.fixture().waitFrames(2, 60000));
+        const QImage image = m_scene.frame();
         QCOMPARE(image.size(), size * window->devicePixelRatio());
 
         const QVector4D sky = at(image, QPoint(320, 24));
@@ -190,7 +190,8 @@ private slots:
         // ground shows, not the donut.
         const QPoint beside = LayerforgeScene::project(QVector3D(-145, 100, 4), size).toPoint();
         const QVector4D besideColor = at(image, beside);
-        QVERIFY2(!(besideColor.y() > 0.5f && besideColor.z() < 0.35f), "donut where it should not be: " + toText(besideColor));
+        QVERIFY2(!(besideColor.y() > 0.5f && besideColor.z() < 0.35f),
+                 "donut where it should not be: " + toText(besideColor));
         // The colour target covers the whole window: its far corner is the lit ground.
         const QVector4D corner = at(image, QPoint(size.width() - 4, size.height() - 4));
         QVERIFY2(corner.x() > 0.3f && corner.x() > corner.y(), "no lit ground in the corner: " + toText(corner));

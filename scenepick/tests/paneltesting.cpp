@@ -48,7 +48,10 @@ void click(QQuickItem *item, QPointF pos)
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(pos).toPoint());
 }
 
-QColor colorOf(QObject *item) { return item->property("color").value<QColor>(); }
+QColor colorOf(QObject *item)
+{
+    return item->property("color").value<QColor>();
+}
 
 static void collectModels(QObject *object, QList<QObject *> &out)
 {
@@ -70,15 +73,12 @@ QPoint facingPixel(QQuickItem *view, QObject *model, QVector3D offset)
 {
     auto *camera = view->property("camera").value<QObject *>();
     const QVector3D centre = model->property("scenePosition").value<QVector3D>();
-    const QVector3D towardsCamera =
-        (camera->property("scenePosition").value<QVector3D>() - centre).normalized();
+    const QVector3D towardsCamera = (camera->property("scenePosition").value<QVector3D>() - centre).normalized();
     QVector3D horizontal(towardsCamera.x(), 0, towardsCamera.z());
     horizontal.normalize();
-    const QVector3D point = centre + horizontal * offset.x() + QVector3D(0, offset.y(), 0)
-                            + towardsCamera * offset.z();
+    const QVector3D point = centre + horizontal * offset.x() + QVector3D(0, offset.y(), 0) + towardsCamera * offset.z();
     QVector3D viewPos;
-    QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, viewPos),
-                              Q_ARG(QVector3D, point));
+    QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, viewPos), Q_ARG(QVector3D, point));
     const qreal dpr = view->window()->devicePixelRatio();
     return (view->mapToScene(QPointF(viewPos.x(), viewPos.y())) * dpr).toPoint();
 }

@@ -31,15 +31,18 @@ private slots:
         QCOMPARE(loader->property("source").toUrl(), QUrl()); // the loader never saw the file
         QVERIFY(loader->property("status").toInt() != 1);     // RuntimeLoader.Success
 
-        for (const char *list : {"sceneMaterials", "sceneCameras", "sceneLights"})
+        for (const char *list : { "sceneMaterials", "sceneCameras", "sceneLights" })
             QVERIFY2(listProperty(root, list).isEmpty(), list);
         QCOMPARE(root->property("selectedMaterial").value<QObject *>(), nullptr);
         QCOMPARE(fixture.byId(QStringLiteral("view3d"))->property("camera").value<QObject *>(), nullptr);
         QVERIFY(!fixture.byId<QQuickItem>(QStringLiteral("swatches"))->isVisible());
 
         // The placeholders show, with room to be read.
-        const struct { const char *list; const char *text; } placeholders[] = {
-            {"materialList", "No materials"}, {"lightList", "No lights"}};
+        const struct
+        {
+            const char *list;
+            const char *text;
+        } placeholders[] = { { "materialList", "No materials" }, { "lightList", "No lights" } };
         const QImage image = fixture.grab();
         for (const auto &p : placeholders) {
             auto *list = fixture.byId<QQuickItem>(QString::fromLatin1(p.list));
@@ -64,7 +67,8 @@ private slots:
         const QVector4D clear = pixels::at(view, QPoint(2, 2));
         QVERIFY2(pixels::maxRgbDiff(clear, QVector4D(0x1a / 255.0f, 0x1a / 255.0f, 0x2e / 255.0f, 1)) < 4.0f / 255,
                  toText(clear));
-        for (const QRect &band : {QRect(0, 0, 700, label.top()), QRect(0, label.bottom() + 1, 700, 599 - label.bottom())})
+        for (const QRect &band :
+             { QRect(0, 0, 700, label.top()), QRect(0, label.bottom() + 1, 700, 599 - label.bottom()) })
             QVERIFY2(pixels::spread(view.copy(band)) < 0.5 / 255, "the view shows more than its background");
     }
 };

@@ -27,21 +27,24 @@ struct Shape
     QVector3D offset;
 };
 const Shape shapes[] = {
-    {"Sphere", {0.1141f, 0.8000f, 0.7096f}, {0, 0, 1}},
-    {"Cylinder", {0.8000f, 0.1034f, 0.2255f}, {1, -0.5f, 0}},
-    {"Torus", {0.1781f, 0.0864f, 0.8000f}, {1, 0.25f, 0}},
-    {"Cone", {0.1055f, 0.8000f, 0.0346f}, {0.875f, -0.75f, 0}},
+    { "Sphere", { 0.1141f, 0.8000f, 0.7096f }, { 0, 0, 1 } },
+    { "Cylinder", { 0.8000f, 0.1034f, 0.2255f }, { 1, -0.5f, 0 } },
+    { "Torus", { 0.1781f, 0.0864f, 0.8000f }, { 1, 0.25f, 0 } },
+    { "Cone", { 0.1055f, 0.8000f, 0.0346f }, { 0.875f, -0.75f, 0 } },
 };
 // The palette of the swatches, in order.
-const char *const palette[] = {"#e74c3c", "#2ecc71", "#3498db", "#f39c12",
-                               "#9b59b6", "#1abc9c", "#e67e22", "#ecf0f1"};
+const char *const palette[]
+    = { "#e74c3c", "#2ecc71", "#3498db", "#f39c12", "#9b59b6", "#1abc9c", "#e67e22", "#ecf0f1" };
 
 // Rendered chromaticity against a base colour: the shading scales the channels of the
 // base colour alike under white light; the broad highlights of roughness 0.5 add a
 // little white.
 constexpr float chromaticityTolerance = 0.06f;
 
-QVector3D vec(const QColor &c) { return {float(c.redF()), float(c.greenF()), float(c.blueF())}; }
+QVector3D vec(const QColor &c)
+{
+    return { float(c.redF()), float(c.greenF()), float(c.blueF()) };
+}
 
 } // namespace
 
@@ -49,19 +52,19 @@ class InspectorTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QuickFixture> fixture;
-    QObject *root = nullptr;
-    QQuickItem *view = nullptr;
-    QObject *loader = nullptr;
-    QList<QObject *> materials, cameras, lights;
-    QObject *modelOf[std::size(shapes)] = {}; // the model showing shapes[i]
-    int materialOf[std::size(shapes)] = {};   // the index in `materials` of its material
+    std::unique_ptr<QuickFixture> m_fixture;
+    QObject *m_root = nullptr;
+    QQuickItem *m_view = nullptr;
+    QObject *m_loader = nullptr;
+    QList<QObject *> m_materials, m_cameras, m_lights;
+    QObject *m_modelOf[std::size(shapes)] = {}; // the model showing shapes[i]
+    int m_materialOf[std::size(shapes)] = {};   // the index in `materials` of its material
 
-    QQuickItem *item(const char *id) { return fixture->byId<QQuickItem>(QString::fromLatin1(id)); }
-    QImage frame() { return fixture->grab(); }
+    QQuickItem *item(const char *id) { return m_fixture->byId<QQuickItem>(QString::fromLatin1(id)); }
+    QImage frame() { return m_fixture->grab(); }
     QVector4D pixelOfShape(const QImage &image, int shape)
     {
-        return pixels::at(image, facingPixel(view, modelOf[shape], shapes[shape].offset));
+        return pixels::at(image, facingPixel(m_view, m_modelOf[shape], shapes[shape].offset));
     }
     QVector3D renderedChromaticity(const QImage &image, int shape)
     {
@@ -70,8 +73,7 @@ class InspectorTest : public QObject
     QQuickItem *swatch(int index)
     {
         QQuickItem *s = nullptr;
-        QMetaObject::invokeMethod(item("swatchRepeater"), "itemAt", Q_RETURN_ARG(QQuickItem *, s),
-                                  Q_ARG(int, index));
+        QMetaObject::invokeMethod(item("swatchRepeater"), "itemAt", Q_RETURN_ARG(QQuickItem *, s), Q_ARG(int, index));
         return s;
     }
     QQuickItem *lightSwitch(int index) { return findItem(entry(item("lightList"), index), "QQuickSwitch"); }
@@ -89,8 +91,11 @@ class InspectorTest : public QObject
     bool hasFileColour(int material)
     {
         for (std::size_t s = 0; s < std::size(shapes); ++s) {
-            if (materialOf[s] == material)
-                return (pixels::linearFromSrgb(materials[material]->property("baseColor").value<QColor>()) - shapes[s].baseColor).length() < 0.002f;
+            if (m_materialOf[s] == material)
+                return (pixels::linearFromSrgb(m_materials[material]->property("baseColor").value<QColor>())
+                        - shapes[s].baseColor)
+                           .length()
+                       < 0.002f;
         }
         return false;
     }
@@ -98,21 +103,21 @@ class InspectorTest : public QObject
 private slots:
     void init()
     {
-        fixture = std::make_unique<QuickFixture>();
-        QVERIFY(fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))));
-        root = fixture->root();
-        view = item("view3d");
-        loader = fixture->byId(QStringLiteral("loader"));
-        QVERIFY(view && loader);
-        QTRY_COMPARE(loader->property("status").toInt(), 1); // RuntimeLoader.Success
-        QVERIFY(fixture->waitFrames(3));
-        materials = listProperty(root, "sceneMaterials");
-        cameras = listProperty(root, "sceneCameras");
-        lights = listProperty(root, "sceneLights");
-        QCOMPARE(materials.size(), materialCount);
-        QCOMPARE(cameras.size(), cameraCount);
-        QCOMPARE(lights.size(), lightCount);
-        const QList<QObject *> loaded = models(loader);
+        m_fixture = std::make_unique<QuickFixture>();
+        QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))));
+        m_root = m_fixture->root();
+        m_view = item("view3d");
+        m_loader = m_fixture->byId(QStringLiteral("loader"));
+        QVERIFY(m_view && m_loader);
+        QTRY_COMPARE(m_loader->property("status").toInt(), 1); // RuntimeLoader.Success
+        QVERIFY(m_fixture->waitFrames(3));
+        m_materials = listProperty(m_root, "sceneMaterials");
+        m_cameras = listProperty(m_root, "sceneCameras");
+        m_lights = listProperty(m_root, "sceneLights");
+        QCOMPARE(m_materials.size(), materialCount);
+        QCOMPARE(m_cameras.size(), cameraCount);
+        QCOMPARE(m_lights.size(), lightCount);
+        const QList<QObject *> loaded = models(m_loader);
         QCOMPARE(loaded.size(), qsizetype(std::size(shapes)));
         for (QObject *model : loaded) {
             QQmlListReference used(model, "materials");
@@ -120,20 +125,20 @@ private slots:
             const QVector3D color = pixels::linearFromSrgb(used.at(0)->property("baseColor").value<QColor>());
             for (std::size_t s = 0; s < std::size(shapes); ++s) {
                 if ((color - shapes[s].baseColor).length() < 0.002f)
-                    modelOf[s] = model;
+                    m_modelOf[s] = model;
             }
         }
         for (std::size_t s = 0; s < std::size(shapes); ++s) {
-            QVERIFY2(modelOf[s], shapes[s].name);
-            materialOf[s] = int(materials.indexOf(QQmlListReference(modelOf[s], "materials").at(0)));
+            QVERIFY2(m_modelOf[s], shapes[s].name);
+            m_materialOf[s] = int(m_materials.indexOf(QQmlListReference(m_modelOf[s], "materials").at(0)));
         }
     }
     void cleanup()
     {
-        fixture.reset();
-        materials.clear();
-        cameras.clear();
-        lights.clear();
+        m_fixture.reset();
+        m_materials.clear();
+        m_cameras.clear();
+        m_lights.clear();
     }
 
     void loadFillsPanelAndView()
@@ -141,24 +146,27 @@ private slots:
         // Each material once, as the engine's principled material, in the order in which
         // the loader holds them: that of their first use by the scene's models.
         QList<QObject *> firstUse;
-        for (QObject *model : models(loader)) {
+        for (QObject *model : models(m_loader)) {
             QObject *used = QQmlListReference(model, "materials").at(0);
             if (!firstUse.contains(used))
                 firstUse.append(used);
         }
-        QCOMPARE(materials, firstUse);
-        for (QObject *material : std::as_const(materials))
+        QCOMPARE(m_materials, firstUse);
+        for (QObject *material : std::as_const(m_materials))
             QVERIFY(material->inherits("QQuick3DPrincipledMaterial"));
-        QVERIFY(cameras[0]->inherits("QQuick3DPerspectiveCamera"));
-        QVERIFY(cameras[1]->inherits("QQuick3DOrthographicCamera"));
-        for (QObject *light : std::as_const(lights))
+        QVERIFY(m_cameras[0]->inherits("QQuick3DPerspectiveCamera"));
+        QVERIFY(m_cameras[1]->inherits("QQuick3DOrthographicCamera"));
+        for (QObject *light : std::as_const(m_lights))
             QVERIFY(light->inherits("QQuick3DSpotLight"));
-        QCOMPARE(view->property("camera").value<QObject *>(), cameras[0]);
-        QCOMPARE(root->property("selectedMaterial").value<QObject *>(), materials[0]);
+        QCOMPARE(m_view->property("camera").value<QObject *>(), m_cameras[0]);
+        QCOMPARE(m_root->property("selectedMaterial").value<QObject *>(), m_materials[0]);
 
         // Entries carry the names the loader gives, "(unnamed)" for none, and follow them.
-        const struct { const char *list; QList<QObject *> objects; } lists[] = {
-            {"materialList", materials}, {"cameraList", cameras}, {"lightList", lights}};
+        const struct
+        {
+            const char *list;
+            QList<QObject *> objects;
+        } lists[] = { { "materialList", m_materials }, { "cameraList", m_cameras }, { "lightList", m_lights } };
         for (const auto &list : lists) {
             QCOMPARE(item(list.list)->property("count").toInt(), list.objects.size());
             for (int i = 0; i < list.objects.size(); ++i) {
@@ -167,10 +175,10 @@ private slots:
                 QCOMPARE(label->property("text").toString(), name.isEmpty() ? QStringLiteral("(unnamed)") : name);
             }
         }
-        materials[1]->setObjectName(QStringLiteral("Renamed"));
+        m_materials[1]->setObjectName(QStringLiteral("Renamed"));
         QCOMPARE(findItem(entry(item("materialList"), 1), "QQuickLabel")->property("text").toString(),
                  QStringLiteral("Renamed"));
-        materials[1]->setObjectName(QString());
+        m_materials[1]->setObjectName(QString());
         QCOMPARE(findItem(entry(item("materialList"), 1), "QQuickLabel")->property("text").toString(),
                  QStringLiteral("(unnamed)"));
 
@@ -182,7 +190,7 @@ private slots:
                      shapes[s].name + QByteArray(" shows ") + toText(QVector4D(rendered, 0)));
         }
         // The first material and camera are highlighted, in the objects and on screen.
-        for (const char *list : {"materialList", "cameraList"}) {
+        for (const char *list : { "materialList", "cameraList" }) {
             QCOMPARE(entryBackground(list, 0), QColor("#4a4a7a"));
             QCOMPARE(entryText(list, 0), QColor("#ffffff"));
             QCOMPARE(entryBackground(list, 1).alpha(), 0);
@@ -217,17 +225,17 @@ private slots:
     {
         QFETCH(int, shape);
         QFETCH(int, swatchIndex);
-        const int material = materialOf[shape];
+        const int material = m_materialOf[shape];
         const QImage before = frame();
 
         click(entry(item("materialList"), material));
-        QCOMPARE(root->property("selectedMaterial").value<QObject *>(), materials[material]);
+        QCOMPARE(m_root->property("selectedMaterial").value<QObject *>(), m_materials[material]);
         for (int i = 0; i < materialCount; ++i)
             QCOMPARE(entryBackground("materialList", i).alpha() != 0, i == material);
 
         click(swatch(swatchIndex));
         const QColor chosen(palette[swatchIndex]);
-        QCOMPARE(materials[material]->property("baseColor").value<QColor>(), chosen);
+        QCOMPARE(m_materials[material]->property("baseColor").value<QColor>(), chosen);
         for (int i = 0; i < materialCount; ++i)
             QCOMPARE(hasFileColour(i), i != material);
         // Exactly the model with that material changes colour, to the chosen one.
@@ -247,9 +255,9 @@ private slots:
     void cameraEntrySwitchesView()
     {
         const QImage before = frame();
-        const QPoint sphereWas = facingPixel(view, modelOf[0], shapes[0].offset);
+        const QPoint sphereWas = facingPixel(m_view, m_modelOf[0], shapes[0].offset);
         click(entry(item("cameraList"), 1));
-        QCOMPARE(view->property("camera").value<QObject *>(), cameras[1]);
+        QCOMPARE(m_view->property("camera").value<QObject *>(), m_cameras[1]);
         QCOMPARE(entryBackground("cameraList", 1), QColor("#4a4a7a"));
         QCOMPARE(entryBackground("cameraList", 0).alpha(), 0);
         // Seen from far off through the orthographic camera the shapes are small: where
@@ -262,7 +270,7 @@ private slots:
                  toText(QVector4D(rendered, 0)));
 
         click(entry(item("cameraList"), 0));
-        QCOMPARE(view->property("camera").value<QObject *>(), cameras[0]);
+        QCOMPARE(m_view->property("camera").value<QObject *>(), m_cameras[0]);
         QCOMPARE(frame(), before);
     }
 
@@ -271,10 +279,10 @@ private slots:
         const QImage before = frame();
         click(entry(item("materialList"), 0));
         click(entry(item("cameraList"), 0));
-        QCOMPARE(root->property("selectedMaterial").value<QObject *>(), materials[0]);
-        QCOMPARE(view->property("camera").value<QObject *>(), cameras[0]);
-        QCOMPARE(listProperty(root, "sceneMaterials"), materials);
-        QCOMPARE(listProperty(root, "sceneCameras"), cameras);
+        QCOMPARE(m_root->property("selectedMaterial").value<QObject *>(), m_materials[0]);
+        QCOMPARE(m_view->property("camera").value<QObject *>(), m_cameras[0]);
+        QCOMPARE(listProperty(m_root, "sceneMaterials"), m_materials);
+        QCOMPARE(listProperty(m_root, "sceneCameras"), m_cameras);
         QCOMPARE(frame(), before);
     }
 
@@ -282,40 +290,40 @@ private slots:
     {
         const QColor on("#bbbbbb"), off("#555577");
         click(lightSwitch(0));
-        QCOMPARE(lights[0]->property("visible").toBool(), false);
+        QCOMPARE(m_lights[0]->property("visible").toBool(), false);
         QCOMPARE(lightSwitch(0)->property("checked").toBool(), false);
         QCOMPARE(colorOf(lightLabel(0)), off);
         QCOMPARE(colorOf(lightLabel(1)), on);
 
         click(lightSwitch(1));
-        QCOMPARE(lights[1]->property("visible").toBool(), false);
+        QCOMPARE(m_lights[1]->property("visible").toBool(), false);
         QCOMPARE(colorOf(lightLabel(1)), off);
         // Nothing lights the models any more: no light of the view's own, no ambient.
         const QImage dark = frame();
         for (int s = 0; s < int(std::size(shapes)); ++s) {
             const QVector4D p = pixelOfShape(dark, s);
-            QVERIFY2(std::max({p.x(), p.y(), p.z()}) < 0.02f, shapes[s].name + QByteArray(" ") + toText(p));
+            QVERIFY2(std::max({ p.x(), p.y(), p.z() }) < 0.02f, shapes[s].name + QByteArray(" ") + toText(p));
         }
 
         click(lightSwitch(0));
-        QCOMPARE(lights[0]->property("visible").toBool(), true);
+        QCOMPARE(m_lights[0]->property("visible").toBool(), true);
         QCOMPARE(colorOf(lightLabel(0)), on);
         // The switch and the name follow the light, whoever changes it.
-        lights[1]->setProperty("visible", true);
+        m_lights[1]->setProperty("visible", true);
         QCOMPARE(lightSwitch(1)->property("checked").toBool(), true);
         QCOMPARE(colorOf(lightLabel(1)), on);
         const QImage lit = frame();
         for (int s = 0; s < int(std::size(shapes)); ++s) {
             const QVector4D p = pixelOfShape(lit, s);
-            QVERIFY2(std::max({p.x(), p.y(), p.z()}) > 0.2f, shapes[s].name + QByteArray(" ") + toText(p));
+            QVERIFY2(std::max({ p.x(), p.y(), p.z() }) > 0.2f, shapes[s].name + QByteArray(" ") + toText(p));
         }
     }
 
     void longLightNameIsElided()
     {
         const QString longName = QStringLiteral("Spot light with a name far too long for the panel");
-        lights[0]->setObjectName(longName);
-        QVERIFY(fixture->waitFrames(2));
+        m_lights[0]->setObjectName(longName);
+        QVERIFY(m_fixture->waitFrames(2));
         QQuickItem *label = lightLabel(0);
         QQuickItem *toggle = lightSwitch(0);
         QQuickItem *delegate = entry(item("lightList"), 0);
@@ -325,7 +333,7 @@ private slots:
         QVERIFY2(switchInDelegate.right() <= delegate->width() + 0.5, "the switch is pushed out of the panel");
         QVERIFY(label->mapRectToItem(delegate, label->boundingRect()).right() <= switchInDelegate.left());
         // A long material name is shown whole (not elided).
-        materials[0]->setObjectName(longName);
+        m_materials[0]->setObjectName(longName);
         QCOMPARE(findItem(entry(item("materialList"), 0), "QQuickLabel")->property("truncated").toBool(), false);
     }
 
@@ -334,7 +342,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("colourProperty"); // empty: none is written
-        QTest::newRow("specular-glossy: albedo") << QByteArray("SpecularGlossyMaterial {}") << QByteArray("albedoColor");
+        QTest::newRow("specular-glossy: albedo")
+            << QByteArray("SpecularGlossyMaterial {}") << QByteArray("albedoColor");
         QTest::newRow("custom: unchanged") << QByteArray("CustomMaterial {}") << QByteArray();
         QTest::newRow("default: unchanged") << QByteArray("DefaultMaterial {}") << QByteArray();
     }
@@ -342,29 +351,29 @@ private slots:
     {
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, colourProperty);
-        QQmlComponent component(&fixture->engine());
+        QQmlComponent component(&m_fixture->engine());
         component.setData("import QtQuick3D\n" + source, QUrl());
         std::unique_ptr<QObject> extra(component.create());
         QVERIFY2(extra, qPrintable(component.errorString()));
 
-        QJSEngine &js = fixture->engine();
+        QJSEngine &js = m_fixture->engine();
         QJSValue list = js.newArray(materialCount + 1);
         for (int i = 0; i < materialCount; ++i)
-            list.setProperty(i, js.newQObject(materials[i]));
+            list.setProperty(i, js.newQObject(m_materials[i]));
         QJSEngine::setObjectOwnership(extra.get(), QJSEngine::CppOwnership);
         list.setProperty(materialCount, js.newQObject(extra.get()));
-        root->setProperty("sceneMaterials", QVariant::fromValue(list));
+        m_root->setProperty("sceneMaterials", QVariant::fromValue(list));
         // The panel lets go of the material before it is destroyed.
         const auto restore = qScopeGuard([&] {
-            root->setProperty("selectedMaterial", QVariant::fromValue<QObject *>(nullptr));
-            root->setProperty("sceneMaterials", QVariant::fromValue(js.newArray()));
+            m_root->setProperty("selectedMaterial", QVariant::fromValue<QObject *>(nullptr));
+            m_root->setProperty("sceneMaterials", QVariant::fromValue(js.newArray()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
-        QVERIFY(fixture->waitFrames(2));
+        QVERIFY(m_fixture->waitFrames(2));
         QCOMPARE(item("materialList")->property("count").toInt(), materialCount + 1);
 
         click(entry(item("materialList"), materialCount));
-        QCOMPARE(root->property("selectedMaterial").value<QObject *>(), extra.get());
+        QCOMPARE(m_root->property("selectedMaterial").value<QObject *>(), extra.get());
         QCOMPARE(entryBackground("materialList", materialCount), QColor("#4a4a7a"));
         QCOMPARE(entryBackground("materialList", 0).alpha(), 0);
 

@@ -71,6 +71,6 @@ QVector3D linearFromSrgb(const QColor &encoded)
 
 QByteArray toText(const QVector4D &v)
 {
-    return QByteArray("(") + QByteArray::number(v.x(), 'f', 4) + ", " + QByteArray::number(v.y(), 'f', 4)
-            + ", " + QByteArray::number(v.z(), 'f', 4) + ", " + QByteArray::number(v.w(), 'f', 4) + ")";
+    return QByteArray("(") + QByteArray::number(v.x(), 'f', 4) + ", " + QByteArray::number(v.y(), 'f', 4) + ", "
+           + QByteArray::number(v.z(), 'f', 4) + ", " + QByteArray::number(v.w(), 'f', 4) + ")";
 }

@@ -6,7 +6,7 @@
 // the driver stays mapped, so those blocks stay reachable and are not reported. A build
 // without the sanitizer, or a machine without the driver, does nothing here.
 #if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
+#  include <dlfcn.h>
 
 namespace {
 [[maybe_unused]] void *const pinnedVulkanDriver = dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);

@@ -29,8 +29,7 @@ inline double scale()
         const double v = text.toDouble(&ok);
         if (ok && std::isfinite(v) && v > 0.0)
             return v;
-        qWarning("DEV_TEST_TIMEOUT_SCALE=%s is not a positive number; the time-outs are not scaled",
-                 text.constData());
+        qWarning("DEV_TEST_TIMEOUT_SCALE=%s is not a positive number; the time-outs are not scaled", text.constData());
         return 1.0;
     }();
     return value;
@@ -50,8 +49,8 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds ms)
 
 // The default wait of QTRY_VERIFY, QTRY_COMPARE and their kin in every test executable
 // (unscaled; see testtimeouts.cpp).
-constexpr std::chrono::milliseconds tryTimeout{30000};
+constexpr std::chrono::milliseconds tryTimeout { 30000 };
 // Qt Test's watchdog per test function, unscaled: Qt's own default of five minutes.
-constexpr std::chrono::milliseconds functionTimeout{300000};
+constexpr std::chrono::milliseconds functionTimeout { 300000 };
 
 } // namespace testtimeouts

@@ -40,14 +40,16 @@ private slots:
             svg.render(&painter);
         }
         image.save(QDir(QCoreApplication::applicationDirPath())
-                           .filePath(QFileInfo(file).completeBaseName() + QStringLiteral("-icon.png")));
+                       .filePath(QFileInfo(file).completeBaseName() + QStringLiteral("-icon.png")));
 
         // The tile spans 4..60 with a corner radius of 12: the view box's corners stay clear,
         // the middle of each edge of the tile and its centre are covered.
         for (const QPoint corner : { QPoint(4, 4), QPoint(251, 4), QPoint(4, 251), QPoint(251, 251) })
             QCOMPARE(qAlpha(image.pixel(corner)), 0);
-        for (const QPoint inside : { QPoint(128, 128), QPoint(128, 24), QPoint(24, 128), QPoint(232, 128), QPoint(128, 232) })
-            QVERIFY2(qAlpha(image.pixel(inside)) == 255, qPrintable(QStringLiteral("(%1, %2)").arg(inside.x()).arg(inside.y())));
+        for (const QPoint inside :
+             { QPoint(128, 128), QPoint(128, 24), QPoint(24, 128), QPoint(232, 128), QPoint(128, 232) })
+            QVERIFY2(qAlpha(image.pixel(inside)) == 255,
+                     qPrintable(QStringLiteral("(%1, %2)").arg(inside.x()).arg(inside.y())));
 
         QSet<QRgb> colours;
         for (int y = 16; y < 240; y += 8)

@@ -34,9 +34,9 @@ void addFace(FlatMesh &mesh, const std::vector<Corner> &corners)
     if (first + corners.size() > 65536)
         throw std::logic_error("mesh too large for 16-bit indices");
     for (const Corner &c : corners) {
-        mesh.positions.push_back({float(c.x), float(c.y), float(c.z)});
-        mesh.normals.push_back({float(nx / length), float(ny / length), float(nz / length)});
-        mesh.uvs.push_back({float(c.u), float(c.v)});
+        mesh.positions.push_back({ float(c.x), float(c.y), float(c.z) });
+        mesh.normals.push_back({ float(nx / length), float(ny / length), float(nz / length) });
+        mesh.uvs.push_back({ float(c.u), float(c.v) });
     }
     for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
         mesh.indices.push_back(std::uint16_t(first));
@@ -47,7 +47,10 @@ void addFace(FlatMesh &mesh, const std::vector<Corner> &corners)
 
 // Angle of step i of n around the vertical axis, in radians. Angle 0 points along +x;
 // positive angles turn from +x towards -z, which keeps side faces counter-clockwise.
-double around(int i, int n) { return 2 * pi * i / n; }
+double around(int i, int n)
+{
+    return 2 * pi * i / n;
+}
 
 // A horizontal disc at height y; `up` says which side is its outside.
 void addCap(FlatMesh &mesh, double radius, double y, int sides, bool up)
@@ -57,7 +60,7 @@ void addCap(FlatMesh &mesh, double radius, double y, int sides, bool up)
         const int i = up ? k : sides - 1 - k;
         const double a = around(i, sides);
         const double x = radius * std::cos(a), z = -radius * std::sin(a);
-        corners.push_back({x, y, z, 0.5 + 0.5 * std::cos(a), 0.5 + 0.5 * std::sin(a)});
+        corners.push_back({ x, y, z, 0.5 + 0.5 * std::cos(a), 0.5 + 0.5 * std::sin(a) });
     }
     addFace(mesh, corners);
 }
@@ -70,13 +73,13 @@ FlatMesh torusMesh(double ringRadius, double tubeRadius, int ringSegments, int t
     auto at = [&](int i, int j) {
         const double a = around(i, ringSegments), b = 2 * pi * j / tubeSegments;
         const double r = ringRadius + tubeRadius * std::cos(b);
-        return Corner{r * std::cos(a), tubeRadius * std::sin(b), -r * std::sin(a),
-                      double(i) / ringSegments, double(j) / tubeSegments};
+        return Corner { r * std::cos(a), tubeRadius * std::sin(b), -r * std::sin(a), double(i) / ringSegments,
+                        double(j) / tubeSegments };
     };
     FlatMesh mesh;
     for (int i = 0; i < ringSegments; ++i)
         for (int j = 0; j < tubeSegments; ++j)
-            addFace(mesh, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+            addFace(mesh, { at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1) });
     return mesh;
 }
 
@@ -84,13 +87,12 @@ FlatMesh cylinderMesh(double radius, double halfHeight, int sides)
 {
     auto at = [&](int i, double y) {
         const double a = around(i, sides);
-        return Corner{radius * std::cos(a), y, -radius * std::sin(a), double(i) / sides,
-                      (y + halfHeight) / (2 * halfHeight)};
+        return Corner { radius * std::cos(a), y, -radius * std::sin(a), double(i) / sides,
+                        (y + halfHeight) / (2 * halfHeight) };
     };
     FlatMesh mesh;
     for (int i = 0; i < sides; ++i)
-        addFace(mesh, {at(i, -halfHeight), at(i + 1, -halfHeight), at(i + 1, halfHeight),
-                       at(i, halfHeight)});
+        addFace(mesh, { at(i, -halfHeight), at(i + 1, -halfHeight), at(i + 1, halfHeight), at(i, halfHeight) });
     addCap(mesh, radius, halfHeight, sides, true);
     addCap(mesh, radius, -halfHeight, sides, false);
     return mesh;
@@ -102,8 +104,8 @@ FlatMesh sphereMesh(double radius, int segments, int rings)
     auto at = [&](int i, int k) {
         const double a = around(i, segments), polar = pi * k / rings;
         const double r = radius * std::sin(polar);
-        return Corner{r * std::cos(a), -radius * std::cos(polar), -r * std::sin(a),
-                      double(i) / segments, double(k) / rings};
+        return Corner { r * std::cos(a), -radius * std::cos(polar), -r * std::sin(a), double(i) / segments,
+                        double(k) / rings };
     };
     FlatMesh mesh;
     for (int i = 0; i < segments; ++i) {
@@ -111,13 +113,13 @@ FlatMesh sphereMesh(double radius, int segments, int rings)
             if (k == 0) {
                 Corner pole = at(i, 0);
                 pole.u = (i + 0.5) / segments;
-                addFace(mesh, {pole, at(i + 1, 1), at(i, 1)});
+                addFace(mesh, { pole, at(i + 1, 1), at(i, 1) });
             } else if (k == rings - 1) {
                 Corner pole = at(i, rings);
                 pole.u = (i + 0.5) / segments;
-                addFace(mesh, {at(i, k), at(i + 1, k), pole});
+                addFace(mesh, { at(i, k), at(i + 1, k), pole });
             } else {
-                addFace(mesh, {at(i, k), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)});
+                addFace(mesh, { at(i, k), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1) });
             }
         }
     }
@@ -129,9 +131,9 @@ FlatMesh coneMesh(double radius, double halfHeight, int sides)
     FlatMesh mesh;
     for (int i = 0; i < sides; ++i) {
         const double a0 = around(i, sides), a1 = around(i + 1, sides);
-        addFace(mesh, {{radius * std::cos(a0), -halfHeight, -radius * std::sin(a0), double(i) / sides, 0},
-                       {radius * std::cos(a1), -halfHeight, -radius * std::sin(a1), double(i + 1) / sides, 0},
-                       {0, halfHeight, 0, (i + 0.5) / sides, 1}});
+        addFace(mesh, { { radius * std::cos(a0), -halfHeight, -radius * std::sin(a0), double(i) / sides, 0 },
+                        { radius * std::cos(a1), -halfHeight, -radius * std::sin(a1), double(i + 1) / sides, 0 },
+                        { 0, halfHeight, 0, (i + 0.5) / sides, 1 } });
     }
     addCap(mesh, radius, -halfHeight, sides, false);
     return mesh;

@@ -41,8 +41,7 @@ int addView(tinygltf::Model &model, const void *bytes, std::size_t size, int tar
 }
 
 template<std::size_t N>
-int addAttribute(tinygltf::Model &model, const std::vector<std::array<float, N>> &values,
-                 bool withBounds)
+int addAttribute(tinygltf::Model &model, const std::vector<std::array<float, N>> &values, bool withBounds)
 {
     tinygltf::Accessor accessor;
     accessor.bufferView = addView(model, values.data(), values.size() * sizeof(values[0]), arrayBuffer);
@@ -66,8 +65,7 @@ int addAttribute(tinygltf::Model &model, const std::vector<std::array<float, N>>
 int addIndices(tinygltf::Model &model, const std::vector<std::uint16_t> &indices)
 {
     tinygltf::Accessor accessor;
-    accessor.bufferView = addView(model, indices.data(), indices.size() * sizeof(indices[0]),
-                                  elementArrayBuffer);
+    accessor.bufferView = addView(model, indices.data(), indices.size() * sizeof(indices[0]), elementArrayBuffer);
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
     accessor.count = indices.size();
     accessor.type = TINYGLTF_TYPE_SCALAR;
@@ -98,7 +96,7 @@ int addMaterial(tinygltf::Model &model, const std::string &name, std::array<doub
     tinygltf::Material material;
     material.name = name;
     material.doubleSided = true;
-    material.pbrMetallicRoughness.baseColorFactor = {baseColor[0], baseColor[1], baseColor[2], 1.0};
+    material.pbrMetallicRoughness.baseColorFactor = { baseColor[0], baseColor[1], baseColor[2], 1.0 };
     material.pbrMetallicRoughness.metallicFactor = 0.0;
     material.pbrMetallicRoughness.roughnessFactor = 0.5;
     model.materials.push_back(material);
@@ -106,13 +104,13 @@ int addMaterial(tinygltf::Model &model, const std::string &name, std::array<doub
 }
 
 // A white spot light with no range limit; intensity in candela, cone angles in radians.
-int addSpotLight(tinygltf::Model &model, const std::string &name, double intensityCd,
-                 double innerConeRad, double outerConeRad)
+int addSpotLight(tinygltf::Model &model, const std::string &name, double intensityCd, double innerConeRad,
+                 double outerConeRad)
 {
     tinygltf::Light light;
     light.name = name;
     light.type = "spot";
-    light.color = {1.0, 1.0, 1.0};
+    light.color = { 1.0, 1.0, 1.0 };
     light.intensity = intensityCd;
     light.spot.innerConeAngle = innerConeRad;
     light.spot.outerConeAngle = outerConeRad;
@@ -131,7 +129,7 @@ struct Placement
 std::vector<double> unitQuaternion(double x, double y, double z, double w)
 {
     const double length = std::sqrt(x * x + y * y + z * z + w * w);
-    return {x / length, y / length, z / length, w / length};
+    return { x / length, y / length, z / length, w / length };
 }
 
 int addNode(tinygltf::Model &model, const std::string &name, const Placement &placement)
@@ -150,8 +148,8 @@ tinygltf::Model emptyModel()
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "scenepick scene generator (tinygltf)";
-    model.extensionsUsed = {"KHR_lights_punctual"};
-    model.extensionsRequired = {"KHR_lights_punctual"};
+    model.extensionsUsed = { "KHR_lights_punctual" };
+    model.extensionsRequired = { "KHR_lights_punctual" };
     return model;
 }
 
@@ -159,11 +157,11 @@ tinygltf::Model buildLightOnlyScene()
 {
     tinygltf::Model model = emptyModel();
     const int light = addSpotLight(model, "Lamp", 54.35, 0.3338, 0.3927);
-    const int node = addNode(model, "LampNode", {{0.0, 5.0, 0.0}, unitQuaternion(-0.7071, 0.0, 0.0, 0.7071)});
+    const int node = addNode(model, "LampNode", { { 0.0, 5.0, 0.0 }, unitQuaternion(-0.7071, 0.0, 0.0, 0.7071) });
     model.nodes[node].light = light;
     tinygltf::Scene scene;
     scene.name = "Scene";
-    scene.nodes = {node};
+    scene.nodes = { node };
     model.scenes.push_back(scene);
     model.defaultScene = 0;
     return model;
@@ -175,10 +173,10 @@ tinygltf::Model buildScene()
     model.buffers.resize(1);
 
     // Materials in the file's order; base colours are linear.
-    const int sphereMaterial = addMaterial(model, "SphereMaterial", {0.1141, 0.8000, 0.7096});
-    const int cylinderMaterial = addMaterial(model, "CylinderMaterial", {0.8000, 0.1034, 0.2255});
-    const int torusMaterial = addMaterial(model, "TorusMaterial", {0.1781, 0.0864, 0.8000});
-    const int coneMaterial = addMaterial(model, "ConeMaterial", {0.1055, 0.8000, 0.0346});
+    const int sphereMaterial = addMaterial(model, "SphereMaterial", { 0.1141, 0.8000, 0.7096 });
+    const int cylinderMaterial = addMaterial(model, "CylinderMaterial", { 0.8000, 0.1034, 0.2255 });
+    const int torusMaterial = addMaterial(model, "TorusMaterial", { 0.1781, 0.0864, 0.8000 });
+    const int coneMaterial = addMaterial(model, "ConeMaterial", { 0.1055, 0.8000, 0.0346 });
 
     const int torusMeshIndex = addMesh(model, "Torus", torusMesh(1.0, 0.25, 48, 12), torusMaterial);
     const int cylinderMeshIndex = addMesh(model, "Cylinder", cylinderMesh(1.0, 1.0, 32), cylinderMaterial);
@@ -206,18 +204,18 @@ tinygltf::Model buildScene()
     const int spotB = addSpotLight(model, "Spot.001", 54.35, 0.3338, 0.3927);
 
     // Nodes: the camera looks down its -z, a spot light shines down its -z.
-    const int mainCamera = addNode(model, "MainCamera",
-        {{7.359, 4.958, 6.926}, unitQuaternion(-0.2100, 0.3858, 0.0906, 0.8938)});
+    const int mainCamera
+        = addNode(model, "MainCamera", { { 7.359, 4.958, 6.926 }, unitQuaternion(-0.2100, 0.3858, 0.0906, 0.8938) });
     const int torus = addNode(model, "Torus", {});
-    const int cylinder = addNode(model, "Cylinder", {{0.0, 0.0, -2.55}, {}});
-    const int sphere = addNode(model, "Sphere", {{0.0, 1.84, 0.0}, {}});
+    const int cylinder = addNode(model, "Cylinder", { { 0.0, 0.0, -2.55 }, {} });
+    const int sphere = addNode(model, "Sphere", { { 0.0, 1.84, 0.0 }, {} });
     const int cone = addNode(model, "Cone", {});
-    const int secondaryCamera = addNode(model, "SecondaryCamera",
-        {{-25.23, 0.0, -12.33}, unitQuaternion(0.0, -0.8305, 0.0, 0.5570)});
-    const int spotANode = addNode(model, "SpotA",
-        {{-25.23, 3.959, -12.33}, unitQuaternion(-0.5867, -0.5848, 0.2981, 0.4743)});
-    const int spotBNode = addNode(model, "SpotB",
-        {{-0.1219, 9.260, 19.36}, unitQuaternion(-0.2386, 0.1949, 0.6081, 0.7317)});
+    const int secondaryCamera
+        = addNode(model, "SecondaryCamera", { { -25.23, 0.0, -12.33 }, unitQuaternion(0.0, -0.8305, 0.0, 0.5570) });
+    const int spotANode
+        = addNode(model, "SpotA", { { -25.23, 3.959, -12.33 }, unitQuaternion(-0.5867, -0.5848, 0.2981, 0.4743) });
+    const int spotBNode
+        = addNode(model, "SpotB", { { -0.1219, 9.260, 19.36 }, unitQuaternion(-0.2386, 0.1949, 0.6081, 0.7317) });
 
     model.nodes[mainCamera].camera = 0;
     model.nodes[secondaryCamera].camera = 1;
@@ -227,12 +225,12 @@ tinygltf::Model buildScene()
     model.nodes[cone].mesh = coneMeshIndex;
     model.nodes[spotANode].light = spotA;
     model.nodes[spotBNode].light = spotB;
-    model.nodes[torus].children = {cylinder};
-    model.nodes[cylinder].children = {sphere};
+    model.nodes[torus].children = { cylinder };
+    model.nodes[cylinder].children = { sphere };
 
     tinygltf::Scene scene;
     scene.name = "Scene";
-    scene.nodes = {mainCamera, torus, cone, secondaryCamera, spotANode, spotBNode};
+    scene.nodes = { mainCamera, torus, cone, secondaryCamera, spotANode, spotBNode };
     model.scenes.push_back(scene);
     model.defaultScene = 0;
     return model;

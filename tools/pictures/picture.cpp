@@ -83,7 +83,8 @@ bool apply(QuickFixture &f, const QString &assignment)
         return false;
     }
     if (!object->setProperty(property.toUtf8(), parseValue(f, assignment.mid(eq + 1)))) {
-        std::fprintf(stderr, "picture: cannot set '%s' on %s\n", qPrintable(property), object->metaObject()->className());
+        std::fprintf(stderr, "picture: cannot set '%s' on %s\n", qPrintable(property),
+                     object->metaObject()->className());
         return false;
     }
     return true;

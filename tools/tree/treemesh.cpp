@@ -68,9 +68,9 @@ public:
         const quint32 base = quint32(m_vertices.size());
         // Parallel-transported frame (side1, side2, axis), right-handed.
         QVector3D axis = (centres[1] - centres[0]).normalized();
-        QVector3D side1 = QVector3D::crossProduct(axis, std::abs(axis.x()) < 0.9f ? QVector3D(1, 0, 0)
-                                                                                : QVector3D(0, 1, 0))
-                              .normalized();
+        QVector3D side1
+            = QVector3D::crossProduct(axis, std::abs(axis.x()) < 0.9f ? QVector3D(1, 0, 0) : QVector3D(0, 1, 0))
+                  .normalized();
         for (int i = 0; i < rings; ++i) {
             const QVector3D next = centres[std::min(i + 1, rings - 1)];
             const QVector3D previous = centres[std::max(i - 1, 0)];
@@ -85,8 +85,8 @@ public:
                 const float s = float(std::sin(angle));
                 const QVector3D outward = side1 * c + side2 * s;
                 const QVector2D uv(float(j) / sides, v);
-                m_vertices.push_back({ centres[i] + outward * radii[i], outward, uv, atlas(cell, uv),
-                                       -side1 * s + side2 * c });
+                m_vertices.push_back(
+                    { centres[i] + outward * radii[i], outward, uv, atlas(cell, uv), -side1 * s + side2 * c });
             }
         }
         const quint32 ring = quint32(sides + 1);
@@ -103,8 +103,7 @@ public:
     // clump. Its normals are those of the clump's sphere about `clumpCentre`, not of the flat
     // card, so that the cards of one clump shade as one smooth rounded mass instead of as
     // many separately lit chips; the back face carries the opposite normals.
-    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across,
-                 const QVector3D &clumpCentre)
+    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across, const QVector3D &clumpCentre)
     {
         const QVector2D cell = nextCell();
         const QVector3D corners[4] = { centre - along, centre + across, centre + along, centre - across };
@@ -161,12 +160,10 @@ public:
         for (const Vertex &vertex : m_vertices) {
             const QVector3D binormal = QVector3D::crossProduct(vertex.normal, vertex.tangent);
             const float values[16] = {
-                vertex.position.x(), vertex.position.y(), vertex.position.z(),
-                vertex.normal.x(), vertex.normal.y(), vertex.normal.z(),
-                vertex.uv0.x(), vertex.uv0.y(),
-                vertex.uv1.x(), vertex.uv1.y(),
-                vertex.tangent.x(), vertex.tangent.y(), vertex.tangent.z(),
-                binormal.x(), binormal.y(), binormal.z(),
+                vertex.position.x(), vertex.position.y(), vertex.position.z(), vertex.normal.x(),
+                vertex.normal.y(),   vertex.normal.z(),   vertex.uv0.x(),      vertex.uv0.y(),
+                vertex.uv1.x(),      vertex.uv1.y(),      vertex.tangent.x(),  vertex.tangent.y(),
+                vertex.tangent.z(),  binormal.x(),        binormal.y(),        binormal.z(),
             };
             data.append(reinterpret_cast<const char *>(values), sizeof(values));
         }
@@ -183,10 +180,7 @@ public:
     int indexCount() const { return int(m_indices.size()); }
 
 private:
-    void quad(quint32 a, quint32 b, quint32 c, quint32 d)
-    {
-        m_indices.insert(m_indices.end(), { a, b, c, a, c, d });
-    }
+    void quad(quint32 a, quint32 b, quint32 c, quint32 d) { m_indices.insert(m_indices.end(), { a, b, c, a, c, d }); }
 
     QVector2D nextCell()
     {
@@ -307,8 +301,8 @@ QByteArray meshFile(QString *error)
             const QVector3D out(ring * std::cos(azimuth), ring * std::sin(azimuth), z);
             // A frame tangent to the sphere at `out`, turned by a random twist about it.
             const QVector3D east = QVector3D::crossProduct(QVector3D(0, 0, 1), out).lengthSquared() > 1e-6f
-                    ? QVector3D::crossProduct(QVector3D(0, 0, 1), out).normalized()
-                    : QVector3D(1, 0, 0);
+                                       ? QVector3D::crossProduct(QVector3D(0, 0, 1), out).normalized()
+                                       : QVector3D(1, 0, 0);
             const QVector3D north = QVector3D::crossProduct(out, east);
             const float twist = random.uniform(0.0f, float(M_PI));
             const float tilt = random.uniform(-0.15f, 0.15f); // radians, out of the tangent plane
@@ -317,14 +311,17 @@ QByteArray meshFile(QString *error)
             const QVector3D front = (out - along * QVector3D::dotProduct(out, along)).normalized();
             const QVector3D across = QVector3D::crossProduct(along, front);
             const float lift = clump.radius * random.uniform(0.95f, 1.05f); // a lumpy surface
-            builder.addLeaf(clump.centre + out * lift, along * (0.85f * cardSize),
-                            across * (0.75f * cardSize), clump.centre);
+            builder.addLeaf(clump.centre + out * lift, along * (0.85f * cardSize), across * (0.75f * cardSize),
+                            clump.centre);
         }
     }
 
     if (builder.vertexCount() != treeVertexCount || builder.indexCount() != treeIndexCount) {
         *error = QStringLiteral("built %1 vertices and %2 indices, expected %3 and %4")
-                     .arg(builder.vertexCount()).arg(builder.indexCount()).arg(treeVertexCount).arg(treeIndexCount);
+                     .arg(builder.vertexCount())
+                     .arg(builder.indexCount())
+                     .arg(treeVertexCount)
+                     .arg(treeIndexCount);
         return {};
     }
     builder.fitInto(boundsMin, boundsMax);
@@ -336,9 +333,8 @@ QByteArray meshFile(QString *error)
     data.m_stride = vertexStride;
     data.m_primitiveType = QSSGMesh::Mesh::DrawMode::Triangles;
     const std::pair<Attribute::Semantic, int> layout[] = {
-        { Attribute::PositionSemantic, 0 },  { Attribute::NormalSemantic, 12 },
-        { Attribute::TexCoord0Semantic, 24 }, { Attribute::TexCoord1Semantic, 32 },
-        { Attribute::TangentSemantic, 40 },  { Attribute::BinormalSemantic, 52 },
+        { Attribute::PositionSemantic, 0 },   { Attribute::NormalSemantic, 12 },  { Attribute::TexCoord0Semantic, 24 },
+        { Attribute::TexCoord1Semantic, 32 }, { Attribute::TangentSemantic, 40 }, { Attribute::BinormalSemantic, 52 },
     };
     for (const auto &[semantic, offset] : layout) {
         Attribute &attribute = data.m_attributes[data.m_attributeCount++];

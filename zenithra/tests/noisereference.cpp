@@ -49,8 +49,7 @@ float worley3T(float x, float y, float z, int cells, uint32_t seed)
     for (int dz = -1; dz <= 1; ++dz) {
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
-                const uint32_t h = latticeHash(wrap(ix + dx, cells), wrap(iy + dy, cells),
-                                               wrap(iz + dz, cells));
+                const uint32_t h = latticeHash(wrap(ix + dx, cells), wrap(iy + dy, cells), wrap(iz + dz, cells));
                 const float ox = hashMix(h ^ (seed + 161u));
                 const float oy = hashMix(h ^ (seed + 178u));
                 const float oz = hashMix(h ^ (seed + 195u));
@@ -68,8 +67,8 @@ float worley3T(float x, float y, float z, int cells, uint32_t seed)
 float invWorleyFbm(float x, float y, float z, int cells, uint32_t seed)
 {
     return 0.625f * (1.0f - worley3T(x, y, z, cells, seed + 16u))
-        + 0.25f * (1.0f - worley3T(x, y, z, 2 * cells, seed + 32u))
-        + 0.125f * (1.0f - worley3T(x, y, z, 4 * cells, seed + 48u));
+           + 0.25f * (1.0f - worley3T(x, y, z, 2 * cells, seed + 32u))
+           + 0.125f * (1.0f - worley3T(x, y, z, 4 * cells, seed + 48u));
 }
 
 float valueNoise(float x, float y, float z, int size)
@@ -82,7 +81,7 @@ float valueNoise(float x, float y, float z, int size)
     const float su = u * u * (3.0f - 2.0f * u);
     const float sv = v * v * (3.0f - 2.0f * v);
     const float sw = w * w * (3.0f - 2.0f * w);
-    auto c = [](int X, int Y, int Z) { return hashMix(latticeHash(X, Y, Z)); };
+    auto c = [](int x, int y, int z) { return hashMix(latticeHash(x, y, z)); };
     const float c00 = lerp(c(x0, y0, z0), c(x1, y0, z0), su);
     const float c10 = lerp(c(x0, y1, z0), c(x1, y1, z0), su);
     const float c01 = lerp(c(x0, y0, z1), c(x1, y0, z1), su);
@@ -108,8 +107,7 @@ Texel channels(float x, float y, float z)
     const float n = valueFbm(x, y, z);
     const float w = invWorleyFbm(x, y, z, 6, 256u);
     const float r = std::min(w + (1.0f - w) * std::fabs(2.0f * n - 1.0f), 1.0f);
-    return {r, invWorleyFbm(x, y, z, 6, 512u), invWorleyFbm(x, y, z, 10, 768u),
-            invWorleyFbm(x, y, z, 16, 1024u)};
+    return { r, invWorleyFbm(x, y, z, 6, 512u), invWorleyFbm(x, y, z, 10, 768u), invWorleyFbm(x, y, z, 16, 1024u) };
 }
 
 // The compiler's own binary16 type converts with the rounding of IEEE 754 (nearest even).
@@ -132,7 +130,7 @@ QByteArray volume()
         for (int j = 0; j < volumeSize; ++j) {
             for (int i = 0; i < volumeSize; ++i) {
                 const Texel t = channels(float(i) / 64.0f, float(j) / 64.0f, float(k) / 64.0f);
-                const float values[4] = {t.r, t.g, t.b, t.a};
+                const float values[4] = { t.r, t.g, t.b, t.a };
                 for (float value : values) {
                     const uint16_t h = toHalf(value);
                     *out++ = uchar(h & 0xFF);

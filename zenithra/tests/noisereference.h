@@ -18,7 +18,10 @@ float valueNoise(float x, float y, float z, int size);
 // Four value-noise octaves (4, 8, 16, 32 cells), normalised to [0, 1].
 float valueFbm(float x, float y, float z);
 
-struct Texel { float r, g, b, a; };
+struct Texel
+{
+    float r, g, b, a;
+};
 // The four channels at the normalised position (x, y, z), before the half-float conversion.
 Texel channels(float x, float y, float z);
 

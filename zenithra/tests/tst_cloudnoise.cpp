@@ -85,7 +85,10 @@ private slots:
                         if (channel(m_volume, i, j, k, c) != channel(reference, i, j, k, c))
                             QFAIL(qPrintable(QStringLiteral("texel (%1, %2, %3) channel %4: 0x%5, "
                                                             "expected 0x%6")
-                                                 .arg(i).arg(j).arg(k).arg(c)
+                                                 .arg(i)
+                                                 .arg(j)
+                                                 .arg(k)
+                                                 .arg(c)
                                                  .arg(channel(m_volume, i, j, k, c), 4, 16, QChar('0'))
                                                  .arg(channel(reference, i, j, k, c), 4, 16, QChar('0'))));
     }
@@ -112,20 +115,19 @@ private slots:
     void periodicAlongEachAxis()
     {
         QFETCH(int, axis);
-        for (int plane : {0, 31, 63}) {
+        for (int plane : { 0, 31, 63 }) {
             for (int a = 0; a < volumeSize; a += 3) {
                 for (int b = 0; b < volumeSize; b += 3) {
                     int index[3] = {};
                     index[axis] = plane;
                     index[(axis + 1) % 3] = a;
                     index[(axis + 2) % 3] = b;
-                    float position[3] = {coordinate(index[0]), coordinate(index[1]),
-                                         coordinate(index[2])};
+                    float position[3] = { coordinate(index[0]), coordinate(index[1]), coordinate(index[2]) };
                     const auto base = noisereference::channels(position[0], position[1], position[2]);
                     position[axis] += 1.0f;
                     const auto shifted = noisereference::channels(position[0], position[1], position[2]);
-                    const float baseValues[4] = {base.r, base.g, base.b, base.a};
-                    const float shiftedValues[4] = {shifted.r, shifted.g, shifted.b, shifted.a};
+                    const float baseValues[4] = { base.r, base.g, base.b, base.a };
+                    const float shiftedValues[4] = { shifted.r, shifted.g, shifted.b, shifted.a };
                     for (int c = 0; c < 4; ++c) {
                         QCOMPARE(shiftedValues[c], baseValues[c]);
                         QCOMPARE(noisereference::toHalf(shiftedValues[c]),
@@ -144,12 +146,15 @@ private slots:
         for (int k = 0; k < volumeSize; ++k) {
             for (int j = 0; j < volumeSize; ++j) {
                 for (int i = 0; i < volumeSize; ++i) {
-                    const float w = noisereference::invWorleyFbm(coordinate(i), coordinate(j),
-                                                                 coordinate(k), 6, 256u);
+                    const float w = noisereference::invWorleyFbm(coordinate(i), coordinate(j), coordinate(k), 6, 256u);
                     const uint16_t r = channel(m_volume, i, j, k, 0);
                     if (r < noisereference::toHalf(w) || r > one)
                         QFAIL(qPrintable(QStringLiteral("texel (%1, %2, %3): R 0x%4, W %5")
-                                             .arg(i).arg(j).arg(k).arg(r, 4, 16, QChar('0')).arg(w)));
+                                             .arg(i)
+                                             .arg(j)
+                                             .arg(k)
+                                             .arg(r, 4, 16, QChar('0'))
+                                             .arg(w)));
                     for (int c = 1; c < 4; ++c)
                         QVERIFY(channel(m_volume, i, j, k, c) <= one);
                 }

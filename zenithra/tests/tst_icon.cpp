@@ -32,8 +32,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString out = dir.filePath(QStringLiteral("sliders.svg"));
         QProcess script;
-        script.start(QStringLiteral("bash"),
-                     {QStringLiteral(SOURCE_ROOT "/tools/icons/make_sliders_svg.sh"), out});
+        script.start(QStringLiteral("bash"), { QStringLiteral(SOURCE_ROOT "/tools/icons/make_sliders_svg.sh"), out });
         QVERIFY(script.waitForFinished(30000));
         QCOMPARE(script.exitCode(), 0);
         const QByteArray generated = readFile(out);

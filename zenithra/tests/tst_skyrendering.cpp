@@ -42,7 +42,7 @@ QPair<double, double> diskStatistics(const QImage &image, QPointF centre, double
         }
     }
     const double mean = n ? sum / n : 0;
-    return {mean, n ? std::sqrt(qMax(0.0, sumSquares / n - mean * mean)) : 0};
+    return { mean, n ? std::sqrt(qMax(0.0, sumSquares / n - mean * mean)) : 0 };
 }
 
 class SkyWindow
@@ -83,8 +83,8 @@ public:
         const QImage frame = fixture.grab();
         const qreal dpr = fixture.window()->devicePixelRatio();
         const QPointF viewOrigin = view->mapToScene(QPointF(0, 0));
-        const QRect patch = QRectF((viewOrigin + QPointF(view->width() / 2 - 20, 20)) * dpr,
-                                   QSizeF(40, 40) * dpr).toRect();
+        const QRect patch
+            = QRectF((viewOrigin + QPointF(view->width() / 2 - 20, 20)) * dpr, QSizeF(40, 40) * dpr).toRect();
         return pixels::mean(frame, patch);
     }
 
@@ -114,7 +114,8 @@ private slots:
         QTest::addColumn<bool>("transmittanceAgain");
         QTest::newRow("sun moves") << "sun" << "eulerRotation" << QVariant(QVector3D(-60, 0, 0)) << true << false;
         QTest::newRow("eye altitude") << "sky" << "eyeAltitude" << QVariant(1.5) << true << false;
-        QTest::newRow("ground albedo") << "sky" << "groundAlbedo" << QVariant(QVector4D(0.1f, 0.1f, 0.1f, 0.1f)) << true << false;
+        QTest::newRow("ground albedo") << "sky" << "groundAlbedo" << QVariant(QVector4D(0.1f, 0.1f, 0.1f, 0.1f)) << true
+                                       << false;
         QTest::newRow("turbidity (medium)") << "sky" << "aerosolTurbidity" << QVariant(2.0) << true << true;
         QTest::newRow("background density (medium, through the ratio)")
             << "sky" << "aerosolBackgroundDensity" << QVariant(4e6) << true << true;
@@ -160,7 +161,7 @@ private slots:
 
         // The spheres' centres and inner disks on screen, left to right in the scene
         // (roughness 0.05 to 0.8); the camera looks along +z, so they appear right to left.
-        const double xs[] = {-50, 250, 550, 850};
+        const double xs[] = { -50, 250, 550, 850 };
         QList<QPair<QPointF, double>> disks;
         for (double x : xs) {
             QVector3D centre, edge;
@@ -185,14 +186,16 @@ private slots:
                  && !deadline.hasExpired());
         for (int i = 0; i < 4; ++i)
             QVERIFY2(statistics.at(i).first >= 0.03,
-                     qPrintable(QStringLiteral("sphere at x %1 stays dark: %2").arg(xs[i]).arg(statistics.at(i).first)));
+                     qPrintable(
+                         QStringLiteral("sphere at x %1 stays dark: %2").arg(xs[i]).arg(statistics.at(i).first)));
         QVERIFY2(statistics.first().second > 1.5 * statistics.last().second,
                  qPrintable(QStringLiteral("detail %1 (smooth) vs %2 (rough)")
-                                .arg(statistics.first().second).arg(statistics.last().second)));
+                                .arg(statistics.first().second)
+                                .arg(statistics.last().second)));
 
         // A clear noon sky above the spheres: blue over red, not black.
-        const QRect skyPatch = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr,
-                                      QSizeF(40, 40) * dpr).toRect();
+        const QRect skyPatch
+            = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr, QSizeF(40, 40) * dpr).toRect();
         const QVector4D skyColour = pixels::mean(frame, skyPatch);
         QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
     }
@@ -235,8 +238,8 @@ private slots:
         const QImage frame = w.fixture.grab();
         const qreal dpr = w.fixture.window()->devicePixelRatio();
         const QPointF viewOrigin = w.view->mapToScene(QPointF(0, 0));
-        const QRect skyPatch = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr,
-                                      QSizeF(40, 40) * dpr).toRect();
+        const QRect skyPatch
+            = QRectF((viewOrigin + QPointF(w.view->width() / 2 - 20, 20)) * dpr, QSizeF(40, 40) * dpr).toRect();
         const QVector4D skyColour = pixels::mean(frame, skyPatch);
         QVERIFY2(skyColour.z() > 0.2f && skyColour.z() > skyColour.x(), qPrintable(toText(skyColour)));
     }
@@ -334,8 +337,12 @@ private slots:
         for (double b : std::as_const(after))
             series << QString::number(b, 'f', 2);
         QVERIFY2(arrivedAt <= renderFrames + 1,
-                 qPrintable(QStringLiteral("the change reached the radiance cube after %1 reads, aim %2; cloudy %3, then %4")
-                                    .arg(arrivedAt).arg(renderFrames + 1).arg(cloudy).arg(series.join(QLatin1Char(' ')))));
+                 qPrintable(
+                     QStringLiteral("the change reached the radiance cube after %1 reads, aim %2; cloudy %3, then %4")
+                         .arg(arrivedAt)
+                         .arg(renderFrames + 1)
+                         .arg(cloudy)
+                         .arg(series.join(QLatin1Char(' ')))));
     }
 
     // The clouds' reprojection in each screen-space mode, with the program's settings (the
@@ -364,7 +371,8 @@ private slots:
         QVERIFY(w.sky->property("screenSpaceReprojection").toBool());
         QObject *wind = nullptr;   // the pane's "Animate wind" switch
         for (QObject *o : w.pane->findChildren<QObject *>())
-            if (o->property("text").toString() == QLatin1String("Animate wind") && o->metaObject()->indexOfProperty("checked") >= 0)
+            if (o->property("text").toString() == QLatin1String("Animate wind")
+                && o->metaObject()->indexOfProperty("checked") >= 0)
                 wind = o;
         QVERIFY(wind);
         wind->setProperty("checked", false);
@@ -385,14 +393,17 @@ private slots:
         // The view's pixels (8-bit, tone-mapped): mean and largest differences, and the
         // share of pixels that differ by more than 10 levels.
         const qreal dpr = w.fixture.window()->devicePixelRatio();
-        const QRect view = QRectF(w.view->mapToScene(QPointF(0, 0)) * dpr, QSizeF(w.view->width(), w.view->height()) * dpr)
-                                   .toRect().intersected(full.rect());
+        const QRect view
+            = QRectF(w.view->mapToScene(QPointF(0, 0)) * dpr, QSizeF(w.view->width(), w.view->height()) * dpr)
+                  .toRect()
+                  .intersected(full.rect());
         double sum = 0;
         float worst = 0;
         qint64 far = 0, n = 0;
         for (int y = view.top(); y <= view.bottom(); y += 2) {
             for (int x = view.left(); x <= view.right(); x += 2) {
-                const float d = pixels::maxRgbDiff(pixels::at(reprojected, QPoint(x, y)), pixels::at(full, QPoint(x, y)));
+                const float d
+                    = pixels::maxRgbDiff(pixels::at(reprojected, QPoint(x, y)), pixels::at(full, QPoint(x, y)));
                 sum += d;
                 worst = qMax(worst, d);
                 far += d > 10.0f / 255 ? 1 : 0;

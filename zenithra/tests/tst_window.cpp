@@ -22,7 +22,7 @@ namespace {
 // document live in that document's context, not the window's).
 QObject *byIdInDocumentOf(QObject *object, const char *id)
 {
-    QList<QObject *> candidates{object};
+    QList<QObject *> candidates { object };
     candidates += object->findChildren<QObject *>();
     for (QObject *candidate : std::as_const(candidates)) {
         if (QQmlContext *context = qmlContext(candidate)) {
@@ -164,10 +164,13 @@ private slots:
             const int direction = w.animator->property("direction").toInt();
             const double expectedT = lastT + direction * frameTime * speed;
             const double expectedAngle = -90.0 + 90.0 * std::sin(t);
-            if (failure.isEmpty() && (qAbs(t - expectedT) > 1e-12
-                                      || qAbs(sunAngle(w.sun) - expectedAngle) > 1e-4))
+            if (failure.isEmpty() && (qAbs(t - expectedT) > 1e-12 || qAbs(sunAngle(w.sun) - expectedAngle) > 1e-4))
                 failure = QStringLiteral("step %1: t %2 (expected %3), angle %4 (expected %5)")
-                              .arg(steps).arg(t).arg(expectedT).arg(sunAngle(w.sun)).arg(expectedAngle);
+                              .arg(steps)
+                              .arg(t)
+                              .arg(expectedT)
+                              .arg(sunAngle(w.sun))
+                              .arg(expectedAngle);
             ++steps;
         };
         m_onTriggered = check;
@@ -292,38 +295,38 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("expected");
         const QList<QPair<const char *, QVariant>> rows = {
-            {"lutSize", 128},
-            {"lutSizeTransmit", 128},
-            {"aerosolBaseDensity", 1.3681e20},
-            {"aerosolBackgroundDensity", 2e6},
-            {"aerosolHeightScale", 0.73},
-            {"ozoneMeanMonthlyDobson", 347.0},
-            {"aerosolTurbidity", 1.0},
-            {"aerosolAbsorptionCrossSection", QVector4D(2.8722e-24f, 4.6168e-24f, 7.9706e-24f, 1.3578e-23f)},
-            {"aerosolScatteringCrossSection", QVector4D(1.5908e-22f, 1.7711e-22f, 2.0942e-22f, 2.4033e-22f)},
-            {"groundAlbedo", QVector4D(0.3f, 0.3f, 0.3f, 0.3f)},
-            {"aerosolType", 8},
-            {"eyeAltitude", 0.05},
-            {"sunEnergy", 1.0},
-            {"sunColor", QVector3D(1, 1, 1)},
-            {"sunDiskInnerAngle", 1.5},
-            {"sunDiskOuterAngle", 10.0},
-            {"sunDiskFalloff", 0.05},
-            {"sunAlpha", 1.0},
-            {"cloudsEnabled", false},
-            {"cloudCoverage", 0.4},
-            {"cloudDensityScale", 1.6},
-            {"cloudBottomKm", 3.3},
-            {"cloudTopKm", 4.9},
-            {"cloudScale", 6.0},
-            {"cloudWindOffset", QVector2D(0, 0)},
-            {"cloudTimeOffset", 0.0},
-            {"cloudExtinction", 0.7},
-            {"cloudPhaseG", 0.45},
-            {"cloudPrimarySteps", 64},
-            {"cloudLightSteps", 4},
-            {"cloudMaxDistanceKm", 80.0},
-            {"iblSampleCount", 128},
+            { "lutSize", 128 },
+            { "lutSizeTransmit", 128 },
+            { "aerosolBaseDensity", 1.3681e20 },
+            { "aerosolBackgroundDensity", 2e6 },
+            { "aerosolHeightScale", 0.73 },
+            { "ozoneMeanMonthlyDobson", 347.0 },
+            { "aerosolTurbidity", 1.0 },
+            { "aerosolAbsorptionCrossSection", QVector4D(2.8722e-24f, 4.6168e-24f, 7.9706e-24f, 1.3578e-23f) },
+            { "aerosolScatteringCrossSection", QVector4D(1.5908e-22f, 1.7711e-22f, 2.0942e-22f, 2.4033e-22f) },
+            { "groundAlbedo", QVector4D(0.3f, 0.3f, 0.3f, 0.3f) },
+            { "aerosolType", 8 },
+            { "eyeAltitude", 0.05 },
+            { "sunEnergy", 1.0 },
+            { "sunColor", QVector3D(1, 1, 1) },
+            { "sunDiskInnerAngle", 1.5 },
+            { "sunDiskOuterAngle", 10.0 },
+            { "sunDiskFalloff", 0.05 },
+            { "sunAlpha", 1.0 },
+            { "cloudsEnabled", false },
+            { "cloudCoverage", 0.4 },
+            { "cloudDensityScale", 1.6 },
+            { "cloudBottomKm", 3.3 },
+            { "cloudTopKm", 4.9 },
+            { "cloudScale", 6.0 },
+            { "cloudWindOffset", QVector2D(0, 0) },
+            { "cloudTimeOffset", 0.0 },
+            { "cloudExtinction", 0.7 },
+            { "cloudPhaseG", 0.45 },
+            { "cloudPrimarySteps", 64 },
+            { "cloudLightSteps", 4 },
+            { "cloudMaxDistanceKm", 80.0 },
+            { "iblSampleCount", 128 },
         };
         for (const auto &row : rows)
             QTest::newRow(row.first) << QString::fromLatin1(row.first) << row.second;
@@ -346,7 +349,7 @@ private slots:
         QVERIFY(w.ok);
         auto *texture = w.sky->property("noiseVolume").value<QObject *>();
         QVERIFY(texture);
-        for (const char *tiling : {"tilingModeHorizontal", "tilingModeVertical", "tilingModeDepth"})
+        for (const char *tiling : { "tilingModeHorizontal", "tilingModeVertical", "tilingModeDepth" })
             QVERIFY2(texture->property(tiling).toInt() == 3 /* Texture.Repeat */, tiling);
         auto *data = qobject_cast<CloudNoiseTextureData *>(texture->property("textureData").value<QObject *>());
         QVERIFY(data);
@@ -359,14 +362,19 @@ private slots:
         Window w(Window::AsStarted);
         QVERIFY(w.ok);
         // Before the first frame: the sweep has not moved the sun yet.
-        struct Row { const char *id; double value; const char *text; bool enabled; };
+        struct Row
+        {
+            const char *id;
+            double value;
+            const char *text;
+            bool enabled;
+        };
         const Row rows[] = {
-            {"cycleSpeedSlider", 0.4, "0.40", true},
-            {"sunElevationSlider", 90, "90", true},
-            {"cloudCoverageSlider", 0.4, "0.40", false},
-            {"iblRenderFramesSlider", w.sky->property("iblRenderFrames").toDouble(),
-             nullptr, true},
-            {"iblSampleCountSlider", 128, "128", true},
+            { "cycleSpeedSlider", 0.4, "0.40", true },
+            { "sunElevationSlider", 90, "90", true },
+            { "cloudCoverageSlider", 0.4, "0.40", false },
+            { "iblRenderFramesSlider", w.sky->property("iblRenderFrames").toDouble(), nullptr, true },
+            { "iblSampleCountSlider", 128, "128", true },
         };
         for (const Row &row : rows) {
             QObject *slider = w.control(row.id);
@@ -380,13 +388,18 @@ private slots:
             QVERIFY(label->width() >= 40);
             QCOMPARE(label->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
         }
-        struct SwitchRow { const char *id; bool checked; bool enabled; };
+        struct SwitchRow
+        {
+            const char *id;
+            bool checked;
+            bool enabled;
+        };
         const SwitchRow switches[] = {
-            {"animateSunSwitch", true, true},
-            {"cloudsSwitch", false, true},
-            {"animateWindSwitch", true, false},
-            {"debugViewSwitch", false, true},
-            {"enableIblSwitch", w.sky->property("enableIBL").toBool(), true},
+            { "animateSunSwitch", true, true },
+            { "cloudsSwitch", false, true },
+            { "animateWindSwitch", true, false },
+            { "debugViewSwitch", false, true },
+            { "enableIblSwitch", w.sky->property("enableIBL").toBool(), true },
         };
         for (const SwitchRow &row : switches) {
             QObject *control = w.control(row.id);
@@ -394,10 +407,8 @@ private slots:
             QCOMPARE(control->property("checked").toBool(), row.checked);
             QCOMPARE(control->property("enabled").toBool(), row.enabled);
         }
-        QCOMPARE(w.control("skyboxModeCombo")->property("currentIndex").toInt(),
-                 w.sky->property("skyboxMode").toInt());
-        QCOMPARE(w.control("radianceMapSizeCombo")->property("currentText").toString(),
-                 QStringLiteral("512"));
+        QCOMPARE(w.control("skyboxModeCombo")->property("currentIndex").toInt(), w.sky->property("skyboxMode").toInt());
+        QCOMPARE(w.control("radianceMapSizeCombo")->property("currentText").toString(), QStringLiteral("512"));
         QCOMPARE(w.fixture.byId("sunAnimator")->property("running").toBool(), true);
     }
 
@@ -490,7 +501,7 @@ private slots:
         Window w;
         QVERIFY(w.ok);
         w.pane->setProperty("animateSun", false);
-        for (double fraction : {0.23, 0.41, 0.67}) {
+        for (double fraction : { 0.23, 0.41, 0.67 }) {
             w.pressSliderAt(w.control("sunElevationSlider"), fraction);
             const float angle = sunAngle(w.sun);
             QCOMPARE(angle, std::round(angle));
@@ -511,12 +522,17 @@ private slots:
         auto stepsOff = [](double position, double steps) {
             return qAbs(position * steps - std::round(position * steps)) > 1e-6;
         };
-        struct Case { const char *id; double steps; bool snaps; };
-        for (const Case &c : {Case{"cloudCoverageSlider", 100, false}, Case{"sunElevationSlider", 180, true}}) {
+        struct Case
+        {
+            const char *id;
+            double steps;
+            bool snaps;
+        };
+        for (const Case &c : { Case { "cloudCoverageSlider", 100, false }, Case { "sunElevationSlider", 180, true } }) {
             QObject *row = w.control(c.id);
             QQuickItem *slider = sliderOf(row);
             int offStep = 0;
-            for (double fraction : {0.137, 0.291, 0.533, 0.777}) {
+            for (double fraction : { 0.137, 0.291, 0.533, 0.777 }) {
                 QTest::mousePress(w.fixture.window(), Qt::LeftButton, {}, w.pointOnSlider(row, 0.5));
                 QTest::mouseMove(w.fixture.window(), w.pointOnSlider(row, fraction));
                 offStep += stepsOff(slider->property("position").toDouble(), c.steps);
@@ -561,7 +577,7 @@ private slots:
         Window w;
         QVERIFY(w.ok);
         QVERIFY(w.sky->property("enableIBL").toBool());
-        const char *gated[] = {"iblRenderFramesSlider", "iblSampleCountSlider", "radianceMapSizeCombo"};
+        const char *gated[] = { "iblRenderFramesSlider", "iblSampleCountSlider", "radianceMapSizeCombo" };
         QList<QVariant> before;
         for (const char *id : gated)
             before << w.control(id)->property(qstrcmp(id, "radianceMapSizeCombo") ? "value" : "currentIndex");
@@ -622,11 +638,15 @@ private slots:
         QString failure;
         auto checkEdges = [&] {
             const double edge = w.pane->x() + w.pane->width();
-            if (failure.isEmpty() && (w.view->x() != edge || w.view->x() + w.view->width() != 1280
-                                      || w.toggle->x() != edge + 10 || w.toggle->y() != 10))
+            if (failure.isEmpty()
+                && (w.view->x() != edge || w.view->x() + w.view->width() != 1280 || w.toggle->x() != edge + 10
+                    || w.toggle->y() != 10))
                 failure = QStringLiteral("pane edge %1, view %2 wide %3, toggle at %4, %5")
-                              .arg(edge).arg(w.view->x()).arg(w.view->width())
-                              .arg(w.toggle->x()).arg(w.toggle->y());
+                              .arg(edge)
+                              .arg(w.view->x())
+                              .arg(w.view->width())
+                              .arg(w.toggle->x())
+                              .arg(w.toggle->y());
         };
         checkEdges();
         QObject::connect(w.pane, &QQuickItem::xChanged, w.pane, checkEdges);
@@ -684,10 +704,7 @@ public slots:
     }
 
 private:
-    void connectTriggered(QObject *animator)
-    {
-        connect(animator, SIGNAL(triggered()), this, SLOT(onTriggered()));
-    }
+    void connectTriggered(QObject *animator) { connect(animator, SIGNAL(triggered()), this, SLOT(onTriggered())); }
 
     std::function<void()> m_onTriggered;
 };

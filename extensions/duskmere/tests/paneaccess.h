@@ -51,10 +51,22 @@ inline QObject *find(QObject *root, const char *property, const QString &value, 
 
 // A SliderRow by its label (it has numDecimals), a ComboRow (comboWidth), a section header
 // (expanded), a check box by its text (checkState).
-inline QObject *sliderRow(QObject *pane, const QString &label) { return find(pane, "label", label, "numDecimals"); }
-inline QObject *comboRow(QObject *pane, const QString &label) { return find(pane, "label", label, "comboWidth"); }
-inline QObject *sectionHeader(QObject *pane, const QString &title) { return find(pane, "title", title, "expanded"); }
-inline QObject *checkBox(QObject *pane, const QString &text) { return find(pane, "text", text, "checkState"); }
+inline QObject *sliderRow(QObject *pane, const QString &label)
+{
+    return find(pane, "label", label, "numDecimals");
+}
+inline QObject *comboRow(QObject *pane, const QString &label)
+{
+    return find(pane, "label", label, "comboWidth");
+}
+inline QObject *sectionHeader(QObject *pane, const QString &title)
+{
+    return find(pane, "title", title, "expanded");
+}
+inline QObject *checkBox(QObject *pane, const QString &text)
+{
+    return find(pane, "text", text, "checkState");
+}
 
 // The light row's shadow box next to the light box `lightText`: its sibling in the row.
 inline QObject *shadowBoxOf(QObject *pane, const QString &lightText)

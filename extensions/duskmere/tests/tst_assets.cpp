@@ -64,20 +64,22 @@ void AssetsTest::iesProfiles_data()
 
     using E = IesProfile::Edition;
     QTest::newRow("l0 wall washer, 90 to 270") << "l0.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-        << steps(0, 90, 2.5) << steps(90, 270, 5) << -1.0 << 2 << 51.0 << 4843.8;
+                                               << steps(0, 90, 2.5) << steps(90, 270, 5) << -1.0 << 2 << 51.0 << 4843.8;
     QTest::newRow("l1 downlight, 1995") << "l1.ies" << QByteArray("IESNA:LM-63-1995") << int(E::Lm63_1995)
-        << steps(0, 90, 2.5) << QList<double>{ 0 } << -1.0 << 2 << 14.0 << 2244.1;
+                                        << steps(0, 90, 2.5) << QList<double> { 0 } << -1.0 << 2 << 14.0 << 2244.1;
     QTest::newRow("l2 flood, half plane") << "l2.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-        << steps(0, 180, 2.5) << steps(0, 180, 5) << -1.0 << 2 << 83.0 << 3659.3;
-    QTest::newRow("l3 globe, irregular grid") << "l3.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-        << steps(0, 60, 5) + steps(62.5, 90, 2.5) + QList<double>{ 95 } + steps(105, 175, 10) + QList<double>{ 180 }
-        << QList<double>{ 0 } << 9000.0 << 1 << 100.0 << 1425.0;
-    QTest::newRow("l4 roadway, irregular both") << "l4.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-        << steps(0, 60, 5) + steps(62.5, 90, 2.5)
-        << QList<double>{ 0, 5 } + steps(15, 85, 10) + QList<double>{ 90, 95 } + steps(105, 175, 10) + QList<double>{ 180 }
+                                          << steps(0, 180, 2.5) << steps(0, 180, 5) << -1.0 << 2 << 83.0 << 3659.3;
+    QTest::newRow("l3 globe, irregular grid")
+        << "l3.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
+        << steps(0, 60, 5) + steps(62.5, 90, 2.5) + QList<double> { 95 } + steps(105, 175, 10) + QList<double> { 180 }
+        << QList<double> { 0 } << 9000.0 << 1 << 100.0 << 1425.0;
+    QTest::newRow("l4 roadway, irregular both")
+        << "l4.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002) << steps(0, 60, 5) + steps(62.5, 90, 2.5)
+        << QList<double> { 0, 5 } + steps(15, 85, 10) + QList<double> { 90, 95 } + steps(105, 175, 10)
+               + QList<double> { 180 }
         << 22000.0 << 1 << 250.0 << 10333.0;
-    QTest::newRow("l5 narrow spot, 1991") << "l5.ies" << QByteArray("IESNA91") << int(E::Lm63_1991)
-        << steps(0, 90, 1) << QList<double>{ 0 } << -1.0 << 2 << 140.0 << 322186.9;
+    QTest::newRow("l5 narrow spot, 1991") << "l5.ies" << QByteArray("IESNA91") << int(E::Lm63_1991) << steps(0, 90, 1)
+                                          << QList<double> { 0 } << -1.0 << 2 << 140.0 << 322186.9;
 }
 
 void AssetsTest::iesProfiles()
@@ -158,8 +160,13 @@ void AssetsTest::treeMeshContents()
 
     const QSSGMesh::Mesh::VertexBuffer vertices = mesh.vertexBuffer();
     QCOMPARE(vertices.stride, 64u);
-    struct Entry { const char *name; quint32 components; quint32 offset; };
-    const Entry expected[] = { { "attr_pos", 3, 0 }, { "attr_norm", 3, 12 }, { "attr_uv0", 2, 24 },
+    struct Entry
+    {
+        const char *name;
+        quint32 components;
+        quint32 offset;
+    };
+    const Entry expected[] = { { "attr_pos", 3, 0 },  { "attr_norm", 3, 12 },   { "attr_uv0", 2, 24 },
                                { "attr_uv1", 2, 32 }, { "attr_textan", 3, 40 }, { "attr_binormal", 3, 52 } };
     QCOMPARE(vertices.entries.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < vertices.entries.size(); ++i) {

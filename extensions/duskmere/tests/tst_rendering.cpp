@@ -223,8 +223,8 @@ void RenderingTest::iesLightShapesTheFog()
     const float narrowAxis = luma(meanAround(narrowFrame, onAxis, 40));
     const float broadAll = luma(pixels::mean(broadFrame, below));
     const float narrowAll = luma(pixels::mean(narrowFrame, below));
-    qDebug() << "around the axis: globe" << broadAxis << "narrow spot" << narrowAxis
-             << "whole view: globe" << broadAll << "narrow spot" << narrowAll;
+    qDebug() << "around the axis: globe" << broadAxis << "narrow spot" << narrowAxis << "whole view: globe" << broadAll
+             << "narrow spot" << narrowAll;
     QVERIFY2(broadAxis > 3 * eightBitStep, "switching the IES light on leaves the fog under it dark");
     QVERIFY2(broadAxis > 3.0f * narrowAxis + eightBitStep, "the profile does not shape the fog's light");
     QVERIFY2(broadAll > 3.0f * narrowAll, "the profile does not shape the fog's light");
@@ -257,7 +257,7 @@ void RenderingTest::slicesLieWhereTheSceneIs()
 // light: the cones are what the picture shows, not the haze of the other lights.
 void RenderingTest::spotConesStandOutOfTheFog()
 {
-    constexpr float SPOT_CONTRAST = 2.0f;
+    constexpr float spotContrast = 2.0f;
     setBox("IES Lights", false);
     setBox("Spot Light", true);
     setBox("Directional Light", true);
@@ -288,9 +288,12 @@ void RenderingTest::spotConesStandOutOfTheFog()
                 const QVector3D besideDir = forward * std::cos(besideRad) + sign * aside * std::sin(besideRad);
                 const float out = luma(meanAround(frame, position + besideDir * distance, 6));
                 qDebug() << id << distance << sign << "inside" << in << "beside" << out;
-                QVERIFY2(in >= SPOT_CONTRAST * out,
+                QVERIFY2(in >= spotContrast * out,
                          qPrintable(QStringLiteral("%1, %2 units from the light: %3 inside the cone, %4 beside it")
-                                        .arg(QLatin1String(id)).arg(distance).arg(in).arg(out)));
+                                        .arg(QLatin1String(id))
+                                        .arg(distance)
+                                        .arg(in)
+                                        .arg(out)));
             }
         }
     }
@@ -300,7 +303,7 @@ void RenderingTest::spotConesStandOutOfTheFog()
 // and the profile's pattern shows (the globe and the narrow spot give different pictures).
 void RenderingTest::iesLightsShowAtTheDefaults()
 {
-    constexpr float IES_MEAN_MIN = 0.08f; // 20 of 255 (the picture was at 11 before the fog energies)
+    constexpr float iesMeanMin = 0.08f; // 20 of 255 (the picture was at 11 before the fog energies)
     setBox("Scene", true);
     setSlider("Density", 0.5);
     for (const char *channel : { "R", "G", "B" })
@@ -317,13 +320,14 @@ void RenderingTest::iesLightsShowAtTheDefaults()
     const float narrowMean = luma(pixels::mean(narrow, narrow.rect()));
     QVERIFY(spin->setProperty("value", 0));
     qDebug() << "IES on, mean: profile 0" << firstMean << "profile 5" << narrowMean;
-    QVERIFY2(firstMean > IES_MEAN_MIN, qPrintable(QString::number(firstMean)));
-    QVERIFY2(narrowMean > 0.5f * IES_MEAN_MIN, qPrintable(QString::number(narrowMean)));
+    QVERIFY2(firstMean > iesMeanMin, qPrintable(QString::number(firstMean)));
+    QVERIFY2(narrowMean > 0.5f * iesMeanMin, qPrintable(QString::number(narrowMean)));
     // The pattern: the two profiles light the view differently, region by region.
     float differing = 0.0f;
     for (int y = 0; y < first.height(); y += 40)
         for (int x = 0; x < first.width(); x += 40)
-            differing += std::abs(luma(pixels::mean(first, QRect(x, y, 40, 40))) - luma(pixels::mean(narrow, QRect(x, y, 40, 40))));
+            differing += std::abs(luma(pixels::mean(first, QRect(x, y, 40, 40)))
+                                  - luma(pixels::mean(narrow, QRect(x, y, 40, 40))));
     differing /= float((first.width() / 40) * (first.height() / 40));
     QVERIFY2(differing > 0.03f, qPrintable(QString::number(differing)));
 }

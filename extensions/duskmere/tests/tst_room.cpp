@@ -119,7 +119,7 @@ void RoomTest::ringAndTree()
     QVERIFY(tree);
     QCOMPARE(tree->property("scale").value<QVector3D>(), QVector3D(200, 200, 230));
     QCOMPARE(tree->property("eulerRotation").value<QVector3D>().x(), -90.0f);
-    QCOMPARE(discY, (QList<float>{ -50, -100, -150, -200, -250, -300 }));
+    QCOMPARE(discY, (QList<float> { -50, -100, -150, -200, -250, -300 }));
 }
 
 void RoomTest::hidingTheRoomHidesEveryModel()

@@ -307,7 +307,8 @@ void SceneTest::drawerOpensAndCloses()
     QList<double> slide;
     QObject::connect(pane, SIGNAL(viewXChanged()), this, SLOT(recordViewX()));
     m_viewXSeen = &slide;
-    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     QVERIFY(pane->property("drawerVisible").toBool());
     QVERIFY(waitDrawerSettled(true));
     QCOMPARE(pane->property("viewX").toDouble(), 300.0);
@@ -339,7 +340,8 @@ void SceneTest::drawerOpensAndCloses()
     // The button opens it again, and closes it while open.
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(waitDrawerSettled(true));
-    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     QVERIFY(waitDrawerSettled(false));
     QCOMPARE(view->x(), 0.0);
 }
@@ -375,8 +377,8 @@ void SceneTest::dragOnViewOrbitsTheCamera()
     // Zooming moves the camera but leaves its far clip to the "Clip Far" setting.
     QObject *camera = byId("camera");
     const float zBefore = camera->property("z").toFloat();
-    QWheelEvent wheel(QPointF(600, 400), QPointF(600, 400), QPoint(), QPoint(0, -240), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(600, 400), QPointF(600, 400), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &wheel);
     QVERIFY(QTest::qWaitFor([&] { return camera->property("z").toFloat() != zBefore; }));
     QCOMPARE(camera->property("clipFar").toFloat(), 4000.0f);
@@ -386,15 +388,24 @@ void SceneTest::dragOnViewOrbitsTheCamera()
 
 void SceneTest::sectionsInOrder()
 {
-    struct Section { const char *title; const char *accent; };
+    struct Section
+    {
+        const char *title;
+        const char *accent;
+    };
     const Section expected[] = {
-        { "Directional Light", "#f9e2af" }, { "Lights", "#fab387" }, { "Fog", "#94e2d5" },
-        { "Post-Process", "#a6e3a1" }, { "Shadows", "#f38ba8" }, { "Cascade Shadows", "#cba6f7" },
+        { "Directional Light", "#f9e2af" },
+        { "Lights", "#fab387" },
+        { "Fog", "#94e2d5" },
+        { "Post-Process", "#a6e3a1" },
+        { "Shadows", "#f38ba8" },
+        { "Cascade Shadows", "#cba6f7" },
         { "Camera", "#89b4fa" },
     };
     QList<QObject *> headers;
     walk(settings(), [&](QObject *object) {
-        if (object->metaObject()->indexOfProperty("expanded") >= 0 && object->metaObject()->indexOfProperty("title") >= 0)
+        if (object->metaObject()->indexOfProperty("expanded") >= 0
+            && object->metaObject()->indexOfProperty("title") >= 0)
             headers.append(object);
     });
     QCOMPARE(headers.size(), int(std::size(expected)));
@@ -455,13 +466,40 @@ void SceneTest::collapsingChangesNoValue()
 {
     QObject *pane = settings();
     const QStringList exported = {
-        "shadowFactor", "eulerRotation", "csmSplit1", "csmSplit2", "csmSplit3", "csmNumSplits",
-        "shadowMapQuality", "csmBlendRatio", "shadowBias", "pcfFactor", "softShadowQuality", "shadowMapFar",
-        "clipFar", "lockShadowmapTexels", "fogSpeed", "jitterIntensity", "enableMotionVectorTAA",
-        "spotLightEnabled", "dirLightEnabled", "pointLightEnabled", "iesLights", "iesLightIndex",
-        "spotLightShadow", "dirLightShadow", "pointLightShadow", "iesLightsShadow", "sceneVisible",
-        "fogVolumeColor", "fogVolumeDensity", "fogVolumeNoiseScale", "fogVolumeHeightEnabled",
-        "fogVolumeHeightLeastY", "fogVolumeHeightMostY", "fogVolumeHeightCurve",
+        "shadowFactor",
+        "eulerRotation",
+        "csmSplit1",
+        "csmSplit2",
+        "csmSplit3",
+        "csmNumSplits",
+        "shadowMapQuality",
+        "csmBlendRatio",
+        "shadowBias",
+        "pcfFactor",
+        "softShadowQuality",
+        "shadowMapFar",
+        "clipFar",
+        "lockShadowmapTexels",
+        "fogSpeed",
+        "jitterIntensity",
+        "enableMotionVectorTAA",
+        "spotLightEnabled",
+        "dirLightEnabled",
+        "pointLightEnabled",
+        "iesLights",
+        "iesLightIndex",
+        "spotLightShadow",
+        "dirLightShadow",
+        "pointLightShadow",
+        "iesLightsShadow",
+        "sceneVisible",
+        "fogVolumeColor",
+        "fogVolumeDensity",
+        "fogVolumeNoiseScale",
+        "fogVolumeHeightEnabled",
+        "fogVolumeHeightLeastY",
+        "fogVolumeHeightMostY",
+        "fogVolumeHeightCurve",
     };
     pane->setProperty("drawerVisible", true);
     QVERIFY(waitDrawerSettled(true));
@@ -470,7 +508,8 @@ void SceneTest::collapsingChangesNoValue()
         QVERIFY2(pane->metaObject()->indexOfProperty(name.toLatin1()) >= 0, qPrintable(name));
         before.append(pane->property(name.toLatin1()));
     }
-    const QStringList titles = { "Directional Light", "Lights", "Fog", "Post-Process", "Shadows", "Cascade Shadows", "Camera" };
+    const QStringList titles
+        = { "Directional Light", "Lights", "Fog", "Post-Process", "Shadows", "Cascade Shadows", "Camera" };
     for (const QString &title : titles) {
         QObject *header = sectionHeader(pane, title);
         header->setProperty("expanded", false);
@@ -519,7 +558,10 @@ void SceneTest::fogColourStaysOpaque()
 {
     QObject *pane = settings();
     QObject *swatch = nullptr;
-    walk(pane, [&](QObject *o) { if (o->objectName() == QLatin1String("fogColorSwatch")) swatch = o; });
+    walk(pane, [&](QObject *o) {
+        if (o->objectName() == QLatin1String("fogColorSwatch"))
+            swatch = o;
+    });
     QVERIFY(swatch);
     sliderRow(pane, QStringLiteral("G"))->setProperty("value", 0.5);
     QCOMPARE(pane->property("fogVolumeColor").value<QColor>(), QColor::fromRgbF(1.0f, 0.5f, 1.0f, 1.0f));
@@ -534,7 +576,14 @@ void SceneTest::fogColourStaysOpaque()
 
 void SceneTest::comboBoxesExportTheirIndex()
 {
-    struct Row { const char *label; const char *exported; int defaultIndex; int width; QStringList entries; };
+    struct Row
+    {
+        const char *label;
+        const char *exported;
+        int defaultIndex;
+        int width;
+        QStringList entries;
+    };
     const Row rows[] = {
         { "Soft Shadow", "softShadowQuality", 3, 90, { "Hard", "PCF4", "PCF8", "PCF16" } },
         { "Map Quality", "shadowMapQuality", 2, 90, { "Low", "Medium", "High", "VeryHigh", "Ultra" } },
@@ -577,7 +626,8 @@ void SceneTest::iesControlsDimmedAtStart()
     QCOMPARE(spin->property("enabled").toBool(), true);
     QVERIFY(QTest::qWaitFor([&] { return spin->property("opacity").toDouble() == 1.0; }));
     // The other lights' shadow boxes kept their state, now dimmed.
-    QVERIFY(QTest::qWaitFor([&] { return shadowBoxOf(pane, QStringLiteral("Spot Light"))->property("opacity").toDouble() == 0.35; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return shadowBoxOf(pane, QStringLiteral("Spot Light"))->property("opacity").toDouble() == 0.35; }));
     QCOMPARE(shadowBoxOf(pane, QStringLiteral("Spot Light"))->property("checked").toBool(), true);
 }
 

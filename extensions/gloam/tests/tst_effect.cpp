@@ -13,34 +13,33 @@
 
 namespace {
 
-constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // 60 degree vertical field of view
-constexpr double PHASE_G = 0.3;
-constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
+constexpr double tanHalfFovY = 0.5773502691896258; // 60 degree vertical field of view
+constexpr double phaseG = 0.3;
+constexpr double densityLength = 2000.0; // scene units per unit of density
 
 // The fog's Henyey-Greenstein phase function (sr^-1), written here again rather than shared
 // with the shader, so that the test checks the shader against an independent evaluation.
 double phase(double cosTheta)
 {
-    const double g2 = PHASE_G * PHASE_G;
-    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1.5));
+    const double g2 = phaseG * phaseG;
+    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * phaseG * cosTheta, 1.5));
 }
 
 // The view ray through pixel centre (px, py) of a w x h picture (y down), at unit depth.
 QVector3D pixelRay(double px, double py, int w, int h)
 {
     const double ndcX = (px + 0.5) / w * 2.0 - 1.0, ndcY = 1.0 - (py + 0.5) / h * 2.0;
-    return QVector3D(float(ndcX * TAN_HALF_FOV_Y * w / h), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
+    return QVector3D(float(ndcX * tanHalfFovY * w / h), float(ndcY * tanHalfFovY), -1.0f);
 }
 
 // Depth of slice edge s of a grid of D slices from 1 to 1000 for depthDistribution k (the
 // extension's mapping, evaluated here in double precision).
-double edgeDepth(double s, int D, double k)
+double edgeDepth(double s, int d, double k)
 {
-    const double nearPlane = 1.0, farPlane = 1000.0, a = k * std::log(farPlane / nearPlane), t = s / D;
+    const double nearPlane = 1.0, farPlane = 1000.0, a = k * std::log(farPlane / nearPlane), t = s / d;
     return a == 0.0 ? nearPlane + (farPlane - nearPlane) * t
                     : nearPlane + (farPlane - nearPlane) * std::expm1(a * t) / std::expm1(a);
 }
-
 
 } // namespace
 
@@ -79,7 +78,7 @@ private:
         const QVector3D ray = pixelRay(p.x(), p.y(), image.width(), image.height());
         const QVector3D sunTravel(-1, 0, 0); // the sun's forward with eulerRotation.y 90
         const double cosTheta = QVector3D::dotProduct(sunTravel, -ray.normalized());
-        const double opacity = 1.0 - std::exp(-density / DENSITY_LENGTH * (depth - 1.0) * ray.length());
+        const double opacity = 1.0 - std::exp(-density / densityLength * (depth - 1.0) * ray.length());
         return albedo * float(10.0 * phase(cosTheta) * opacity);
     }
 
@@ -132,7 +131,9 @@ void FogEffectTest::noFogLeavesThePictureUnchanged()
     for (int y = 0; y < plain.height(); y += 3)
         for (int x = 0; x < plain.width(); x += 3)
             QVERIFY2(pixels::maxRgbDiff(pixels::at(plain, { x, y }), pixels::at(fogged, { x, y })) <= 1.0f / 255.0f,
-                     qPrintable(QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y)
+                     qPrintable(QStringLiteral("(%1, %2): %3 vs %4")
+                                    .arg(x)
+                                    .arg(y)
                                     .arg(toText(pixels::at(plain, { x, y })), toText(pixels::at(fogged, { x, y })))));
 }
 
@@ -149,7 +150,9 @@ void FogEffectTest::denseFogShowsTheLitFogColour()
         const QVector3D want = expected(p, image, 1000.0, 120.0, albedo);
         const QVector4D got = pixels::at(image, p);
         QVERIFY2(pixels::maxRgbDiff(got, QVector4D(want, 1.0f)) < 0.02f,
-                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4").arg(p.x()).arg(p.y())
+                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                .arg(p.x())
+                                .arg(p.y())
                                 .arg(toText(got), toText(QVector4D(want, 1.0f)))));
     }
     // Facing away from the sun's travel the phase function is weaker: the left edge is dimmer.

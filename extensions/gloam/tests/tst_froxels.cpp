@@ -30,31 +30,37 @@ using namespace gloam;
 
 namespace {
 
-constexpr int W = 16, H = 12, D = 32;
-constexpr double NEAR = 1.0, FAR = 1000.0;
-constexpr double TAN_HALF_FOV_Y = 0.5773502691896258; // default 60 degree vertical field of view
-constexpr double ASPECT = 320.0 / 240.0;
-constexpr double PHASE_G = 0.3;
-constexpr double DENSITY_LENGTH = 2000.0; // scene units per unit of density
+constexpr int w = 16, h = 12, d = 32;
+constexpr double near = 1.0, far = 1000.0;
+constexpr double tanHalfFovY = 0.5773502691896258; // default 60 degree vertical field of view
+constexpr double aspect = 320.0 / 240.0;
+constexpr double phaseG = 0.3;
+constexpr double densityLength = 2000.0; // scene units per unit of density
 
 // Slice edge depth for the extension's depthDistribution k: linear at k = 0, exponential
 // (NEAR * (FAR / NEAR)^t) at k = 1, the blend z = NEAR + (FAR - NEAR) (e^(at) - 1) / (e^a - 1),
 // a = k ln(FAR / NEAR), between. The scene runs at k = 1 unless a test says otherwise.
 double depthAt(double slice, double k = 1.0)
 {
-    const double t = slice / D, a = k * std::log(FAR / NEAR);
-    return a == 0.0 ? NEAR + (FAR - NEAR) * t : NEAR + (FAR - NEAR) * std::expm1(a * t) / std::expm1(a);
+    const double t = slice / d, a = k * std::log(far / near);
+    return a == 0.0 ? near + (far - near) * t : near + (far - near) * std::expm1(a * t) / std::expm1(a);
 }
 
 // The ray through the centre of column (x, y), scaled to unit depth along -z.
 QVector3D columnRay(int x, int y)
 {
-    const double ndcX = (x + 0.5) / W * 2.0 - 1.0, ndcY = (y + 0.5) / H * 2.0 - 1.0;
-    return QVector3D(float(ndcX * TAN_HALF_FOV_Y * ASPECT), float(ndcY * TAN_HALF_FOV_Y), -1.0f);
+    const double ndcX = (x + 0.5) / w * 2.0 - 1.0, ndcY = (y + 0.5) / h * 2.0 - 1.0;
+    return QVector3D(float(ndcX * tanHalfFovY * aspect), float(ndcY * tanHalfFovY), -1.0f);
 }
 
-QVector3D froxelCentre(int x, int y, int s, double k = 1.0) { return columnRay(x, y) * float(depthAt(s + 0.5, k)); }
-double pathLength(int x, int y, int s) { return (depthAt(s + 1) - depthAt(s)) * columnRay(x, y).length(); }
+QVector3D froxelCentre(int x, int y, int s, double k = 1.0)
+{
+    return columnRay(x, y) * float(depthAt(s + 0.5, k));
+}
+double pathLength(int x, int y, int s)
+{
+    return (depthAt(s + 1) - depthAt(s)) * columnRay(x, y).length();
+}
 
 // The spot cone: smooth in the cosine between the outer and the inner half angle.
 double coneFactor(double cosAngle, double cosOuter, double cosInner)
@@ -65,8 +71,8 @@ double coneFactor(double cosAngle, double cosOuter, double cosInner)
 
 double phase(double cosTheta)
 {
-    const double g2 = PHASE_G * PHASE_G;
-    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1.5));
+    const double g2 = phaseG * phaseG;
+    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * phaseG * cosTheta, 1.5));
 }
 
 struct Froxel
@@ -80,10 +86,10 @@ struct Froxel
 struct Grid
 {
     extkit::TexelImage image;
-    int columns = FroxelFogRenderer::tileColumns(D);
+    int columns = FroxelFogRenderer::tileColumns(d);
 
     bool isNull() const { return image.isNull(); }
-    QVector4D texel(int x, int y, int s) const { return image.at((s % columns) * W + x, (s / columns) * H + y); }
+    QVector4D texel(int x, int y, int s) const { return image.at((s % columns) * w + x, (s / columns) * h + y); }
     QVector4D before(int x, int y, int s) const { return s == 0 ? QVector4D(0, 0, 0, 1) : texel(x, y, s - 1); }
 
     Froxel froxel(int x, int y, int s) const
@@ -100,7 +106,10 @@ struct Grid
     }
 };
 
-QString profilePath(const char *name) { return QStringLiteral(DUSKMERE_ASSETS "/") + QLatin1String(name); }
+QString profilePath(const char *name)
+{
+    return QStringLiteral(DUSKMERE_ASSETS "/") + QLatin1String(name);
+}
 
 } // namespace
 
@@ -148,7 +157,8 @@ private:
     }
     // Compares every froxel's source with `expected` where the slice is dense enough to
     // measure; returns the largest expected value seen, for the caller's sanity checks.
-    double compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
+    double compareSources(const Grid &grid,
+                          const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
                           double relativeTolerance);
 
     std::unique_ptr<QuickFixture> m_fixture;
@@ -163,10 +173,10 @@ void FroxelsTest::initTestCase()
     const Grid grid = read();
     QVERIFY2(!grid.isNull(), "no froxel result");
     // Tiles of W x H for D slices in rows of ceil(sqrt(D)), and the header row above them.
-    QCOMPARE(grid.image.width, W * 6);
-    QCOMPARE(grid.image.height, H * 6 + 1);
-    QCOMPARE(grid.image.at(0, H * 6), QVector4D(W, H, D, 2718.25f));
-    QCOMPARE(grid.image.at(1, H * 6), QVector4D(float(std::log(FAR / NEAR)), 0, 0, 2718.25f));
+    QCOMPARE(grid.image.width, w * 6);
+    QCOMPARE(grid.image.height, h * 6 + 1);
+    QCOMPARE(grid.image.at(0, h * 6), QVector4D(w, h, d, 2718.25f));
+    QCOMPARE(grid.image.at(1, h * 6), QVector4D(float(std::log(far / near)), 0, 0, 2718.25f));
 }
 
 void FroxelsTest::init()
@@ -208,15 +218,16 @@ double relativeChange(const extkit::TexelImage &a, const extkit::TexelImage &b)
 
 } // namespace
 
-double FroxelsTest::compareSources(const Grid &grid, const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
+double FroxelsTest::compareSources(const Grid &grid,
+                                   const std::function<QVector3D(const QVector3D &, const QVector3D &)> &expected,
                                    double relativeTolerance)
 {
     double largest = 0.0;
     int compared = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        for (int s = 0; s < D; ++s) {
-            for (int y = 0; y < H; ++y) {
-                for (int x = 0; x < W; ++x) {
+        for (int s = 0; s < d; ++s) {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
                     const QVector3D p = froxelCentre(x, y, s);
                     const QVector3D towardCamera = -columnRay(x, y).normalized();
                     const QVector3D want = expected(p, towardCamera);
@@ -230,9 +241,17 @@ double FroxelsTest::compareSources(const Grid &grid, const std::function<QVector
                     ++compared;
                     const double tolerance = relativeTolerance * double(want.x()) + 2e-3 * largest;
                     if (std::abs(f.source.x() - want.x()) > tolerance) {
-                        QTest::qFail(qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8")
-                                                    .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z())
-                                                    .arg(f.source.x()).arg(want.x())), __FILE__, __LINE__);
+                        QTest::qFail(qPrintable(
+                                         QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(s)
+                                             .arg(p.x())
+                                             .arg(p.y())
+                                             .arg(p.z())
+                                             .arg(f.source.x())
+                                             .arg(want.x())),
+                                     __FILE__, __LINE__);
                         return largest;
                     }
                 }
@@ -264,18 +283,19 @@ void FroxelsTest::noFogOutsideVolumes()
     const Grid grid = read();
     QVERIFY(!grid.isNull());
     int inside = 0;
-    for (int s = 0; s < D; ++s) {
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
                 const QVector3D q = froxelCentre(x, y, s) - centre;
                 const float r = type == 0 ? q.length() / half
                                           : std::max({ std::abs(q.x()), std::abs(q.y()), std::abs(q.z()) }) / half;
                 const Froxel f = grid.froxel(x, y, s);
                 if (r >= 1.0f) {
-                    QVERIFY2(f.sigma == 0.0 && f.source.isNull(), qPrintable(QStringLiteral("fog at (%1, %2, %3)").arg(x).arg(y).arg(s)));
+                    QVERIFY2(f.sigma == 0.0 && f.source.isNull(),
+                             qPrintable(QStringLiteral("fog at (%1, %2, %3)").arg(x).arg(y).arg(s)));
                 } else if (r < 0.85f) {
                     ++inside;
-                    QVERIFY2(std::abs(f.sigma - 8.0 / DENSITY_LENGTH) < 2e-4,
+                    QVERIFY2(std::abs(f.sigma - 8.0 / densityLength) < 2e-4,
                              qPrintable(QStringLiteral("sigma %1 at (%2, %3, %4)").arg(f.sigma).arg(x).arg(y).arg(s)));
                 }
             }
@@ -307,13 +327,17 @@ void FroxelsTest::extinctionFollowsDensity()
     set("froxels", "depthDistribution", 1.0);
     QVERIFY(!grid.isNull());
     for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11), QPoint(3, 9) }) {
-        for (int s = 0; s < D; ++s) {
-            const double path = (depthAt(s + 1, distribution) - NEAR) * columnRay(column.x(), column.y()).length();
-            const double expected = std::exp(-density / DENSITY_LENGTH * path);
+        for (int s = 0; s < d; ++s) {
+            const double path = (depthAt(s + 1, distribution) - near) * columnRay(column.x(), column.y()).length();
+            const double expected = std::exp(-density / densityLength * path);
             const double got = grid.texel(column.x(), column.y(), s).w();
             QVERIFY2(std::abs(got - expected) < 2e-3 + 2e-3 * expected,
                      qPrintable(QStringLiteral("column (%1, %2) slice %3: T %4, expected %5")
-                                    .arg(column.x()).arg(column.y()).arg(s).arg(got).arg(expected)));
+                                    .arg(column.x())
+                                    .arg(column.y())
+                                    .arg(s)
+                                    .arg(got)
+                                    .arg(expected)));
         }
     }
 }
@@ -344,11 +368,11 @@ void FroxelsTest::heightFalloff()
     const Grid grid = read();
     QVERIFY(!grid.isNull());
     int full = 0, none = 0, between = 0;
-    for (int s = 0; s < D; ++s) {
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
                 const Froxel f = grid.froxel(x, y, s);
-                const double sigmaMax = density / DENSITY_LENGTH;
+                const double sigmaMax = density / densityLength;
                 if (sigmaMax * pathLength(x, y, s) < 0.03 || f.transmittance < 0.05)
                     continue;
                 const double py = froxelCentre(x, y, s).y();
@@ -357,7 +381,12 @@ void FroxelsTest::heightFalloff()
                 (t >= 1.0 ? full : t <= 0.0 ? none : between)++;
                 QVERIFY2(std::abs(f.sigma - expected) < 0.04 * sigmaMax,
                          qPrintable(QStringLiteral("froxel (%1, %2, %3) at y %4: sigma %5, expected %6")
-                                        .arg(x).arg(y).arg(s).arg(py).arg(f.sigma).arg(expected)));
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(s)
+                                        .arg(py)
+                                        .arg(f.sigma)
+                                        .arg(expected)));
             }
         }
     }
@@ -383,8 +412,8 @@ void FroxelsTest::pointLightFallsOffWithDistance()
     const double largest = compareSources(grid, expected, 0.03);
     QVERIFY(largest > 0.5);
     // And plainly: along the central columns the light is strongest next to it.
-    const Froxel nearLight = grid.froxel(7, 5, int(std::floor(D * std::log(300.0) / std::log(FAR))));
-    const Froxel farAway = grid.froxel(7, 5, D - 2);
+    const Froxel nearLight = grid.froxel(7, 5, int(std::floor(d * std::log(300.0) / std::log(far))));
+    const Froxel farAway = grid.froxel(7, 5, d - 2);
     QVERIFY(nearLight.source.x() > 20 * farAway.source.x());
 }
 
@@ -446,8 +475,8 @@ void FroxelsTest::occludersShadowTheirLights_data()
     // The spot's cone is wider than the box; the sun's shadow, a column as wide as the box,
     // must hold froxel centres; the point light lights all around, its shadows in both
     // hemispheres of its map.
-    for (const auto &[light, half] : { std::pair("spotLight", 15.0f), std::pair("directionalLight", 30.0f),
-                                       std::pair("pointLight", 15.0f) }) {
+    for (const auto &[light, half] :
+         { std::pair("spotLight", 15.0f), std::pair("directionalLight", 30.0f), std::pair("pointLight", 15.0f) }) {
         QTest::addRow("%s, occluder, castsShadow on: shadowed", light) << light << true << true << half;
         QTest::addRow("%s, occluder, castsShadow off: not occluded", light) << light << true << false << half;
         QTest::addRow("%s, no occluder, castsShadow on: lit", light) << light << false << true << half;
@@ -488,7 +517,8 @@ void FroxelsTest::occludersShadowTheirLights()
 
     const auto *node = qobject_cast<QQuick3DNode *>(object(id));
     const QVector3D position = node->scenePosition(), forward = node->forward();
-    const QVector3D boxLow = boxCentre - QVector3D(boxHalf, 5, boxHalf), boxHigh = boxCentre + QVector3D(boxHalf, 5, boxHalf);
+    const QVector3D boxLow = boxCentre - QVector3D(boxHalf, 5, boxHalf),
+                    boxHigh = boxCentre + QVector3D(boxHalf, 5, boxHalf);
     const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
     auto unshadowed = [&](const QVector3D &p, const QVector3D &towardCamera) {
         if (sun)
@@ -501,7 +531,8 @@ void FroxelsTest::occludersShadowTheirLights()
     const QVector3D farCentre(300, -500, -950), farHalf(50, 50, 50);
     auto hidden = [&](const QVector3D &p) {
         const QVector3D toLight = sun ? p - forward * 10000.0f : position;
-        return segmentHitsBox(p, toLight, boxLow, boxHigh) || segmentHitsBox(p, toLight, farCentre - farHalf, farCentre + farHalf);
+        return segmentHitsBox(p, toLight, boxLow, boxHigh)
+               || segmentHitsBox(p, toLight, farCentre - farHalf, farCentre + farHalf);
     };
     // Moves along and across the light's travel that must not change whether a compared centre
     // is hidden.
@@ -512,7 +543,8 @@ void FroxelsTest::occludersShadowTheirLights()
             across1 = QVector3D::crossProduct(travel, QVector3D(0, 0, 1));
         across1.normalize();
         const QVector3D across2 = QVector3D::crossProduct(travel, across1).normalized();
-        for (const QVector3D &m : { travel * 12.0f, travel * -12.0f, across1 * 3.0f, across1 * -3.0f, across2 * 3.0f, across2 * -3.0f })
+        for (const QVector3D &m :
+             { travel * 12.0f, travel * -12.0f, across1 * 3.0f, across1 * -3.0f, across2 * 3.0f, across2 * -3.0f })
             if (hidden(p + m) != behindBoxes)
                 return true;
         return false;
@@ -520,9 +552,9 @@ void FroxelsTest::occludersShadowTheirLights()
 
     int shadowedCells = 0, litCells = 0;
     double regionLight = 0.0, regionUnshadowed = 0.0;
-    for (int s = 0; s < D; ++s) {
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
                 const QVector3D p = froxelCentre(x, y, s, k);
                 const double want = unshadowed(p, -columnRay(x, y).normalized());
                 const Froxel f = grid.froxel(x, y, s);
@@ -540,8 +572,15 @@ void FroxelsTest::occludersShadowTheirLights()
                 }
                 QVERIFY2(std::abs(f.source.x() - expected) < 0.03 * want + 1e-4,
                          qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8 of %9")
-                                        .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z())
-                                        .arg(f.source.x()).arg(expected).arg(want)));
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(s)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(p.z())
+                                        .arg(f.source.x())
+                                        .arg(expected)
+                                        .arg(want)));
             }
         }
     }
@@ -564,13 +603,19 @@ void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing_data()
     QTest::addColumn<double>("coneAngle");
     QTest::addColumn<bool>("reachEnds");
     // Cones that meet the tiles of the grid in different ways.
-    QTest::newRow("spot toward the camera") << QByteArray("spotLight") << QVector3D(0, 0, -700) << QVector3D(0, 180, 0) << 10.0 << 30.0 << false;
-    QTest::newRow("spot away from the camera, apex in view") << QByteArray("spotLight") << QVector3D(30, -20, -60) << QVector3D() << 10.0 << 30.0 << false;
-    QTest::newRow("spot across the view") << QByteArray("spotLight") << QVector3D(-400, 50, -300) << QVector3D(0, -90, 0) << 10.0 << 30.0 << false;
-    QTest::newRow("spot lighting a half space") << QByteArray("spotLight") << QVector3D(0, 100, -400) << QVector3D(-90, 0, 0) << 10.0 << 180.0 << false;
-    QTest::newRow("spot behind the camera, into the view") << QByteArray("spotLight") << QVector3D(0, 0, 100) << QVector3D() << 10.0 << 60.0 << false;
+    QTest::newRow("spot toward the camera")
+        << QByteArray("spotLight") << QVector3D(0, 0, -700) << QVector3D(0, 180, 0) << 10.0 << 30.0 << false;
+    QTest::newRow("spot away from the camera, apex in view")
+        << QByteArray("spotLight") << QVector3D(30, -20, -60) << QVector3D() << 10.0 << 30.0 << false;
+    QTest::newRow("spot across the view")
+        << QByteArray("spotLight") << QVector3D(-400, 50, -300) << QVector3D(0, -90, 0) << 10.0 << 30.0 << false;
+    QTest::newRow("spot lighting a half space")
+        << QByteArray("spotLight") << QVector3D(0, 100, -400) << QVector3D(-90, 0, 0) << 10.0 << 180.0 << false;
+    QTest::newRow("spot behind the camera, into the view")
+        << QByteArray("spotLight") << QVector3D(0, 0, 100) << QVector3D() << 10.0 << 60.0 << false;
     // A dim light near the camera: its light falls below what can show within the grid.
-    QTest::newRow("dim point light") << QByteArray("pointLight") << QVector3D(0, 0, -50) << QVector3D() << 0.002 << 0.0 << true;
+    QTest::newRow("dim point light") << QByteArray("pointLight") << QVector3D(0, 0, -50) << QVector3D() << 0.002 << 0.0
+                                     << true;
 }
 
 // The injection skips, per tile of froxels, the lights that cannot reach it: outside a spot's
@@ -613,14 +658,14 @@ void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing()
     QVERIFY(!grid.isNull());
 
     int lit = 0, skipped = 0;
-    for (int s = 0; s < D; ++s) {
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
                 const QVector3D p = froxelCentre(x, y, s);
                 const QVector3D travel = (p - position).normalized();
                 const double d = (p - position).length() / 100.0;
-                double want = brightness / (1.0 + d * d)
-                    * phase(QVector3D::dotProduct(travel, -columnRay(x, y).normalized()));
+                double want
+                    = brightness / (1.0 + d * d) * phase(QVector3D::dotProduct(travel, -columnRay(x, y).normalized()));
                 if (spot)
                     want *= coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner);
                 const Froxel f = grid.froxel(x, y, s);
@@ -629,7 +674,14 @@ void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing()
                 const double got = f.source.x();
                 QVERIFY2(std::abs(got - want) <= 0.03 * want + negligible,
                          qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8")
-                                        .arg(x).arg(y).arg(s).arg(p.x()).arg(p.y()).arg(p.z()).arg(got).arg(want)));
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(s)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(p.z())
+                                        .arg(got)
+                                        .arg(want)));
                 lit += want > 3 * negligible;
                 skipped += got == 0.0 && want > 0.0;
             }
@@ -681,9 +733,12 @@ void FroxelsTest::iesProfileShapesTheLight()
         const QVector3D travel = (p - position).normalized();
         double value = coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner);
         if (profile) {
-            const double vertical = qRadiansToDegrees(std::acos(std::clamp(double(QVector3D::dotProduct(travel, forward)), -1.0, 1.0)));
-            double horizontal = qRadiansToDegrees(std::atan2(QVector3D::dotProduct(travel, up), QVector3D::dotProduct(travel, right)));
-            value *= profile->sample(vertical, horizontal < 0 ? horizontal + 360 : horizontal) / profile->peakCandela() * 0.5;
+            const double vertical
+                = qRadiansToDegrees(std::acos(std::clamp(double(QVector3D::dotProduct(travel, forward)), -1.0, 1.0)));
+            double horizontal = qRadiansToDegrees(
+                std::atan2(QVector3D::dotProduct(travel, up), QVector3D::dotProduct(travel, right)));
+            value *= profile->sample(vertical, horizontal < 0 ? horizontal + 360 : horizontal) / profile->peakCandela()
+                     * 0.5;
         }
         const double d = (p - position).length() / 100.0;
         value *= 10.0 / (1.0 + d * d) * phase(QVector3D::dotProduct(travel, towardCamera));
@@ -702,8 +757,10 @@ void FroxelsTest::hiddenLightsAddNothing_data()
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<QVariant>("value");
     QTest::newRow("point light hidden") << QByteArray("pointLight") << QByteArray("visible") << QVariant(false);
-    QTest::newRow("point light at brightness 0") << QByteArray("pointLight") << QByteArray("brightness") << QVariant(0.0);
-    QTest::newRow("light under a hidden node") << QByteArray("hiddenParent") << QByteArray("visible") << QVariant(false);
+    QTest::newRow("point light at brightness 0")
+        << QByteArray("pointLight") << QByteArray("brightness") << QVariant(0.0);
+    QTest::newRow("light under a hidden node")
+        << QByteArray("hiddenParent") << QByteArray("visible") << QVariant(false);
 }
 
 void FroxelsTest::hiddenLightsAddNothing()
@@ -719,10 +776,11 @@ void FroxelsTest::hiddenLightsAddNothing()
         set("pointLight", "visible", false); // only the child of the hidden node is left
     const Grid grid = read();
     QVERIFY(!grid.isNull());
-    for (int s = 0; s < D; ++s)
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                QVERIFY2(grid.texel(x, y, s).toVector3D().isNull(), qPrintable(QStringLiteral("light at (%1, %2, %3)").arg(x).arg(y).arg(s)));
+    for (int s = 0; s < d; ++s)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                QVERIFY2(grid.texel(x, y, s).toVector3D().isNull(),
+                         qPrintable(QStringLiteral("light at (%1, %2, %3)").arg(x).arg(y).arg(s)));
     QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 0);
     set("pointLight", "brightness", 10.0);
 }
@@ -741,7 +799,7 @@ void FroxelsTest::lightsAddedOrMovedLaterAreGathered()
     qobject_cast<QQuick3DObject *>(light.get())->setParentItem(view->scene());
     const Grid lit = read();
     QCOMPARE(object("froxels")->property("gatheredLightCount").toInt(), 1);
-    const int s = int(std::floor(D * std::log(300.0) / std::log(FAR)));
+    const int s = int(std::floor(d * std::log(300.0) / std::log(far)));
     const float before = lit.froxel(7, 5, s).source.x();
     QVERIFY(before > 0.1f);
     light->setProperty("position", QVector3D(0, 0, -900));
@@ -756,15 +814,15 @@ void FroxelsTest::lightsAddedOrMovedLaterAreGathered()
 // noiseOffset.
 void FroxelsTest::noiseModulatesAndDrifts()
 {
-    const double density = 6.0, sigmaMax = density / DENSITY_LENGTH;
+    const double density = 6.0, sigmaMax = density / densityLength;
     set("volume", "density", density);
     set("volume", "noiseScale", 2.0);
     auto sigmas = [&] {
         const Grid grid = read();
         QList<double> values;
-        for (int s = D / 2; s < D; ++s)
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x)
+        for (int s = d / 2; s < d; ++s)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
                     if (grid.froxel(x, y, s).transmittance > 0.05)
                         values.append(grid.froxel(x, y, s).sigma);
         return values;
@@ -846,7 +904,8 @@ void FroxelsTest::panLeavesNoTrail()
              << "from the fresh one; the old view's grid" << trail << "and" << trailFresh;
     QVERIFY2(trail > 0.1, "the turn should move the cone in the grid");
     QVERIFY2(error < 0.25 * trail, qPrintable(QStringLiteral("%1 against %2").arg(error).arg(trail)));
-    QVERIFY2(errorFresh < 0.4 * trailFresh, qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
+    QVERIFY2(errorFresh < 0.4 * trailFresh,
+             qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
 }
 
 void FroxelsTest::badSettingsAreRepairedWithAWarning_data()
@@ -871,9 +930,9 @@ void FroxelsTest::badSettingsAreRepairedWithAWarning_data()
                                  << "Fog3DVolume.density: nan is not a finite number; ignored";
     QTest::newRow("negative extents") << QByteArray("volume") << QByteArray("extents") << QVariant(QVector3D(1, -1, 1))
                                       << "Fog3DVolume.extents: (1, -1, 1) has a negative half-size; ignored";
-    QTest::newRow("texture that is no atlas") << QByteArray("froxels") << QByteArray("iesTexture")
-                                              << QVariant::fromValue(static_cast<QObject *>(nullptr))
-                                              << "iesTexture: not an IES atlas";
+    QTest::newRow("texture that is no atlas")
+        << QByteArray("froxels") << QByteArray("iesTexture") << QVariant::fromValue(static_cast<QObject *>(nullptr))
+        << "iesTexture: not an IES atlas";
 }
 
 void FroxelsTest::badSettingsAreRepairedWithAWarning()
@@ -896,9 +955,9 @@ void FroxelsTest::badSettingsAreRepairedWithAWarning()
     // Whatever the repair, the slices' tiles hold finite light and a transmittance in 0..1
     // (the top row is the layout header; the tiles past the last slice are never written, and
     // a new texture holds whatever its memory held before).
-    const int columns = FroxelFogRenderer::tileColumns(D), rows = FroxelFogRenderer::tileRows(D);
+    const int columns = FroxelFogRenderer::tileColumns(d), rows = FroxelFogRenderer::tileRows(d);
     const int width = grid.image.width / columns, height = (grid.image.height - 1) / rows;
-    for (int s = 0; s < D; ++s) {
+    for (int s = 0; s < d; ++s) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const QVector4D texel = grid.image.at((s % columns) * width + x, (s / columns) * height + y);

@@ -24,8 +24,14 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-QString fixture(const char *name) { return QStringLiteral(GLOAM_FIXTURES "/") + QLatin1String(name); }
-QString sceneProfile(const char *name) { return QStringLiteral(DUSKMERE_ASSETS "/") + QLatin1String(name); }
+QString fixture(const char *name)
+{
+    return QStringLiteral(GLOAM_FIXTURES "/") + QLatin1String(name);
+}
+QString sceneProfile(const char *name)
+{
+    return QStringLiteral(DUSKMERE_ASSETS "/") + QLatin1String(name);
+}
 
 IesProfile parseOrFail(const QString &path)
 {
@@ -90,7 +96,8 @@ void IesTest::sceneProfiles_data()
         << QList<double> { 0 } << 9000.0 << 1 << 100.0 << 1425.0;
     QTest::newRow("l4: 2002, uneven half sphere, 0 to 180")
         << "l4.ies" << int(E::Lm63_2002) << steps(0, 60, 5) + steps(62.5, 90, 2.5)
-        << QList<double> { 0, 5 } + steps(15, 85, 10) + QList<double> { 90, 95 } + steps(105, 175, 10) + QList<double> { 180 }
+        << QList<double> { 0, 5 } + steps(15, 85, 10) + QList<double> { 90, 95 } + steps(105, 175, 10)
+               + QList<double> { 180 }
         << 22000.0 << 1 << 250.0 << 10333.0;
     QTest::newRow("l5: 1991, 1 degree steps, rotational")
         << "l5.ies" << int(E::Lm63_1991) << steps(0, 90, 1) << QList<double> { 0 } << -1.0 << 2 << 140.0 << 322186.9;
@@ -188,11 +195,13 @@ void IesTest::symmetry()
     const IesProfile profile = parseOrFail(file);
     for (double v : { 0.0, 12.5, 33.3, 60.0, 85.0 }) {
         const double a = profile.sample(v, h1), b = profile.sample(v, h2);
-        QVERIFY2(std::abs(a - b) <= 1e-9 * std::max(1.0, a), qPrintable(QStringLiteral("v %1: %2 vs %3").arg(v).arg(a).arg(b)));
+        QVERIFY2(std::abs(a - b) <= 1e-9 * std::max(1.0, a),
+                 qPrintable(QStringLiteral("v %1: %2 vs %3").arg(v).arg(a).arg(b)));
     }
     // Not a trivially flat profile (except the rotational case, which has one column).
     if (profile.horizontalAnglesDeg.size() > 1)
-        QVERIFY(profile.sample(40.0, h1) != profile.sample(40.0, h1 + 37.0) || profile.sample(60.0, h1) != profile.sample(60.0, h1 + 37.0));
+        QVERIFY(profile.sample(40.0, h1) != profile.sample(40.0, h1 + 37.0)
+                || profile.sample(60.0, h1) != profile.sample(60.0, h1 + 37.0));
 }
 
 void IesTest::malformed_data()
@@ -206,54 +215,92 @@ void IesTest::malformed_data()
     QVERIFY(parseIesProfile(good, "good").profile); // the base the rows break
 
     QTest::newRow("empty") << QByteArray() << "t:1: expected a 'TILT=' line";
-    QTest::newRow("no TILT line") << QByteArray("IESNA:LM-63-2002\n[TEST] x\n1 -1 1 3 1 1 2 0 0 0\n") << "t:3: expected a 'TILT=' line before the photometric data, found end of file";
-    QTest::newRow("TILT=INCLUDE") << QByteArray("IESNA:LM-63-2002\nTILT=INCLUDE\n1\n") << "t:2: expected 'TILT=NONE' (lamp tilt tables are not supported)";
+    QTest::newRow("no TILT line") << QByteArray("IESNA:LM-63-2002\n[TEST] x\n1 -1 1 3 1 1 2 0 0 0\n")
+                                  << "t:3: expected a 'TILT=' line before the photometric data, found end of file";
+    QTest::newRow("TILT=INCLUDE") << QByteArray("IESNA:LM-63-2002\nTILT=INCLUDE\n1\n")
+                                  << "t:2: expected 'TILT=NONE' (lamp tilt tables are not supported)";
     QTest::newRow("TILT without =") << QByteArray("IESNA:LM-63-2002\nTILT NONE\n") << "t:2: expected 'TILT=NONE'";
-    QTest::newRow("unknown format line") << QByteArray("IESNA:LM-63-1977\nTILT=NONE\n") << "t:1: expected a known format line";
-    QTest::newRow("non-number lamp count") << head + "one -1 1 3 1 1 2 0 0 0\n" << "t:4: expected the number of lamps, found 'one'";
-    QTest::newRow("NaN multiplier") << head + "1 -1 nan 3 1 1 2 0 0 0\n" << "t:4: expected the candela multiplier, found 'nan'";
-    QTest::newRow("infinite lumens") << head + "1 inf 1 3 1 1 2 0 0 0\n" << "t:4: expected the lumens per lamp, found 'inf'";
-    QTest::newRow("zero multiplier") << head + "1 -1 0 3 1 1 2 0 0 0\n" << "t:4: expected the candela multiplier > 0, found 0";
-    QTest::newRow("fractional count") << head + "1 -1 1 3.5 1 1 2 0 0 0\n" << "t:4: expected the number of vertical angles, found 3.5";
-    QTest::newRow("huge vertical count") << head + "1 -1 1 100000000 1 1 2 0 0 0\n" << "expected the number of vertical angles, found 1e+08 (allowed: 2 to 4096)";
-    QTest::newRow("huge product") << head + "1 -1 1 4096 4096 1 2 0 0 0\n1 1 10\n" << "expected at most 1048576 candela values, found 4096 x 4096";
-    QTest::newRow("negative count") << head + "1 -1 1 -3 1 1 2 0 0 0\n" << "expected the number of vertical angles, found -3";
-    QTest::newRow("type B") << head + "1 -1 1 3 1 2 2 0 0 0\n" << "t:4: expected the photometric type (1: type C), found 2";
-    QTest::newRow("units 3") << head + "1 -1 1 3 1 1 3 0 0 0\n" << "expected the units type (1: feet, 2: metres), found 3";
-    QTest::newRow("zero ballast factor") << head + "1 -1 1 3 1 1 2 0 0 0\n0 1 10\n" << "t:5: expected the ballast factor > 0, found 0";
-    QTest::newRow("truncated in the counts") << head + "1 -1 1 3 1" << "t:4: expected the photometric type (1: type C), found end of file";
-    QTest::newRow("truncated in the angles") << head + counts + "0 45\n" << "t:7: expected a vertical angle, found end of file";
-    QTest::newRow("too few candela values") << head + counts + "0 45 90\n0\n10 5\n" << "t:9: expected candela value 3 of 3, found end of file";
-    QTest::newRow("too many candela values") << head + counts + "0 45 90\n0\n10 5 0 7\n" << "t:8: expected the end of the file after 3 candela values, found '7'";
-    QTest::newRow("negative candela") << head + counts + "0 45 90\n0\n10 -5 0\n" << "t:8: expected candela value 2 of 3 >= 0, found -5";
-    QTest::newRow("NaN candela") << head + counts + "0 45 90\n0\n10 NaN 0\n" << "t:8: expected candela value 2 of 3, found 'NaN'";
-    QTest::newRow("descending angles") << head + counts + "0 90 45\n0\n1 1 1\n" << "t:6: expected a vertical angle in ascending order";
-    QTest::newRow("vertical not from 0 or 90") << head + counts + "10 45 90\n0\n1 1 1\n" << "t:6: expected vertical angles from 0 or 90 to 90 or 180 degrees, found 10 to 90";
-    QTest::newRow("angle above 360") << head + counts + "0 45 400\n0\n1 1 1\n" << "t:6: expected a vertical angle in 0 to 360 degrees, found 400";
-    QTest::newRow("horizontal 0 to 270") << head + "1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 270\n1 1 1 1 1 1\n" << "t:7: expected horizontal angles 0, 0 to 90, 0 to 180, 90 to 270 or 0 to 360 degrees, found 0 to 270";
+    QTest::newRow("unknown format line") << QByteArray("IESNA:LM-63-1977\nTILT=NONE\n")
+                                         << "t:1: expected a known format line";
+    QTest::newRow("non-number lamp count") << head + "one -1 1 3 1 1 2 0 0 0\n"
+                                           << "t:4: expected the number of lamps, found 'one'";
+    QTest::newRow("NaN multiplier") << head + "1 -1 nan 3 1 1 2 0 0 0\n"
+                                    << "t:4: expected the candela multiplier, found 'nan'";
+    QTest::newRow("infinite lumens") << head + "1 inf 1 3 1 1 2 0 0 0\n"
+                                     << "t:4: expected the lumens per lamp, found 'inf'";
+    QTest::newRow("zero multiplier") << head + "1 -1 0 3 1 1 2 0 0 0\n"
+                                     << "t:4: expected the candela multiplier > 0, found 0";
+    QTest::newRow("fractional count") << head + "1 -1 1 3.5 1 1 2 0 0 0\n"
+                                      << "t:4: expected the number of vertical angles, found 3.5";
+    QTest::newRow("huge vertical count") << head + "1 -1 1 100000000 1 1 2 0 0 0\n"
+                                         << "expected the number of vertical angles, found 1e+08 (allowed: 2 to 4096)";
+    QTest::newRow("huge product") << head + "1 -1 1 4096 4096 1 2 0 0 0\n1 1 10\n"
+                                  << "expected at most 1048576 candela values, found 4096 x 4096";
+    QTest::newRow("negative count") << head + "1 -1 1 -3 1 1 2 0 0 0\n"
+                                    << "expected the number of vertical angles, found -3";
+    QTest::newRow("type B") << head + "1 -1 1 3 1 2 2 0 0 0\n"
+                            << "t:4: expected the photometric type (1: type C), found 2";
+    QTest::newRow("units 3") << head + "1 -1 1 3 1 1 3 0 0 0\n"
+                             << "expected the units type (1: feet, 2: metres), found 3";
+    QTest::newRow("zero ballast factor") << head + "1 -1 1 3 1 1 2 0 0 0\n0 1 10\n"
+                                         << "t:5: expected the ballast factor > 0, found 0";
+    QTest::newRow("truncated in the counts")
+        << head + "1 -1 1 3 1" << "t:4: expected the photometric type (1: type C), found end of file";
+    QTest::newRow("truncated in the angles") << head + counts + "0 45\n"
+                                             << "t:7: expected a vertical angle, found end of file";
+    QTest::newRow("too few candela values") << head + counts + "0 45 90\n0\n10 5\n"
+                                            << "t:9: expected candela value 3 of 3, found end of file";
+    QTest::newRow("too many candela values") << head + counts + "0 45 90\n0\n10 5 0 7\n"
+                                             << "t:8: expected the end of the file after 3 candela values, found '7'";
+    QTest::newRow("negative candela") << head + counts + "0 45 90\n0\n10 -5 0\n"
+                                      << "t:8: expected candela value 2 of 3 >= 0, found -5";
+    QTest::newRow("NaN candela") << head + counts + "0 45 90\n0\n10 NaN 0\n"
+                                 << "t:8: expected candela value 2 of 3, found 'NaN'";
+    QTest::newRow("descending angles") << head + counts + "0 90 45\n0\n1 1 1\n"
+                                       << "t:6: expected a vertical angle in ascending order";
+    QTest::newRow("vertical not from 0 or 90")
+        << head + counts + "10 45 90\n0\n1 1 1\n"
+        << "t:6: expected vertical angles from 0 or 90 to 90 or 180 degrees, found 10 to 90";
+    QTest::newRow("angle above 360") << head + counts + "0 45 400\n0\n1 1 1\n"
+                                     << "t:6: expected a vertical angle in 0 to 360 degrees, found 400";
+    QTest::newRow("horizontal 0 to 270")
+        << head + "1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 270\n1 1 1 1 1 1\n"
+        << "t:7: expected horizontal angles 0, 0 to 90, 0 to 180, 90 to 270 or 0 to 360 degrees, found 0 to 270";
     QTest::newRow("single horizontal not 0") << head + counts + "0 45 90\n45\n1 1 1\n" << "found 45 to 45";
-    QTest::newRow("byte order mark, then no TILT") << QByteArray("\xEF\xBB\xBFIESNA:LM-63-2002\n[TEST] x\n") << "t:2: expected a 'TILT=' line";
+    QTest::newRow("byte order mark, then no TILT")
+        << QByteArray("\xEF\xBB\xBFIESNA:LM-63-2002\n[TEST] x\n") << "t:2: expected a 'TILT=' line";
     // Numbers near the limits of a double: each is refused where it stands, and no value or
     // product of the profile may overflow (an infinite peak made the atlas NaN).
     QTest::newRow("overflowing value x multiplier")
-            << head + "1 -1 1e300 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 5 0\n"
-            << "t:8: expected candela value 1 of 3 times the candela multiplier and ballast factor (1e+300) to be finite, found 1e+10";
+        << head + "1 -1 1e300 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 5 0\n"
+        << "t:8: expected candela value 1 of 3 times the candela multiplier and ballast factor (1e+300) to be finite, found 1e+10";
     QTest::newRow("overflowing value x ballast factor")
-            << head + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n0 0 1e300\n"
-            << "t:8: expected candela value 3 of 3 times the candela multiplier and ballast factor (1e+300) to be finite";
+        << head + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n0 0 1e300\n"
+        << "t:8: expected candela value 3 of 3 times the candela multiplier and ballast factor (1e+300) to be finite";
     QTest::newRow("overflowing multiplier x ballast factor")
-            << head + "1 -1 1e300 3 1 1 2 0 0 0\n1e300 1 10\n" << "t:5: expected a candela multiplier times ballast factor that is finite and > 0, found 1e+300 x 1e+300";
+        << head + "1 -1 1e300 3 1 1 2 0 0 0\n1e300 1 10\n"
+        << "t:5: expected a candela multiplier times ballast factor that is finite and > 0, found 1e+300 x 1e+300";
     QTest::newRow("underflowing multiplier x ballast factor")
-            << head + "1 -1 1e-200 3 1 1 2 0 0 0\n1e-200 1 10\n" << "t:5: expected a candela multiplier times ballast factor that is finite and > 0, found 1e-200 x 1e-200";
-    QTest::newRow("value beyond a double") << head + counts + "0 45 90\n0\n1e309 5 0\n" << "t:8: expected candela value 1 of 3, found '1e309'";
-    QTest::newRow("value below the smallest double") << head + counts + "0 45 90\n0\n1e-400 5 0\n" << "t:8: expected candela value 1 of 3, found '1e-400'";
-    QTest::newRow("infinite candela") << head + counts + "0 45 90\n0\n10 inf 0\n" << "t:8: expected candela value 2 of 3, found 'inf'";
-    QTest::newRow("negative infinite candela") << head + counts + "0 45 90\n0\n10 -inf 0\n" << "t:8: expected candela value 2 of 3, found '-inf'";
-    QTest::newRow("NaN angle") << head + counts + "0 nan 90\n0\n1 1 1\n" << "t:6: expected a vertical angle, found 'nan'";
-    QTest::newRow("infinite angle") << head + counts + "0 45 90\n-inf\n1 1 1\n" << "t:7: expected a horizontal angle, found '-inf'";
-    QTest::newRow("angle beyond a double") << head + counts + "0 45 1e400\n0\n1 1 1\n" << "t:6: expected a vertical angle, found '1e400'";
-    QTest::newRow("huge exponent in a count") << head + "1 -1 1 3e999 1 1 2 0 0 0\n" << "t:4: expected the number of vertical angles, found '3e999'";
-    QTest::newRow("binary garbage") << QByteArray("\x00\xff\x01\nTILT=NONE\n\x80\x81", 16) << "t:3: expected the number of lamps, found";
+        << head + "1 -1 1e-200 3 1 1 2 0 0 0\n1e-200 1 10\n"
+        << "t:5: expected a candela multiplier times ballast factor that is finite and > 0, found 1e-200 x 1e-200";
+    QTest::newRow("value beyond a double") << head + counts + "0 45 90\n0\n1e309 5 0\n"
+                                           << "t:8: expected candela value 1 of 3, found '1e309'";
+    QTest::newRow("value below the smallest double") << head + counts + "0 45 90\n0\n1e-400 5 0\n"
+                                                     << "t:8: expected candela value 1 of 3, found '1e-400'";
+    QTest::newRow("infinite candela") << head + counts + "0 45 90\n0\n10 inf 0\n"
+                                      << "t:8: expected candela value 2 of 3, found 'inf'";
+    QTest::newRow("negative infinite candela") << head + counts + "0 45 90\n0\n10 -inf 0\n"
+                                               << "t:8: expected candela value 2 of 3, found '-inf'";
+    QTest::newRow("NaN angle") << head + counts + "0 nan 90\n0\n1 1 1\n"
+                               << "t:6: expected a vertical angle, found 'nan'";
+    QTest::newRow("infinite angle") << head + counts + "0 45 90\n-inf\n1 1 1\n"
+                                    << "t:7: expected a horizontal angle, found '-inf'";
+    QTest::newRow("angle beyond a double") << head + counts + "0 45 1e400\n0\n1 1 1\n"
+                                           << "t:6: expected a vertical angle, found '1e400'";
+    QTest::newRow("huge exponent in a count") << head + "1 -1 1 3e999 1 1 2 0 0 0\n"
+                                              << "t:4: expected the number of vertical angles, found '3e999'";
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\x01\nTILT=NONE\n\x80\x81", 16)
+                                    << "t:3: expected the number of lamps, found";
 }
 
 void IesTest::malformed()
@@ -273,17 +320,17 @@ void IesTest::limitValuesAccepted_data()
     QTest::addColumn<double>("peak");
 
     QTest::newRow("largest double, multiplier 1")
-            << QByteArray("1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n1.7976931348623157e308 1.7976931348623157e308 0 "
-                          "1.7976931348623157e308 1e308 1.7976931348623157e308\n")
-            << 1.7976931348623157e308;
+        << QByteArray("1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n1.7976931348623157e308 1.7976931348623157e308 0 "
+                      "1.7976931348623157e308 1e308 1.7976931348623157e308\n")
+        << 1.7976931348623157e308;
     QTest::newRow("product just below the largest double")
-            << QByteArray("1 -1 1e154 3 1 1 2 0 0 0\n1e154 1 10\n0 45 90\n0\n1.7e0 1 0\n") << 1.7e308;
+        << QByteArray("1 -1 1e154 3 1 1 2 0 0 0\n1e154 1 10\n0 45 90\n0\n1.7e0 1 0\n") << 1.7e308;
     QTest::newRow("negative zero value and angle")
-            << QByteArray("1 -1 1 3 1 1 2 0 0 0\n1 1 10\n-0 45 90\n-0\n4 -0 -0\n") << 4.0;
-    QTest::newRow("subnormal values")
-            << QByteArray("1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e-310 4.9e-324 0\n") << 1e-310;
-    QTest::newRow("tiny factors")
-            << QByteArray("1 -1 1e-150 3 1 1 2 0 0 0\n1e-150 1 10\n0 45 90\n0\n1e300 0 0\n") << 1.0;
+        << QByteArray("1 -1 1 3 1 1 2 0 0 0\n1 1 10\n-0 45 90\n-0\n4 -0 -0\n") << 4.0;
+    QTest::newRow("subnormal values") << QByteArray("1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e-310 4.9e-324 0\n")
+                                      << 1e-310;
+    QTest::newRow("tiny factors") << QByteArray("1 -1 1e-150 3 1 1 2 0 0 0\n1e-150 1 10\n0 45 90\n0\n1e300 0 0\n")
+                                  << 1.0;
 }
 
 void IesTest::limitValuesAccepted()
@@ -304,7 +351,8 @@ void IesTest::limitValuesAccepted()
     for (double v = -5.0; v <= 185.0; v += 2.5) {
         for (double h = -30.0; h <= 390.0; h += 7.5) {
             const double c = profile.sample(v, h);
-            QVERIFY2(std::isfinite(c) && c >= 0.0 && c <= peak, qPrintable(QStringLiteral("%1 at v %2, h %3").arg(c).arg(v).arg(h)));
+            QVERIFY2(std::isfinite(c) && c >= 0.0 && c <= peak,
+                     qPrintable(QStringLiteral("%1 at v %2, h %3").arg(c).arg(v).arg(h)));
         }
     }
 
@@ -373,7 +421,8 @@ void IesTest::atlas()
     IESTextureData data;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing.ies: cannot be read"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken.ies:4: expected the number of lamps"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("overflow.ies:7: expected candela value 1 of 3 times .* to be finite"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("overflow.ies:7: expected candela value 1 of 3 times .* to be finite"));
     QTemporaryDir dir;
     QFile broken(dir.filePath("broken.ies"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -384,7 +433,8 @@ void IesTest::atlas()
     overflow.write("IESNA:LM-63-2002\nTILT=NONE\n1 -1 1e300 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 5 0\n");
     overflow.close();
     data.setSources({ QUrl::fromLocalFile(sceneProfile("l0.ies")), QUrl::fromLocalFile(dir.filePath("missing.ies")),
-                      QUrl::fromLocalFile(broken.fileName()), QUrl(QStringLiteral("qrc:/fixtures/lm63_1991_quadrant.ies")),
+                      QUrl::fromLocalFile(broken.fileName()),
+                      QUrl(QStringLiteral("qrc:/fixtures/lm63_1991_quadrant.ies")),
                       QUrl::fromLocalFile(overflow.fileName()) });
 
     QCOMPARE(data.errors().size(), 3);
@@ -392,22 +442,22 @@ void IesTest::atlas()
     QVERIFY(data.errors()[1].contains("broken.ies:4"));
     QVERIFY(data.errors()[2].contains("overflow.ies:7"));
     QCOMPARE(data.format(), QQuick3DTextureData::R32F);
-    QCOMPARE(data.size(), QSize(IES_ATLAS_WIDTH, 5 * IES_ATLAS_ROWS_PER_PROFILE));
-    QCOMPARE(data.textureData().size(), qsizetype(IES_ATLAS_WIDTH) * 5 * IES_ATLAS_ROWS_PER_PROFILE * 4);
+    QCOMPARE(data.size(), QSize(iesAtlasWidth, 5 * iesAtlasRowsPerProfile));
+    QCOMPARE(data.textureData().size(), qsizetype(iesAtlasWidth) * 5 * iesAtlasRowsPerProfile * 4);
     QCOMPARE(data.peakCandela().size(), 5);
     QCOMPARE(data.peakCandela()[1], 0.0);
     QCOMPARE(data.peakCandela()[4], 0.0);   // a refused file contributes nothing
 
     const float *texels = reinterpret_cast<const float *>(data.textureData().constData());
     auto texel = [&](int profile, int row, int column) {
-        return texels[(profile * IES_ATLAS_ROWS_PER_PROFILE + row) * IES_ATLAS_WIDTH + column];
+        return texels[(profile * iesAtlasRowsPerProfile + row) * iesAtlasWidth + column];
     };
     const IesProfile l0 = parseOrFail(sceneProfile("l0.ies"));
     const IesProfile quadrant = parseOrFail(fixture("lm63_1991_quadrant.ies"));
     float maxValue = 0.0f;
-    for (int row = 0; row < IES_ATLAS_ROWS_PER_PROFILE; ++row) {
-        for (int column = 0; column < IES_ATLAS_WIDTH; ++column) {
-            const double h = row * 360.0 / IES_ATLAS_ROWS_PER_PROFILE, v = column * 180.0 / (IES_ATLAS_WIDTH - 1);
+    for (int row = 0; row < iesAtlasRowsPerProfile; ++row) {
+        for (int column = 0; column < iesAtlasWidth; ++column) {
+            const double h = row * 360.0 / iesAtlasRowsPerProfile, v = column * 180.0 / (iesAtlasWidth - 1);
             QVERIFY(std::abs(texel(0, row, column) - l0.sample(v, h) / l0.peakCandela()) < 1e-6);
             QVERIFY(std::abs(texel(3, row, column) - quadrant.sample(v, h) / quadrant.peakCandela()) < 1e-6);
             QCOMPARE(texel(1, row, column), 0.0f);
@@ -418,7 +468,7 @@ void IesTest::atlas()
     }
     QVERIFY(maxValue > 0.9f && maxValue <= 1.0f);
     // Lower-hemisphere profile: the upper half of each row is dark.
-    QCOMPARE(texel(0, 10, IES_ATLAS_WIDTH - 1), 0.0f);
+    QCOMPARE(texel(0, 10, iesAtlasWidth - 1), 0.0f);
 }
 
 QTEST_MAIN(IesTest)

@@ -33,7 +33,8 @@ private:
     }
     static float luminance(const QImage &image, QPoint p, int radius = 3)
     {
-        const QVector4D c = pixels::mean(image, QRect(p - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)));
+        const QVector4D c
+            = pixels::mean(image, QRect(p - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)));
         return 0.2126f * c.x() + 0.7152f * c.y() + 0.0722f * c.z();
     }
 
@@ -72,8 +73,13 @@ void FogSceneTest::probes()
     const QPoint a = pixelOf(brighter), b = pixelOf(darker);
     QVERIFY(QRect(QPoint(), m_image.size()).contains(a) && QRect(QPoint(), m_image.size()).contains(b));
     const float la = luminance(m_image, a), lb = luminance(m_image, b);
-    QVERIFY2(la > ratio * lb, qPrintable(QStringLiteral("%1 at (%2, %3) vs %4 at (%5, %6)").arg(la).arg(a.x()).arg(a.y())
-                                              .arg(lb).arg(b.x()).arg(b.y())));
+    QVERIFY2(la > ratio * lb, qPrintable(QStringLiteral("%1 at (%2, %3) vs %4 at (%5, %6)")
+                                             .arg(la)
+                                             .arg(a.x())
+                                             .arg(a.y())
+                                             .arg(lb)
+                                             .arg(b.x())
+                                             .arg(b.y())));
 }
 
 // The pillar's face in front of the light behind it: with the pillar hidden the ray runs on
@@ -87,9 +93,9 @@ void FogSceneTest::pillarHidesTheGlowBehindIt()
     m_fixture->waitFrames(3);
     const float hidden = luminance(m_fixture->grab(), face);
     pillar->setProperty("visible", true);
-    QVERIFY2(hidden > 1.3f * shown, qPrintable(QStringLiteral("%1 without the pillar, %2 with it").arg(hidden).arg(shown)));
+    QVERIFY2(hidden > 1.3f * shown,
+             qPrintable(QStringLiteral("%1 without the pillar, %2 with it").arg(hidden).arg(shown)));
 }
 
 QTEST_MAIN(FogSceneTest)
 #include "tst_scene.moc"
-

@@ -93,14 +93,23 @@ public:
 protected:
     // Bring inputs up to date (ensureUpToDate on ProviderNode inputs) and report whether any
     // content the last render used has changed.
-    virtual bool inputsChanged(QSSGFrameData &data) { Q_UNUSED(data); return false; }
+    virtual bool inputsChanged(QSSGFrameData &data)
+    {
+        Q_UNUSED(data);
+        return false;
+    }
     // Render the content; return the output texture (may change, e.g. on resize) or null
     // when nothing can be shown (bad shader: the failure was reported by the subclass).
     // `cb` is outside any pass.
     virtual QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) = 0;
     // Called when a frame ends without a render, to keep working spread over frames.
     // Return true if the output content changed.
-    virtual bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) { Q_UNUSED(data); Q_UNUSED(cb); return false; }
+    virtual bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
+    {
+        Q_UNUSED(data);
+        Q_UNUSED(cb);
+        return false;
+    }
     // Publishes `texture` as the output (a new texture counts as new content).
     void setOutput(QRhiTexture *texture);
 

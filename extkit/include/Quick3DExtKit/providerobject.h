@@ -35,7 +35,6 @@ public:
     // Reads the output's texels after the next frame; `done` runs on the GUI thread.
     void requestTexels(std::function<void(const TexelImage &)> done, int layer = 0, int level = 0);
 
-
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 

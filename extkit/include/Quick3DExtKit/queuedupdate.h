@@ -16,10 +16,13 @@ public:
         if (m_queued)
             return;
         m_queued = true;
-        QMetaObject::invokeMethod(object, [this, object] {
-            m_queued = false;
-            object->update();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            object,
+            [this, object] {
+                m_queued = false;
+                object->update();
+            },
+            Qt::QueuedConnection);
     }
 
 private:

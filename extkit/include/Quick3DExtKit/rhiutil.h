@@ -40,8 +40,7 @@ QUICK3DEXTKIT_EXPORT QShader fullscreenVertexShader();
 // plain warning when null). The caller owns it.
 QUICK3DEXTKIT_EXPORT QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs,
                                                                     QRhiShaderResourceBindings *srb,
-                                                                    QRhiRenderPassDescriptor *rp,
-                                                                    int sampleCount = 1,
+                                                                    QRhiRenderPassDescriptor *rp, int sampleCount = 1,
                                                                     Diagnostics *diagnostics = nullptr);
 
 // Creates `resource` (a texture, render target, buffer, sampler, binding set or pipeline

@@ -41,7 +41,7 @@ class QUICK3DEXTKIT_EXPORT UserFragmentProgram
 public:
     // Binding sets kept at once: a caller that draws with several buffers of its own (one
     // per cube face, say) keeps one set per slot.
-    static constexpr int MaxBindingSlots = 8;
+    static constexpr int maxBindingSlots = 8;
 
     explicit UserFragmentProgram(ShaderInterface shaderInterface);
     ~UserFragmentProgram();
@@ -98,7 +98,7 @@ private:
     QList<BoundTexture> m_bound;
     QList<quint64> m_boundIds;          // globalResourceId() of each bound texture
     QList<quint64> m_inputIdentities;   // inputIdentities() at the last resolve
-    std::array<std::unique_ptr<QRhiShaderResourceBindings>, MaxBindingSlots> m_bindingSets;
+    std::array<std::unique_ptr<QRhiShaderResourceBindings>, maxBindingSlots> m_bindingSets;
     std::unique_ptr<QRhiGraphicsPipeline> m_pipeline;
     QVector<quint32> m_pipelinePass;    // serialized format of the pass it was built for
     int m_pipelineSamples = 0;

@@ -16,8 +16,7 @@ bool BackgroundProbe::load()
     const QMetaObject *meta = m_probe->metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
-        if (p.isWritable() && p.metaType().id() != QMetaType::QObjectStar
-                && !QByteArray(p.typeName()).endsWith('*'))
+        if (p.isWritable() && p.metaType().id() != QMetaType::QObjectStar && !QByteArray(p.typeName()).endsWith('*'))
             m_defaults.insert(QString::fromLatin1(p.name()), p.read(m_probe));
     }
     return true;
@@ -40,10 +39,9 @@ Texels BackgroundProbe::read()
     for (int y = 0; y < t.height; ++y)
         for (int x = 0; x < t.width; ++x) {
             const QVector4D &v = t.at(x, y);
-            if (v.w() != 1.0f || !(v.x() >= 0 && v.y() >= 0 && v.z() >= 0)
-                    || !std::isfinite(v.x() + v.y() + v.z())) {
-                QTest::qFail(qPrintable(QStringLiteral("texel (%1, %2) is %3").arg(x).arg(y).arg(toText(v))),
-                             __FILE__, __LINE__);
+            if (v.w() != 1.0f || !(v.x() >= 0 && v.y() >= 0 && v.z() >= 0) || !std::isfinite(v.x() + v.y() + v.z())) {
+                QTest::qFail(qPrintable(QStringLiteral("texel (%1, %2) is %3").arg(x).arg(y).arg(toText(v))), __FILE__,
+                             __LINE__);
                 return {};
             }
         }

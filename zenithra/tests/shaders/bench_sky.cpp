@@ -59,7 +59,8 @@ void SkyBenchmark::initTestCase()
 void SkyBenchmark::tables()
 {
     QObject *skyView = providerOf(m_sky->property("skytextureBuffer").value<QObject *>());
-    QObject *transmittance = skyView ? providerOf(skyView->property("transmittanceBuffer").value<QObject *>()) : nullptr;
+    QObject *transmittance
+        = skyView ? providerOf(skyView->property("transmittanceBuffer").value<QObject *>()) : nullptr;
     QVERIFY(skyView && transmittance);
     auto renders = [&] {
         return std::make_pair(extkit::testing::renderCount(transmittance), extkit::testing::renderCount(skyView));
@@ -74,9 +75,8 @@ void SkyBenchmark::tables()
         m_sun->setProperty("eulerRotation", QVector3D(-30.0f - 0.05f * i, 0, 0));
     });
     const auto afterMoving = renders();
-    const double medium = msPerFrame(m_fixture, frames, [&](int i) {
-        m_sky->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
-    });
+    const double medium
+        = msPerFrame(m_fixture, frames, [&](int i) { m_sky->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1)); });
     const auto afterMedium = renders();
     m_sky->setProperty("aerosolTurbidity", 1.0);
     m_sunAnimator->setProperty("running", true);
@@ -105,8 +105,8 @@ void SkyBenchmark::sunSweep()
     m_sky->setProperty("enableIBL", false);
     const double movingUnlit = msPerFrame(m_fixture, frames, [](int) {});
     m_sky->setProperty("enableIBL", true);
-    qInfo("sun still %.1f ms, sun moving %.1f ms per frame (%.1f ms of it without image-based lighting)",
-          still, moving, movingUnlit);
+    qInfo("sun still %.1f ms, sun moving %.1f ms per frame (%.1f ms of it without image-based lighting)", still, moving,
+          movingUnlit);
     m_summary << QStringLiteral("sun moving / sun still: %1").arg(moving / still, 0, 'f', 2);
 }
 
@@ -123,10 +123,10 @@ void SkyBenchmark::cloudsPerSkyboxMode()
         m_sky->setProperty("cloudsEnabled", true);
         const double cloudy = msPerFrame(m_fixture, 12, [](int) {});
         const char *name = modes.valueToKey(mode);
-        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.2f", name, clear, cloudy,
-              cloudy / clear);
+        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.2f", name, clear, cloudy, cloudy / clear);
         if (mode != compat::CompatSkyMaterial::Cubemap)
-            m_summary << QStringLiteral("clouds on / off, %1: %2").arg(QLatin1String(name)).arg(cloudy / clear, 0, 'f', 2);
+            m_summary
+                << QStringLiteral("clouds on / off, %1: %2").arg(QLatin1String(name)).arg(cloudy / clear, 0, 'f', 2);
     }
     m_sky->setProperty("cloudsEnabled", false);
     m_sky->setProperty("skyboxMode", initialMode);

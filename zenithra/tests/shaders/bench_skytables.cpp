@@ -36,8 +36,8 @@ void SkyTablesBenchmark::tablesAlone()
         transmittance->setProperty("aerosolTurbidity", 1.0 + 1e-4 * (i & 1));
     });
     const qint64 transmittanceRendersForMedium = extkit::testing::renderCount(transmittance) - transmittanceRenders;
-    qInfo("frame %.2f ms; sky-view table %.2f ms (%lld renders); transmittance table %.2f ms (%lld renders)",
-          still, sun - still, skyViewRendersForSun, medium - sun, transmittanceRendersForMedium);
+    qInfo("frame %.2f ms; sky-view table %.2f ms (%lld renders); transmittance table %.2f ms (%lld renders)", still,
+          sun - still, skyViewRendersForSun, medium - sun, transmittanceRendersForMedium);
 }
 
 QTEST_MAIN(SkyTablesBenchmark)

@@ -26,4 +26,3 @@ inline double msPerFrame(QuickFixture &fixture, int frames, const std::function<
     }
     return best;
 }
-

@@ -7,11 +7,26 @@
 
 namespace skyref {
 
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(Vec3 a) { return std::sqrt(dot(a, a)); }
-Vec3 normalized(Vec3 a) { return (1.0 / length(a)) * a; }
-Vec3 operator+(Vec3 a, Vec3 b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
-Vec3 operator*(double s, Vec3 a) { return { s * a.x, s * a.y, s * a.z }; }
+double dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double length(Vec3 a)
+{
+    return std::sqrt(dot(a, a));
+}
+Vec3 normalized(Vec3 a)
+{
+    return (1.0 / length(a)) * a;
+}
+Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+Vec3 operator*(double s, Vec3 a)
+{
+    return { s * a.x, s * a.y, s * a.z };
+}
 
 static Spectrum operator+(const Spectrum &a, const Spectrum &b)
 {
@@ -26,7 +41,10 @@ static Spectrum expNegative(const Spectrum &a)
     return { std::exp(-a[0]), std::exp(-a[1]), std::exp(-a[2]), std::exp(-a[3]) };
 }
 
-double halfRounded(double value) { return double(float(qfloat16(float(value)))); }
+double halfRounded(double value)
+{
+    return double(float(qfloat16(float(value))));
+}
 
 double raySphere(Vec3 origin, Vec3 dir, double radiusKm)
 {
@@ -46,9 +64,9 @@ double raySphere(Vec3 origin, Vec3 dir, double radiusKm)
 Collision collision(double altitudeKm, const Medium &m)
 {
     const double h = std::max(altitudeKm, 0.0);
-    const double aerosolDensity = m.aerosolType == 0
-            ? m.aerosolBaseDensity * (1 + m.backgroundOverBase())
-            : m.aerosolBaseDensity * (std::exp(-h / m.aerosolHeightScaleKm) + m.backgroundOverBase());
+    const double aerosolDensity
+        = m.aerosolType == 0 ? m.aerosolBaseDensity * (1 + m.backgroundOverBase())
+                             : m.aerosolBaseDensity * (std::exp(-h / m.aerosolHeightScaleKm) + m.backgroundOverBase());
     Collision k;
     k.aerosolAbsorption = (aerosolDensity * m.aerosolTurbidity) * m.aerosolAbsorptionCrossSection;
     k.aerosolScattering = (aerosolDensity * m.aerosolTurbidity) * m.aerosolScatteringCrossSection;
@@ -67,7 +85,10 @@ Collision collision(double altitudeKm, const Medium &m)
     return k;
 }
 
-double rayleighPhase(double cosTheta) { return 3.0 / (16 * pi) * (1 + cosTheta * cosTheta); }
+double rayleighPhase(double cosTheta)
+{
+    return 3.0 / (16 * pi) * (1 + cosTheta * cosTheta);
+}
 
 double aerosolPhase(double cosTheta)
 {
@@ -125,7 +146,7 @@ Spectrum Table::sample(double u, double v) const
         return at(std::clamp(i, 0, width - 1), std::clamp(j, 0, height - 1));
     };
     return (1 - fy) * ((1 - fx) * texel(x0, y0) + fx * texel(x0 + 1, y0))
-            + fy * ((1 - fx) * texel(x0, y0 + 1) + fx * texel(x0 + 1, y0 + 1));
+           + fy * ((1 - fx) * texel(x0, y0 + 1) + fx * texel(x0 + 1, y0 + 1));
 }
 
 Table transmittanceTable(int size, const Medium &medium)
@@ -153,8 +174,8 @@ Spectrum multipleScattering(const Table &lut, double mu, double hn, double d, co
     const Spectrum zenithGround = lutTransmittance(lut, 1, 0), zenithPoint = lutTransmittance(lut, 1, hn);
     Spectrum result;
     for (int k = 0; k < 4; ++k) {
-        const double ground = planetSolidAngle / (4 * pi) * albedo[k] / pi * groundToSun[k]
-                * (zenithGround[k] / zenithPoint[k]) * mu;
+        const double ground
+            = planetSolidAngle / (4 * pi) * albedo[k] / pi * groundToSun[k] * (zenithGround[k] / zenithPoint[k]) * mu;
         const double fitted = 0.02 * std::array { 0.217, 0.347, 0.594, 1.0 }[k] / (1 + 5 * std::exp(-17.92 * mu));
         result[k] = ground + fitted;
     }
@@ -170,7 +191,8 @@ Vec3 skyViewDirection(double u, double v)
 }
 
 namespace {
-struct MarchSegment {
+struct MarchSegment
+{
     Vec3 start;
     double lengthKm = 0;
     bool empty = false;
@@ -197,13 +219,13 @@ Spectrum sourceAt(const SkyView &sky, const Table &lut, Vec3 x, const Collision 
 {
     const double r = length(x);
     const double mu = dot((1 / r) * x, sky.sunDirection);
-    const Spectrum ms = multipleScattering(lut, mu, (r - earthRadiusKm) / atmosphereThicknessKm, r,
-                                           sky.medium.groundAlbedo);
+    const Spectrum ms
+        = multipleScattering(lut, mu, (r - earthRadiusKm) / atmosphereThicknessKm, r, sky.medium.groundAlbedo);
     Spectrum s;
     for (int c = 0; c < 4; ++c)
         s[c] = sunIrradiance[c]
-                * (k.molecularScattering[c] * (rayleighPhase(cosView) * sunT[c] + ms[c])
-                   + k.aerosolScattering[c] * (aerosolPhase(cosView) * sunT[c] + ms[c]));
+               * (k.molecularScattering[c] * (rayleighPhase(cosView) * sunT[c] + ms[c])
+                  + k.aerosolScattering[c] * (aerosolPhase(cosView) * sunT[c] + ms[c]));
     return s;
 }
 } // namespace
@@ -221,8 +243,8 @@ Rgb skyViewRadiance(const SkyView &sky, const Table &lut, Vec3 dir)
         const Vec3 x = segment.start + ((i + 0.5) * stepKm) * dir;
         const double r = length(x);
         const Collision k = collision(r - earthRadiusKm, sky.medium);
-        const Spectrum sunT = lutTransmittance(lut, dot((1 / r) * x, sky.sunDirection),
-                                               (r - earthRadiusKm) / atmosphereThicknessKm);
+        const Spectrum sunT
+            = lutTransmittance(lut, dot((1 / r) * x, sky.sunDirection), (r - earthRadiusKm) / atmosphereThicknessKm);
         const Spectrum source = sourceAt(sky, lut, x, k, cosView, sunT);
         for (int c = 0; c < 4; ++c) {
             // Exact integral of source x exp(-extinction s) over the step.

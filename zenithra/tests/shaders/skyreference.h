@@ -18,7 +18,8 @@ namespace skyref {
 using Spectrum = std::array<double, 4>;
 using Rgb = std::array<double, 3>;
 
-struct Vec3 {
+struct Vec3
+{
     double x = 0, y = 0, z = 0;
 };
 double dot(Vec3 a, Vec3 b);
@@ -33,7 +34,8 @@ constexpr double atmosphereThicknessKm = 100.0;
 constexpr double atmosphereRadiusKm = earthRadiusKm + atmosphereThicknessKm;
 
 // The medium parameters, with the sky material's defaults.
-struct Medium {
+struct Medium
+{
     Spectrum aerosolAbsorptionCrossSection { 2.8722e-24, 4.6168e-24, 7.9706e-24, 1.3578e-23 };
     Spectrum aerosolScatteringCrossSection { 1.5908e-22, 1.7711e-22, 2.0942e-22, 2.4033e-22 };
     double aerosolBaseDensity = 1.3681e20;          // km^-3
@@ -46,7 +48,8 @@ struct Medium {
     double backgroundOverBase() const { return aerosolBackgroundDensity / aerosolBaseDensity; }
 };
 
-struct Collision {
+struct Collision
+{
     Spectrum aerosolAbsorption, aerosolScattering, molecularAbsorption, molecularScattering, extinction;
 };
 
@@ -68,7 +71,8 @@ Spectrum pathTransmittance(Vec3 point, Vec3 dir, const Medium &medium, int steps
 
 // A 2D table of spectral texels, row 0 at v = texel-centre 0.5/height, sampled like the
 // GPU does: bilinear between texel centres, clamped to the edge texels.
-struct Table {
+struct Table
+{
     int width = 0, height = 0;
     std::vector<Spectrum> texels;
     const Spectrum &at(int x, int y) const { return texels[size_t(y) * width + x]; }
@@ -77,10 +81,11 @@ struct Table {
 // The transmittance table on the CPU, each texel rounded to half precision like the GPU's.
 Table transmittanceTable(int size, const Medium &medium);
 Spectrum lutTransmittance(const Table &lut, double cosTheta, double normalizedAltitude);
-Spectrum multipleScattering(const Table &lut, double cosTheta, double normalizedAltitude,
-                            double distanceFromCentreKm, const Spectrum &groundAlbedo);
+Spectrum multipleScattering(const Table &lut, double cosTheta, double normalizedAltitude, double distanceFromCentreKm,
+                            const Spectrum &groundAlbedo);
 
-struct SkyView {
+struct SkyView
+{
     Medium medium;
     double eyeAltitudeKm = 0.05;
     Vec3 sunDirection { 0, 0, 1 }; // atmosphere frame, unit
@@ -99,7 +104,8 @@ std::array<double, 2> sphericalMapUv(Vec3 worldDir);
 // The glow's easing curve.
 double ease(double x, double c);
 
-struct SunDisk {
+struct SunDisk
+{
     Rgb color { 1, 1, 1 };
     double energy = 1, innerDeg = 1.5, outerDeg = 10, falloff = 0.05, alpha = 1;
 };

@@ -17,8 +17,7 @@ skyref::Table Texels::toTable() const
 
 bool SkyScene::load(const char *document)
 {
-    return m_fixture.load(QUrl(QStringLiteral("qrc:/skytests/") + QLatin1String(document)))
-            && m_fixture.waitFrames(2);
+    return m_fixture.load(QUrl(QStringLiteral("qrc:/skytests/") + QLatin1String(document))) && m_fixture.waitFrames(2);
 }
 
 QObject *SkyScene::object(const QString &id) const
@@ -53,8 +52,14 @@ Texels SkyScene::read(QObject *provider)
     return texels;
 }
 
-QVector3D toQt(const skyref::Vec3 &v) { return QVector3D(float(v.x), float(v.y), float(v.z)); }
-skyref::Vec3 fromQt(const QVector3D &v) { return { v.x(), v.y(), v.z() }; }
+QVector3D toQt(const skyref::Vec3 &v)
+{
+    return QVector3D(float(v.x), float(v.y), float(v.z));
+}
+skyref::Vec3 fromQt(const QVector3D &v)
+{
+    return { v.x(), v.y(), v.z() };
+}
 
 skyref::Vec3 sunAt(double elevationDeg, double azimuthDeg)
 {

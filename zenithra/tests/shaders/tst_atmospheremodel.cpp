@@ -12,7 +12,14 @@ using namespace skyref;
 namespace {
 
 // The functions mediumprobe.frag evaluates, by its uniform `probe`.
-enum Probe { ProbeCollision = 0, ProbeRaySphere = 1, ProbePhase = 2, ProbeSpectral = 3, ProbeMultipleScattering = 4, ProbeLutLookup = 5 };
+enum Probe {
+    ProbeCollision = 0,
+    ProbeRaySphere = 1,
+    ProbePhase = 2,
+    ProbeSpectral = 3,
+    ProbeMultipleScattering = 4,
+    ProbeLutLookup = 5
+};
 
 // The argument of texel column x of a probe `width` wide.
 double argumentAt(QVector2D range, int x, int width)
@@ -69,7 +76,10 @@ Texels AtmosphereModelTest::run(int probe, QVector2D argumentRange)
 }
 
 // Row band b of the collision probe holds output b of getAtmosphereCollisionCoefficients.
-static QVector4D band(const Texels &t, int x, int b) { return t.at(x, b * t.height / 5); }
+static QVector4D band(const Texels &t, int x, int b)
+{
+    return t.at(x, b * t.height / 5);
+}
 
 void AtmosphereModelTest::seaLevelCoefficients()
 {
@@ -116,7 +126,11 @@ void AtmosphereModelTest::coefficientsOverAltitude()
             for (int c = 0; c < 4; ++c)
                 QVERIFY2(near(got[c], (*expected[b])[c], 2e-4, 1e-12),
                          qPrintable(QStringLiteral("h %1 km, output %2, channel %3: GPU %4, CPU %5")
-                                            .arg(h).arg(b).arg(c).arg(got[c]).arg((*expected[b])[c])));
+                                        .arg(h)
+                                        .arg(b)
+                                        .arg(c)
+                                        .arg(got[c])
+                                        .arg((*expected[b])[c])));
         }
         if (h <= 0) // below the ground: exactly the sea-level values
             QCOMPARE(band(t, x, 4), seaLevelExtinction);
@@ -143,10 +157,9 @@ void AtmosphereModelTest::raySphereIntersection_data()
     QTest::newRow("tangent from outside: contact point") << QVector3D(-5, 0, 10) << side << 10.f << 5.f;
     QTest::newRow("on the sphere, inward: 0") << QVector3D(0, 0, 10) << down << 10.f << 0.f;
     QTest::newRow("on the sphere, outward: -2b") << QVector3D(0, 0, 10) << up << 10.f << -20.f;
-    QTest::newRow("ground to the top of the atmosphere, zenith")
-            << QVector3D(0, 0, 6371) << up << 6471.f << 100.f;
+    QTest::newRow("ground to the top of the atmosphere, zenith") << QVector3D(0, 0, 6371) << up << 6471.f << 100.f;
     QTest::newRow("ground, horizontal, to the top of the atmosphere")
-            << QVector3D(0, 0, 6371) << side << 6471.f << float(std::sqrt(6471.0 * 6471 - 6371.0 * 6371));
+        << QVector3D(0, 0, 6371) << side << 6471.f << float(std::sqrt(6471.0 * 6471 - 6371.0 * 6371));
 }
 
 void AtmosphereModelTest::raySphereIntersection()
@@ -198,9 +211,9 @@ void AtmosphereModelTest::spectralConversion_data()
     QTest::addColumn<QVector3D>("expected");
     QTest::newRow("flat (1, 1, 1, 1)") << QVector4D(1, 1, 1, 1) << QVector3D(139.88f, 105.88f, 133.64f);
     QTest::newRow("630 nm alone: the first column")
-            << QVector4D(1, 0, 0, 0) << QVector3D(137.672389f, -8.6329047f, -1.7181567f);
+        << QVector4D(1, 0, 0, 0) << QVector3D(137.672389f, -8.6329047f, -1.7181567f);
     QTest::newRow("430 nm alone: the last column")
-            << QVector4D(0, 0, 0, 1) << QVector3D(8.5728442f, -11.103385f, 117.47585f);
+        << QVector4D(0, 0, 0, 1) << QVector3D(8.5728442f, -11.103385f, 117.47585f);
     QTest::newRow("zero: no offset") << QVector4D() << QVector3D();
 }
 
@@ -241,7 +254,8 @@ void AtmosphereModelTest::multipleScatteringFit()
         const Spectrum cpu = multipleScattering(lut, mu, 0.3, earthRadiusKm + 30, Medium {}.groundAlbedo);
         for (int c = 0; c < 4; ++c)
             QVERIFY2(near(withGround.at(x, 0)[c], cpu[c], 2e-3, 1e-7),
-                     qPrintable(QStringLiteral("mu %1: GPU %2, CPU %3").arg(mu).arg(withGround.at(x, 0)[c]).arg(cpu[c])));
+                     qPrintable(
+                         QStringLiteral("mu %1: GPU %2, CPU %3").arg(mu).arg(withGround.at(x, 0)[c]).arg(cpu[c])));
     }
 }
 

@@ -10,9 +10,15 @@ using namespace skyref;
 
 namespace {
 
-double maxAbs(const QVector4D &v) { return std::max({ std::abs(v.x()), std::abs(v.y()), std::abs(v.z()) }); }
+double maxAbs(const QVector4D &v)
+{
+    return std::max({ std::abs(v.x()), std::abs(v.y()), std::abs(v.z()) });
+}
 
-QVector4D rgb(const Spectrum &s) { return QVector4D(float(s[0]), float(s[1]), float(s[2]), 1); }
+QVector4D rgb(const Spectrum &s)
+{
+    return QVector4D(float(s[0]), float(s[1]), float(s[2]), 1);
+}
 
 // Disk and glow of each texel: the output with the sun minus the output without it.
 QVector4D sunPart(const Texels &with, const Texels &without, int x, int y)
@@ -73,7 +79,11 @@ void BackgroundTest::skyIsTheTableLookup()
             const double tolerance = 5e-3 * maxAbs(expected) + 1e-6;
             QVERIFY2(maxAbs(got - expected) <= tolerance,
                      qPrintable(QStringLiteral("texel (%1, %2) at uv (%3, %4): %5, table %6")
-                                        .arg(x).arg(y).arg(u).arg(v).arg(toText(got), toText(expected))));
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(u)
+                                    .arg(v)
+                                    .arg(toText(got), toText(expected))));
             QVERIFY2(maxAbs(gotMirror - mirrored) <= 5e-3 * maxAbs(mirrored) + 1e-6,
                      qPrintable(QStringLiteral("mirror of texel (%1, %2)").arg(x).arg(y)));
         }
@@ -101,8 +111,12 @@ void BackgroundTest::straightUpAndDown()
 // the disk untouched by the atmosphere.
 void BackgroundTest::towardTheSun()
 {
-    m_probe.set({ { "probeLayout", 1 }, { "ringAngleDeg", 0.0 }, { "sunDirection", toQt(sunAt(25, 70)) },
-                  { "sunColor", QVector3D(1, 0.5f, 0.25f) }, { "sunEnergy", 2.0 }, { "sunAlpha", 0.0 } });
+    m_probe.set({ { "probeLayout", 1 },
+                  { "ringAngleDeg", 0.0 },
+                  { "sunDirection", toQt(sunAt(25, 70)) },
+                  { "sunColor", QVector3D(1, 0.5f, 0.25f) },
+                  { "sunEnergy", 2.0 },
+                  { "sunAlpha", 0.0 } });
     const Texels sky = m_probe.read();
     m_probe.set("sunAlpha", 0.75);
     const Texels out = m_probe.read();
@@ -151,9 +165,14 @@ void BackgroundTest::diskAndGlow()
     sun.innerDeg = innerDeg;
     sun.outerDeg = outerDeg;
     sun.falloff = falloff;
-    m_probe.set({ { "probeLayout", 1 }, { "ringAngleDeg", 12.0 }, { "sunDirection", toQt(sunAt(45, 120)) },
-                  { "sunColor", QVector3D(0.5f, 1, 0.8f) }, { "sunEnergy", 3.0 }, { "sunAlpha", 0.0 },
-                  { "sunDiskInnerAngle", innerDeg }, { "sunDiskOuterAngle", outerDeg },
+    m_probe.set({ { "probeLayout", 1 },
+                  { "ringAngleDeg", 12.0 },
+                  { "sunDirection", toQt(sunAt(45, 120)) },
+                  { "sunColor", QVector3D(0.5f, 1, 0.8f) },
+                  { "sunEnergy", 3.0 },
+                  { "sunAlpha", 0.0 },
+                  { "sunDiskInnerAngle", innerDeg },
+                  { "sunDiskOuterAngle", outerDeg },
                   { "sunDiskFalloff", falloff } });
     const Texels without = m_probe.read();
     m_probe.set("sunAlpha", 0.5);
@@ -178,8 +197,10 @@ void BackgroundTest::diskAndGlow()
             }
             const QVector4D got = sunPart(with, without, x, y);
             const double weight = got.y() / 1.5;
-            QVERIFY2(weight >= lo - 2e-4 && weight <= hi + 2e-4,
-                     qPrintable(QStringLiteral("%1 deg: weight %2, expected %3 .. %4").arg(angleDeg).arg(weight).arg(lo).arg(hi)));
+            QVERIFY2(
+                weight >= lo - 2e-4 && weight <= hi + 2e-4,
+                qPrintable(
+                    QStringLiteral("%1 deg: weight %2, expected %3 .. %4").arg(angleDeg).arg(weight).arg(lo).arg(hi)));
             // The tint keeps its hue: colour x energy x alpha x weight per channel.
             QVERIFY(std::abs(got.x() - 0.5 * 1.5 * weight) <= 2e-4 && std::abs(got.z() - 0.8 * 1.5 * weight) <= 2e-4);
         }
@@ -198,8 +219,10 @@ void BackgroundTest::noSunAtOrBelowTheHorizontal_data()
 void BackgroundTest::noSunAtOrBelowTheHorizontal()
 {
     QFETCH(double, sunElevationDeg);
-    m_probe.set({ { "elevationScale", 0.2 }, { "sunDirection", toQt(sunAt(sunElevationDeg, 90)) },
-                  { "sunDiskFalloff", 1.0 }, { "sunAlpha", 0.0 } });
+    m_probe.set({ { "elevationScale", 0.2 },
+                  { "sunDirection", toQt(sunAt(sunElevationDeg, 90)) },
+                  { "sunDiskFalloff", 1.0 },
+                  { "sunAlpha", 0.0 } });
     const Texels without = m_probe.read();
     m_probe.set("sunAlpha", 1.0);
     const Texels with = m_probe.read();

@@ -15,7 +15,10 @@ using namespace skyref;
 
 namespace {
 
-double maxAbs(const QVector4D &v) { return std::max({ std::abs(v.x()), std::abs(v.y()), std::abs(v.z()) }); }
+double maxAbs(const QVector4D &v)
+{
+    return std::max({ std::abs(v.x()), std::abs(v.y()), std::abs(v.z()) });
+}
 
 // The elevation (deg) of probe row y in a layout with the given elevation scale.
 double elevationDeg(int y, int height, double scale = 1)
@@ -117,7 +120,10 @@ void CloudsTest::noCloudsAtOrBelowTheHorizontal()
         for (int x = 0; x < clear.width; ++x) {
             const bool same = clear.at(x, y) == cloudy.at(x, y);
             if (elevationDeg(y, clear.height) < 1.9)
-                QVERIFY2(same, qPrintable(QStringLiteral("texel (%1, %2) at %3 deg").arg(x).arg(y).arg(elevationDeg(y, clear.height))));
+                QVERIFY2(
+                    same,
+                    qPrintable(
+                        QStringLiteral("texel (%1, %2) at %3 deg").arg(x).arg(y).arg(elevationDeg(y, clear.height))));
             else
                 changedAbove += !same;
         }
@@ -128,7 +134,9 @@ std::vector<double> CloudsTest::transmittance(const QVariantMap &settings)
 {
     const double sunAlpha = 1000;
     m_probe.set(settings);
-    m_probe.set({ { "cloudsEnabled", true }, { "sunDiskInnerAngle", 181.0 }, { "sunDiskOuterAngle", 182.0 },
+    m_probe.set({ { "cloudsEnabled", true },
+                  { "sunDiskInnerAngle", 181.0 },
+                  { "sunDiskOuterAngle", 182.0 },
                   { "sunAlpha", 0.0 } });
     const Texels without = m_probe.read();
     m_probe.set("sunAlpha", sunAlpha);
@@ -145,8 +153,10 @@ std::vector<double> CloudsTest::transmittance(const QVariantMap &settings)
 // a transmittance between 0 and 0.01. Above the horizon T is 1 below about 2 deg.
 void CloudsTest::transmittanceCutToZero()
 {
-    const std::vector<double> t = transmittance({ { "elevationScale", 0.5 }, { "elevationOffset", pi / 4 },
-                                                  { "cloudCoverage", 1.0 }, { "cloudDensityScale", 6.0 } });
+    const std::vector<double> t = transmittance({ { "elevationScale", 0.5 },
+                                                  { "elevationOffset", pi / 4 },
+                                                  { "cloudCoverage", 1.0 },
+                                                  { "cloudDensityScale", 6.0 } });
     QVERIFY(!t.empty());
     const int width = 64, height = 32;
     int opaque = 0;
@@ -158,7 +168,8 @@ void CloudsTest::transmittanceCutToZero()
             QVERIFY2(value == 0 || value >= 0.01 - 1e-5,
                      qPrintable(QStringLiteral("texel (%1, %2): T %3").arg(x).arg(y).arg(value)));
             if (elevation < 1.9)
-                QVERIFY2(std::abs(value - 1) < 1e-5, qPrintable(QStringLiteral("%1 deg: T %2").arg(elevation).arg(value)));
+                QVERIFY2(std::abs(value - 1) < 1e-5,
+                         qPrintable(QStringLiteral("%1 deg: T %2").arg(elevation).arg(value)));
             opaque += value == 0;
         }
     QVERIFY2(opaque > width * height / 4, qPrintable(QString::number(opaque)));
@@ -173,7 +184,7 @@ void CloudsTest::noisePeriodIsTwentyTiles_data()
     QTest::newRow("wind 20 tiles along z") << QVariantMap { { "cloudWindOffset", QVector2D(0, -20 * tile) } } << true;
     QTest::newRow("time 20 tiles") << QVariantMap { { "cloudTimeOffset", 20.0 } } << true;
     QTest::newRow("wind 1 tile: base moves a tile, warp and coverage do not repeat")
-            << QVariantMap { { "cloudWindOffset", QVector2D(tile, 0) } } << false;
+        << QVariantMap { { "cloudWindOffset", QVector2D(tile, 0) } } << false;
     QTest::newRow("wind 5 tiles") << QVariantMap { { "cloudWindOffset", QVector2D(5 * tile, 0) } } << false;
 }
 
@@ -184,8 +195,9 @@ void CloudsTest::noisePeriodIsTwentyTiles()
 {
     QFETCH(QVariantMap, shift);
     QFETCH(bool, samePattern);
-    const QVariantMap clouds { { "cloudsEnabled", true }, { "cloudCoverage", 0.6 },
-                               { "elevationScale", 0.5 }, { "elevationOffset", pi / 4 } };
+    const QVariantMap clouds {
+        { "cloudsEnabled", true }, { "cloudCoverage", 0.6 }, { "elevationScale", 0.5 }, { "elevationOffset", pi / 4 }
+    };
     m_probe.set(clouds);
     const Texels reference = m_probe.read();
     m_probe.set(shift);
@@ -212,8 +224,11 @@ void CloudsTest::stepCountsBelowOneCountAsOne()
 {
     QFETCH(QByteArray, property);
     QFETCH(int, steps);
-    m_probe.set({ { "cloudsEnabled", true }, { "cloudCoverage", 0.8 }, { "elevationScale", 0.5 },
-                  { "elevationOffset", pi / 4 }, { QString::fromLatin1(property), 1 } });
+    m_probe.set({ { "cloudsEnabled", true },
+                  { "cloudCoverage", 0.8 },
+                  { "elevationScale", 0.5 },
+                  { "elevationOffset", pi / 4 },
+                  { QString::fromLatin1(property), 1 } });
     const Texels one = m_probe.read();
     m_probe.set(property.constData(), steps);
     const Texels out = m_probe.read();

@@ -16,8 +16,14 @@ namespace {
 
 constexpr int tableSize = 128;
 
-double maxRgb(const QVector4D &v) { return std::max({ std::abs(v.x()), std::abs(v.y()), std::abs(v.z()) }); }
-double maxRgb(const Rgb &v) { return std::max({ std::abs(v[0]), std::abs(v[1]), std::abs(v[2]) }); }
+double maxRgb(const QVector4D &v)
+{
+    return std::max({ std::abs(v.x()), std::abs(v.y()), std::abs(v.z()) });
+}
+double maxRgb(const Rgb &v)
+{
+    return std::max({ std::abs(v[0]), std::abs(v[1]), std::abs(v[2]) });
+}
 
 // The largest channel difference relative to the larger of the two texels' brightest channel.
 double relativeDifference(const QVector4D &a, const QVector4D &b)
@@ -29,7 +35,8 @@ double relativeDifference(const QVector4D &a, const QVector4D &b)
 double relativeDifference(const QVector4D &gpu, const Rgb &cpu)
 {
     const double scale = std::max(maxRgb(gpu), maxRgb(cpu));
-    const double diff = std::max({ std::abs(gpu.x() - cpu[0]), std::abs(gpu.y() - cpu[1]), std::abs(gpu.z() - cpu[2]) });
+    const double diff
+        = std::max({ std::abs(gpu.x() - cpu[0]), std::abs(gpu.y() - cpu[1]), std::abs(gpu.z() - cpu[2]) });
     return scale == 0 ? 0 : diff / scale;
 }
 
@@ -54,10 +61,7 @@ private slots:
 
 private:
     Texels skyView() { return m_scene.read(m_tables->property("skyView").value<QObject *>()); }
-    Table transmittance()
-    {
-        return m_scene.read(m_tables->property("transmittance").value<QObject *>()).toTable();
-    }
+    Table transmittance() { return m_scene.read(m_tables->property("transmittance").value<QObject *>()).toTable(); }
 
     SkyScene m_scene;
     QObject *m_tables = nullptr;
@@ -90,8 +94,10 @@ void SkyViewTableTest::zenithAndNadirRowsAreUniform()
         QVERIFY(maxRgb(row.at(0, 0)) > 0);
         for (int x = 1; x < row.width; ++x)
             QVERIFY2(relativeDifference(row.at(x, 0), row.at(0, 0)) < 1e-4,
-                     qPrintable(QStringLiteral("v %1, texel %2: %3 vs %4").arg(v).arg(x)
-                                        .arg(toText(row.at(x, 0)), toText(row.at(0, 0)))));
+                     qPrintable(QStringLiteral("v %1, texel %2: %3 vs %4")
+                                    .arg(v)
+                                    .arg(x)
+                                    .arg(toText(row.at(x, 0)), toText(row.at(0, 0)))));
     }
 }
 
@@ -126,8 +132,12 @@ void SkyViewTableTest::sunInTheYzPlaneMirrorsAboutQuarterColumns()
         for (int x = 0; x < tableSize; ++x) {
             const int mirrored = (63 - x + tableSize) % tableSize;
             QVERIFY2(relativeDifference(t.at(x, y), t.at(mirrored, y)) < 2e-3,
-                     qPrintable(QStringLiteral("row %1: column %2 %3, column %4 %5").arg(y).arg(x)
-                                        .arg(toText(t.at(x, y))).arg(mirrored).arg(toText(t.at(mirrored, y)))));
+                     qPrintable(QStringLiteral("row %1: column %2 %3, column %4 %5")
+                                    .arg(y)
+                                    .arg(x)
+                                    .arg(toText(t.at(x, y)))
+                                    .arg(mirrored)
+                                    .arg(toText(t.at(mirrored, y)))));
         }
 }
 
@@ -212,8 +222,8 @@ void SkyViewTableTest::everyTexelMatchesReference()
             const Rgb cpu = skyViewRadiance(sky, lut, skyViewDirection((x + 0.5) / tableSize, (y + 0.5) / tableSize));
             // Near-black texels (night side, space) compare absolutely.
             const double error = std::max(maxRgb(gpu), maxRgb(cpu)) < 1e-3
-                    ? maxRgb(gpu - QVector4D(cpu[0], cpu[1], cpu[2], 1)) * 1e3 * 0.02
-                    : relativeDifference(gpu, cpu);
+                                     ? maxRgb(gpu - QVector4D(cpu[0], cpu[1], cpu[2], 1)) * 1e3 * 0.02
+                                     : relativeDifference(gpu, cpu);
             if (error > worst) {
                 worst = error;
                 worstX = x;
@@ -239,7 +249,8 @@ void SkyViewTableTest::accuracyAgainstFineMarch()
         const Table lut = transmittance();
         const Texels t = skyView();
         // The fine march is the slow part: texels of every fourth column, on the global pool.
-        struct Sample {
+        struct Sample
+        {
             int x, y;
             double error = 0;
         };
@@ -257,10 +268,10 @@ void SkyViewTableTest::accuracyAgainstFineMarch()
             const Vec3 dir = skyViewDirection((s.x + 0.5) / tableSize, (s.y + 0.5) / tableSize);
             // sunAt puts the sun at azimuth 90 deg, the table's column u = 0.25.
             series += QStringLiteral("%1\t%2\t%3\t%4\n")
-                              .arg(elevationDeg)
-                              .arg(360.0 * (s.x + 0.5) / tableSize - 90.0, 0, 'f', 3)
-                              .arg(std::asin(dir.z) * 180 / pi, 0, 'f', 3)
-                              .arg(s.error, 0, 'g', 5);
+                          .arg(elevationDeg)
+                          .arg(360.0 * (s.x + 0.5) / tableSize - 90.0, 0, 'f', 3)
+                          .arg(std::asin(dir.z) * 180 / pi, 0, 'f', 3)
+                          .arg(s.error, 0, 'g', 5);
             if (std::acos(dot(dir, sky.sunDirection)) > 10 * pi / 180 && s.error > worstAwayFromSun) {
                 worstAwayFromSun = s.error;
                 awayElevationDeg = std::asin(dir.z) * 180 / pi;
@@ -277,15 +288,15 @@ void SkyViewTableTest::accuracyAgainstFineMarch()
         qInfo("sun at %.0f deg: largest relative error of the sky radiance over the upper hemisphere "
               "%.1f %% (at %.1f deg from the sun, %.1f deg elevation); beyond 10 deg from the sun %.1f %% "
               "(at %.1f deg elevation); mean %.1f %%",
-              elevationDeg, 100 * worst, std::acos(dot(at, sky.sunDirection)) * 180 / pi,
-              std::asin(at.z) * 180 / pi, 100 * worstAwayFromSun, awayElevationDeg, 100 * sum / count);
+              elevationDeg, 100 * worst, std::acos(dot(at, sky.sunDirection)) * 180 / pi, std::asin(at.z) * 180 / pi,
+              100 * worstAwayFromSun, awayElevationDeg, 100 * sum / count);
         QVERIFY(worst < 0.8);
     }
     const QString dir = qEnvironmentVariable("PLOT_DATA_DIR");
     if (!dir.isEmpty()) {
         QFile file(dir + QStringLiteral("/zenithra-skyview-error.tsv"));
         QVERIFY2(QDir().mkpath(dir) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && file.write(series.toUtf8()) == series.toUtf8().size(),
+                     && file.write(series.toUtf8()) == series.toUtf8().size(),
                  qPrintable(file.fileName() + QStringLiteral(": ") + file.errorString()));
     }
 }

@@ -18,7 +18,10 @@ bool withinHalfPrecision(double gpu, double cpu)
     return std::abs(gpu - cpu) <= std::max(std::abs(cpu) * std::ldexp(1.0, -9), std::ldexp(1.0, -23));
 }
 
-Spectrum spectrumOf(const QVector4D &v) { return { v.x(), v.y(), v.z(), v.w() }; }
+Spectrum spectrumOf(const QVector4D &v)
+{
+    return { v.x(), v.y(), v.z(), v.w() };
+}
 
 void applyMedium(SkyScene &scene, QObject *tables, const Medium &m)
 {
@@ -64,7 +67,8 @@ void TransmittanceTableTest::referenceMatchesPublishedValues_data()
     QTest::addColumn<QVector4D>("expected");
     QTest::addColumn<double>("relativeTolerance");
     QTest::newRow("zenith sun at the ground") << 1.0 << 0.0 << QVector4D(0.906, 0.871, 0.835, 0.754) << 1e-3;
-    QTest::newRow("sun on the horizon at the ground") << 0.0 << 0.0 << QVector4D(0.0140, 0.0031, 0.00027, 0.000004) << 2e-2;
+    QTest::newRow("sun on the horizon at the ground")
+        << 0.0 << 0.0 << QVector4D(0.0140, 0.0031, 0.00027, 0.000004) << 2e-2;
 }
 
 void TransmittanceTableTest::referenceMatchesPublishedValues()

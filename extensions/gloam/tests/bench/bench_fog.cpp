@@ -32,8 +32,8 @@ public:
     explicit SceneTextureData(QQuick3DObject *parent = nullptr) : QQuick3DTextureData(parent)
     {
         setFormat(RGBA32F);
-        setSize(QSize(SCENE_TEXELS, 1));
-        setTextureData(QByteArray(SCENE_TEXELS * 16, '\0'));
+        setSize(QSize(sceneTexels, 1));
+        setTextureData(QByteArray(sceneTexels * 16, '\0'));
     }
     // Takes the volumes and lights `extension` (a DuskmereExtension) last gathered.
     Q_INVOKABLE void take(QObject *extension)
@@ -51,7 +51,7 @@ signals:
     void countsChanged();
 
 private:
-    static constexpr int SCENE_TEXELS = FOG_MAX_VOLUMES * 8 + FOG_MAX_LIGHTS * 6;
+    static constexpr int sceneTexels = fogMaxVolumes * 8 + fogMaxLights * 6;
     int m_volumeCount = 0, m_lightCount = 0;
 };
 
@@ -135,8 +135,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     qmlRegisterType<SceneTextureData>("GloamBench", 1, 0, "SceneTextureData");
     QuickFixture fixture;
-    fixture.engine().rootContext()->setContextProperty(
-        "baselineShader", QUrl::fromLocalFile(QStringLiteral(GLOAM_BASELINE_SHADER)));
+    fixture.engine().rootContext()->setContextProperty("baselineShader",
+                                                       QUrl::fromLocalFile(QStringLiteral(GLOAM_BASELINE_SHADER)));
     if (!fixture.load(QUrl::fromLocalFile(QStringLiteral(GLOAM_BENCH_DIR "/BenchScene.qml"))))
         return 1;
     QObject *window = fixture.root();
@@ -175,20 +175,23 @@ int main(int argc, char **argv)
             ++samples;
         }
     }
-    const double fogCost = froxel.ms - none.ms, effectCost = effectOnly.ms - none.ms, baselineCost = baseline.ms - none.ms;
+    const double fogCost = froxel.ms - none.ms, effectCost = effectOnly.ms - none.ms,
+                 baselineCost = baseline.ms - none.ms;
     std::printf("fog at 1200x720, grid 160x96x96, 6 lights, noise drifting every frame; load average %.1f\n",
                 loadAverage());
     std::printf("| what | frame ms | fog cost ms | CPU ms per frame (all threads) |\n|---|---|---|---|\n");
     std::printf("| no fog | %.1f | 0 | %.1f |\n", none.ms, none.cpuMs);
-    std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f | %.1f |\n", effectOnly.ms, effectCost, effectOnly.cpuMs);
+    std::printf("| froxel effect only (grid unchanged) | %.1f | %.1f | %.1f |\n", effectOnly.ms, effectCost,
+                effectOnly.cpuMs);
     std::printf("| froxel fog (grid update + effect) | %.1f | %.1f | %.1f |\n", froxel.ms, fogCost, froxel.cpuMs);
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f | %.1f |\n", baseline.ms, baselineCost, baseline.cpuMs);
     std::printf("grid update alone: %.1f ms, %.1f CPU ms\n", fogCost - effectCost, froxel.cpuMs - effectOnly.cpuMs);
     // Frame times do not add up on a software renderer whose threads run the passes side by
     // side, so the shadowed run is given whole, as its own ratio, not as a difference.
     std::printf("spots and sun casting shadows (surfaces and fog): no fog %.1f ms (%.1f CPU ms), froxel fog %.1f ms "
-                "(%.1f CPU ms), fog frame / no-fog frame %.2f\n", noneShadowed.ms, noneShadowed.cpuMs, froxelShadowed.ms,
-                froxelShadowed.cpuMs, froxelShadowed.ms / std::max(noneShadowed.ms, 1e-3));
+                "(%.1f CPU ms), fog frame / no-fog frame %.2f\n",
+                noneShadowed.ms, noneShadowed.cpuMs, froxelShadowed.ms, froxelShadowed.cpuMs,
+                froxelShadowed.ms / std::max(noneShadowed.ms, 1e-3));
     std::printf("mean absolute picture difference froxel vs baseline: %.4f (0..1 per channel)\n",
                 difference / std::max(samples, 1));
     froxelImage.save(QStringLiteral("bench_froxel.png"));
@@ -199,7 +202,8 @@ int main(int argc, char **argv)
     // CTest's own lines.
     const QByteArray headline = QStringLiteral("fog frame / no-fog frame: %1\nbaseline / froxel fog cost: %2\n")
                                     .arg(froxel.ms / std::max(none.ms, 1e-3), 0, 'f', 2)
-                                    .arg(baselineCost / std::max(fogCost, 1e-3), 0, 'f', 2).toUtf8();
+                                    .arg(baselineCost / std::max(fogCost, 1e-3), 0, 'f', 2)
+                                    .toUtf8();
     std::fputs(headline.constData(), stdout);
     std::fflush(stdout);
     if (const QString dir = qEnvironmentVariable("BENCH_SUMMARY_DIR"); !dir.isEmpty()) {

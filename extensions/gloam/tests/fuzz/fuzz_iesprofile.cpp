@@ -11,8 +11,8 @@ using namespace gloam;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const IesParseResult result = parseIesProfile(
-        QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), QStringLiteral("fuzz"));
+    const IesParseResult result = parseIesProfile(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                                  QStringLiteral("fuzz"));
     if (!result.profile) {
         if (result.error.isEmpty())
             std::abort(); // a failure must say why
