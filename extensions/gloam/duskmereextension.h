@@ -62,7 +62,7 @@ class DuskmereExtension : public extkit::ProviderObject
     Q_PROPERTY(int gatheredLightCount READ gatheredLightCount NOTIFY gathered FINAL)
 
 public:
-    // Grid limits: each axis is clamped to [1, FROXEL_MAX_SIZE] with a warning.
+    // Grid limits: each axis is clamped to [1, froxelMaxSize] with a warning.
     static constexpr int froxelMaxSize = 512;
 
     explicit DuskmereExtension(QQuick3DObject *parent = nullptr);

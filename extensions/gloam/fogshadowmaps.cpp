@@ -15,7 +15,7 @@ namespace {
 // What a map's texels hold (froxel_shadows.glsl, SHADOW_KIND_...).
 constexpr float kindDistance = 1.0f;  // (distance from the view's centre - near) / (far - near)
 constexpr float kindNdcDepth = 2.0f; // NDC z * 0.5 + 0.5 of an orthographic view
-constexpr float kindHemisphere = 3.0f; // as KIND_DISTANCE, in a paraboloid map of a hemisphere
+constexpr float kindHemisphere = 3.0f; // as kindDistance, in a paraboloid map of a hemisphere
 
 // Depth offset before a froxel counts as behind an occluder, scene units: a fixed part, and
 // two steps of the half-float texels over the view's depth range. A froxel is not a surface

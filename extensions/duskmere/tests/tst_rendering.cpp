@@ -253,7 +253,7 @@ void RenderingTest::slicesLieWhereTheSceneIs()
 }
 
 // At the program's defaults, with only the room hidden, the fog inside each spot cone is at
-// least SPOT_CONTRAST times as bright as the fog beside the cone at the same distance from the
+// least spotContrast times as bright as the fog beside the cone at the same distance from the
 // light: the cones are what the picture shows, not the haze of the other lights.
 void RenderingTest::spotConesStandOutOfTheFog()
 {

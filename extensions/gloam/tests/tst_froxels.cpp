@@ -38,8 +38,8 @@ constexpr double phaseG = 0.3;
 constexpr double densityLength = 2000.0; // scene units per unit of density
 
 // Slice edge depth for the extension's depthDistribution k: linear at k = 0, exponential
-// (NEAR * (FAR / NEAR)^t) at k = 1, the blend z = NEAR + (FAR - NEAR) (e^(at) - 1) / (e^a - 1),
-// a = k ln(FAR / NEAR), between. The scene runs at k = 1 unless a test says otherwise.
+// (near * (far / near)^t) at k = 1, the blend z = near + (far - near) (e^(at) - 1) / (e^a - 1),
+// a = k ln(far / near), between. The scene runs at k = 1 unless a test says otherwise.
 double depthAt(double slice, double k = 1.0)
 {
     const double t = slice / d, a = k * std::log(far / near);
@@ -316,7 +316,7 @@ void FroxelsTest::extinctionFollowsDensity_data()
         QTest::newRow(qPrintable(QStringLiteral("6, depthDistribution %1").arg(k))) << 6.0 << k;
 }
 
-// Uniform fog: the transmittance up to each slice's far edge is exp(-density / DENSITY_LENGTH * path).
+// Uniform fog: the transmittance up to each slice's far edge is exp(-density / densityLength * path).
 void FroxelsTest::extinctionFollowsDensity()
 {
     QFETCH(double, density);
