@@ -111,6 +111,19 @@ QString profilePath(const char *name)
     return QStringLiteral(DUSKMERE_ASSETS "/") + QLatin1String(name);
 }
 
+// The start of a mismatch message: which froxel, where its centre lies, what it holds.
+QString describeFroxel(int x, int y, int slice, const QVector3D &centre, double source)
+{
+    return QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7")
+        .arg(x)
+        .arg(y)
+        .arg(slice)
+        .arg(centre.x())
+        .arg(centre.y())
+        .arg(centre.z())
+        .arg(source);
+}
+
 } // namespace
 
 class FroxelsTest : public QObject
@@ -241,16 +254,8 @@ double FroxelsTest::compareSources(const Grid &grid,
                     ++compared;
                     const double tolerance = relativeTolerance * double(want.x()) + 2e-3 * largest;
                     if (std::abs(f.source.x() - want.x()) > tolerance) {
-                        QTest::qFail(qPrintable(
-                                         QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8")
-                                             .arg(x)
-                                             .arg(y)
-                                             .arg(s)
-                                             .arg(p.x())
-                                             .arg(p.y())
-                                             .arg(p.z())
-                                             .arg(f.source.x())
-                                             .arg(want.x())),
+                        QTest::qFail(qPrintable(describeFroxel(x, y, s, p, f.source.x())
+                                                + QStringLiteral(", expected %1").arg(want.x())),
                                      __FILE__, __LINE__);
                         return largest;
                     }
@@ -571,16 +576,8 @@ void FroxelsTest::occludersShadowTheirLights()
                     regionUnshadowed += want;
                 }
                 QVERIFY2(std::abs(f.source.x() - expected) < 0.03 * want + 1e-4,
-                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at (%4, %5, %6): source %7, expected %8 of %9")
-                                        .arg(x)
-                                        .arg(y)
-                                        .arg(s)
-                                        .arg(p.x())
-                                        .arg(p.y())
-                                        .arg(p.z())
-                                        .arg(f.source.x())
-                                        .arg(expected)
-                                        .arg(want)));
+                         qPrintable(describeFroxel(x, y, s, p, f.source.x())
+                                    + QStringLiteral(", expected %1 of %2").arg(expected).arg(want)));
             }
         }
     }
