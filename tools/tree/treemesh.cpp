@@ -1,12 +1,12 @@
-// Builds the tree mesh: tubes swept along curves for the trunk and branches, a crown of
-// rounded foliage clumps made of overlapping diamond leaf cards (two back-to-back faces each,
+// Builds the tree mesh: tubes swept along curves for the trunk and branches, a canopy of
+// flattened foliage clumps made of overlapping diamond leaf cards (two back-to-back faces each,
 // so that the engine's back-face culling leaves every card visible from both sides, with the
 // smooth normals of their clump), then fits the whole into the fixed bounding box and writes
 // it through the engine's own mesh writer.
 //
 // Part counts are chosen so that the mesh has exactly the vertex and index counts of
 // treemesh.h: trunk 19 rings of 11 (10 sides and a seam copy), five branches of 11 rings of
-// 7, and 306 leaf cards of 8 vertices and 4 triangles in nine clumps.
+// 7, and 306 leaf cards of 8 vertices and 4 triangles in eleven clumps.
 #include "treemesh.h"
 
 #include <QtQuick3DUtils/private/qssgmesh_p.h>
@@ -15,6 +15,7 @@
 #include <QVector2D>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -100,10 +101,12 @@ public:
 
     // A diamond leaf card of a foliage clump: `along` and `across` are its half-length and
     // half-width vectors, their cross product (across x along) the side facing out of the
-    // clump. Its normals are those of the clump's sphere about `clumpCentre`, not of the flat
-    // card, so that the cards of one clump shade as one smooth rounded mass instead of as
-    // many separately lit chips; the back face carries the opposite normals.
-    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across, const QVector3D &clumpCentre)
+    // clump. Its normals are those of the clump's spheroid (centre `clumpCentre`, semi-axes
+    // `clumpAxes`), not of the flat card, so that the cards of one clump shade as one smooth
+    // rounded mass instead of as many separately lit chips; the back face carries the
+    // opposite normals.
+    void addLeaf(const QVector3D &centre, const QVector3D &along, const QVector3D &across, const QVector3D &clumpCentre,
+                 const QVector3D &clumpAxes)
     {
         const QVector2D cell = nextCell();
         const QVector3D corners[4] = { centre - along, centre + across, centre + along, centre - across };
@@ -112,7 +115,8 @@ public:
             const float sign = side == 0 ? 1.0f : -1.0f;
             const quint32 base = quint32(m_vertices.size());
             for (int k = 0; k < 4; ++k) {
-                const QVector3D normal = (corners[k] - clumpCentre).normalized() * sign;
+                const QVector3D normal
+                    = ((corners[k] - clumpCentre) / (clumpAxes * clumpAxes)).normalized() * sign;
                 // The back face mirrors u, so its tangent flips with its normal.
                 const QVector3D t = across.normalized() * sign;
                 const QVector2D uv(side == 0 ? uvs[k].x() : 1.0f - uvs[k].x(), uvs[k].y());
@@ -205,37 +209,53 @@ QVector3D trunkCentre(float z)
     return QVector3D(0.18f * std::sin(0.55f * z), 0.10f * std::sin(0.9f * z + 0.6f), z);
 }
 
+constexpr float trunkTopZ = 6.0f;
+constexpr float goldenAngle = 2.39996f; // radians
+
+// Where the branches end: on a ring under the canopy's rim.
+constexpr float branchTipRadius = 2.3f;
+constexpr float branchTipZ = 5.75f;
+
 struct Branch
 {
     std::vector<QVector3D> centres;
+    float azimuth; // radians, of its tip about the trunk's axis
 };
 
-// A rounded mass of foliage: leaf cards spread over a sphere.
+// A rounded mass of foliage: leaf cards spread over a spheroid (horizontal radius `radius`,
+// vertical radius `radius * flatness`).
 struct Clump
 {
     QVector3D centre;
     float radius;
+    float flatness;
     int cards;
 };
 
 Branch makeBranch(int index)
 {
-    // Five branches at golden-angle azimuths, climbing the trunk, curling upwards.
-    const float heightZ = 2.3f + 0.45f * index;
-    const float azimuth = 2.39996f * index + 0.4f;
-    const float lengthUnits = 3.1f - 0.25f * index;
-    const float elevation = qDegreesToRadians(28.0f + 6.0f * index);
-    const QVector3D start = trunkCentre(heightZ);
-    Branch branch;
+    // Five branches at golden-angle azimuths, leaving the trunk one above the other, reaching
+    // out nearly level and turning up at the tip: a quadratic curve from the trunk through a
+    // point over the trunk's side to the tip.
+    const float azimuth = goldenAngle * index + 0.4f;
+    const QVector3D outward(std::cos(azimuth), std::sin(azimuth), 0.0f);
+    const QVector3D start = trunkCentre(3.5f + 0.3f * index);
+    const QVector3D bend = QVector3D(0, 0, start.z() + 0.25f) + outward * (0.55f * branchTipRadius);
+    const QVector3D tip = QVector3D(0, 0, branchTipZ + 0.1f * (index % 2)) + outward * branchTipRadius;
+    Branch branch { {}, azimuth };
     for (int i = 0; i < branchRings; ++i) {
         const float t = float(i) / (branchRings - 1);
-        const float climb = elevation + 0.55f * t * t; // radians; the tip turns upwards
-        const float reach = lengthUnits * t;
-        const QVector3D direction(std::cos(azimuth) * std::cos(climb), std::sin(azimuth) * std::cos(climb),
-                                  std::sin(climb));
-        branch.centres.push_back(start + direction * reach);
+        branch.centres.push_back(start * ((1 - t) * (1 - t)) + bend * (2 * t * (1 - t)) + tip * (t * t));
     }
     return branch;
+}
+
+// Surface area of the spheroid of a clump (Thomsen's approximation, within about 1 %).
+float clumpArea(const Clump &clump)
+{
+    constexpr float p = 1.6075f;
+    const float a = clump.radius, c = clump.radius * clump.flatness;
+    return 4.0f * float(M_PI) * std::pow((std::pow(a * a, p) + 2.0f * std::pow(a * c, p)) / 3.0f, 1.0f / p);
 }
 
 } // namespace
@@ -247,12 +267,11 @@ QByteArray meshFile(QString *error)
 
     std::vector<QVector3D> trunk;
     std::vector<float> trunkRadii;
-    const float trunkTopZ = 5.4f;
     for (int i = 0; i < trunkRings; ++i) {
         const float t = float(i) / (trunkRings - 1);
         trunk.push_back(trunkCentre(trunkTopZ * t));
         // Tapering, with a root flare over the lowest tenth.
-        trunkRadii.push_back(0.40f - 0.27f * t + 0.22f * std::exp(-t * 22.0f));
+        trunkRadii.push_back(0.40f - 0.28f * t + 0.22f * std::exp(-t * 22.0f));
     }
     builder.addTube(trunk, trunkRadii, trunkSides);
 
@@ -261,45 +280,59 @@ QByteArray meshFile(QString *error)
         branches.push_back(makeBranch(b));
         std::vector<float> radii;
         for (int i = 0; i < branchRings; ++i)
-            radii.push_back(0.16f - 0.12f * float(i) / (branchRings - 1));
+            radii.push_back(0.15f - 0.11f * float(i) / (branchRings - 1));
         builder.addTube(branches.back().centres, radii, branchSides);
     }
 
-    // The crown: rounded clumps of overlapping leaf cards at the branch tips, over the trunk's
-    // top and half-way along three branches to fill the middle. Each clump's cards lie on a
-    // Fibonacci spiral over its sphere, so they cover it evenly (each is about 1.3 times the
-    // area a card has to itself), tangent to it up to a small tilt, so that they overlap like
-    // shingles: the clump reads as one closed mass of foliage with a ragged outline, and light
-    // passes only through the few gaps, in patches.
+    // The crown is a canopy: flattened clumps of overlapping leaf cards at the branch tips, a
+    // broad one over the trunk's top and one in each gap between neighbouring tips, all above
+    // the branches' fork. Seen from above it is one closed mass of foliage with a ragged
+    // outline, so light from high up passes only through a few gaps, in patches; below it,
+    // between the fork and the canopy's underside, the space around the trunk is open, so
+    // lights hung there shine down and out past the branches instead of into leaves.
+    // Each clump's cards lie on a Fibonacci spiral over its spheroid, so they cover it evenly
+    // (each is about 1.3 times the area a card has to itself), tangent to it up to a small
+    // tilt, so that they overlap like shingles.
     std::vector<Clump> clumps;
     const float tipRadii[branchCount] = { 1.15f, 1.1f, 1.05f, 1.0f, 0.95f };
     for (int b = 0; b < branchCount; ++b)
-        clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.25f), tipRadii[b], 0 });
-    clumps.push_back({ trunkCentre(trunkTopZ) + QVector3D(0, 0, 0.55f), 1.5f, 0 });
-    for (int b = 0; b < branchCount; b += 2)
-        clumps.push_back({ branches[b].centres[branchRings * 3 / 5] + QVector3D(0, 0, 0.2f), 0.85f, 0 });
+        clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.3f), tipRadii[b], 0.6f, 0 });
+    const int topClump = int(clumps.size());
+    clumps.push_back({ trunkCentre(trunkTopZ) + QVector3D(0, 0, 0.55f), 1.6f, 0.55f, 0 });
+    // The gaps lie half-way between the tips' azimuths in order around the trunk.
+    std::vector<float> azimuths;
+    for (const Branch &branch : branches)
+        azimuths.push_back(std::remainder(branch.azimuth, 2.0f * float(M_PI)));
+    std::sort(azimuths.begin(), azimuths.end());
+    for (int b = 0; b < branchCount; ++b) {
+        const float next = b + 1 < branchCount ? azimuths[b + 1] : azimuths[0] + 2.0f * float(M_PI);
+        const float middle = 0.5f * (azimuths[b] + next);
+        clumps.push_back({ QVector3D(std::cos(middle), std::sin(middle), 0) * 1.9f + QVector3D(0, 0, 6.35f), 0.85f,
+                           0.6f, 0 });
+    }
     // Cards in proportion to each clump's surface; the rounding remainder goes to the top one.
     float totalArea = 0.0f;
     for (const Clump &clump : clumps)
-        totalArea += clump.radius * clump.radius;
+        totalArea += clumpArea(clump);
     int assigned = 0;
     for (Clump &clump : clumps) {
-        clump.cards = int(float(leafCount) * clump.radius * clump.radius / totalArea);
+        clump.cards = int(float(leafCount) * clumpArea(clump) / totalArea);
         assigned += clump.cards;
     }
-    clumps[branchCount].cards += leafCount - assigned;
+    clumps[topClump].cards += leafCount - assigned;
 
-    const float goldenAngle = 2.39996f; // radians
     for (const Clump &clump : clumps) {
         const float phase = random.uniform(0.0f, 2.0f * float(M_PI));
-        const float cardArea = 4.0f * float(M_PI) * clump.radius * clump.radius / float(clump.cards);
-        const float cardSize = std::sqrt(cardArea);
+        const float cardSize = std::sqrt(clumpArea(clump) / float(clump.cards));
+        const QVector3D semiAxes(clump.radius, clump.radius, clump.radius * clump.flatness);
         for (int k = 0; k < clump.cards; ++k) {
             const float z = 1.0f - 2.0f * (float(k) + 0.5f) / float(clump.cards);
             const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
             const float azimuth = phase + goldenAngle * float(k);
-            const QVector3D out(ring * std::cos(azimuth), ring * std::sin(azimuth), z);
-            // A frame tangent to the sphere at `out`, turned by a random twist about it.
+            const QVector3D onSphere(ring * std::cos(azimuth), ring * std::sin(azimuth), z);
+            // The spheroid's outward normal there: the gradient of its implicit function.
+            const QVector3D out = (onSphere / semiAxes).normalized();
+            // A frame tangent to the spheroid at that point, turned by a random twist about it.
             const QVector3D east = QVector3D::crossProduct(QVector3D(0, 0, 1), out).lengthSquared() > 1e-6f
                                        ? QVector3D::crossProduct(QVector3D(0, 0, 1), out).normalized()
                                        : QVector3D(1, 0, 0);
@@ -310,9 +343,9 @@ QByteArray meshFile(QString *error)
             const QVector3D along = (alongInPlane * std::cos(tilt) + out * std::sin(tilt)).normalized();
             const QVector3D front = (out - along * QVector3D::dotProduct(out, along)).normalized();
             const QVector3D across = QVector3D::crossProduct(along, front);
-            const float lift = clump.radius * random.uniform(0.95f, 1.05f); // a lumpy surface
-            builder.addLeaf(clump.centre + out * lift, along * (0.85f * cardSize), across * (0.75f * cardSize),
-                            clump.centre);
+            const float lift = random.uniform(0.95f, 1.05f); // a lumpy surface
+            builder.addLeaf(clump.centre + onSphere * semiAxes * lift, along * (0.85f * cardSize),
+                            across * (0.75f * cardSize), clump.centre, semiAxes);
         }
     }
 

@@ -11,6 +11,8 @@
 #include <QVector3D>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace paneaccess;
@@ -35,6 +37,7 @@ private slots:
     void blackFogHidesTheRoom();
     void iesLightShapesTheFog();
     void slicesLieWhereTheSceneIs();
+    void spotConesStandOutOfTheFog_data();
     void spotConesStandOutOfTheFog();
     void iesLightsShowAtTheDefaults();
     void shadowBoxesSwitchTheFogShadows_data();
@@ -57,6 +60,11 @@ private:
     // The fog's light toward the camera over the whole view, summed over the grid's columns
     // at its far end (so behind the room too: the grid does not depend on what hides it).
     double gridLight();
+    // The fog's own light toward the camera (r + g + b) from the part of the view ray through
+    // the scene point `scene` that lies within `halfDepth` units of it in depth, as the grid
+    // `atlas` holds it: the light gathered between the two slice edges around it, divided by
+    // the transmittance in front of them.
+    double fogLightAround(const extkit::TexelImage &atlas, const QVector3D &scene, double halfDepth = 100.0) const;
 
     std::unique_ptr<QuickFixture> m_fixture;
 };
@@ -102,6 +110,42 @@ double RenderingTest::gridLight()
             sum += t.x() + t.y() + t.z();
         }
     return sum;
+}
+
+double RenderingTest::fogLightAround(const extkit::TexelImage &atlas, const QVector3D &scene, double halfDepth) const
+{
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const int width = grid->property("froxelWidth").toInt(), height = grid->property("froxelHeight").toInt();
+    const int depth = grid->property("froxelDepth").toInt();
+    const int columns = int(std::ceil(std::sqrt(double(depth))));
+    const double nearPlane = grid->property("nearPlane").toDouble(), farPlane = grid->property("farPlane").toDouble();
+    const double a = grid->property("depthDistribution").toDouble() * std::log(farPlane / nearPlane);
+    // Slice coordinate (0..depth) of a depth: the inverse of the grid's edge mapping.
+    auto sliceAt = [&](double z) {
+        const double t = (z - nearPlane) / (farPlane - nearPlane);
+        return depth * (a == 0.0 ? t : std::log1p(t * std::expm1(a)) / a);
+    };
+    // The cell: grid x runs with the view's x, grid y up the view.
+    auto *view = qobject_cast<QQuickItem *>(m_fixture->byId(QStringLiteral("view")));
+    QVector3D onView;
+    QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, onView), Q_ARG(QVector3D, scene));
+    const int x = std::clamp(int(onView.x() / view->width() * width), 0, width - 1);
+    const int y = std::clamp(int((1.0 - onView.y() / view->height()) * height), 0, height - 1);
+    QObject *camera = m_fixture->byId(QStringLiteral("camera"));
+    const QVector3D eye = camera->property("scenePosition").value<QVector3D>();
+    const QVector3D forward = camera->property("forward").value<QVector3D>().normalized();
+    const double z = QVector3D::dotProduct(scene - eye, forward);
+    // Integrated (light, transmittance) from the near plane to slice edge e (edge 0: nothing yet).
+    auto toEdge = [&](int e) {
+        if (e <= 0)
+            return QVector4D(0, 0, 0, 1);
+        const int s = std::min(e, depth) - 1;
+        return atlas.at((s % columns) * width + x, (s / columns) * height + y);
+    };
+    const QVector4D front = toEdge(int(std::floor(sliceAt(z - halfDepth))));
+    const QVector4D back = toEdge(int(std::ceil(sliceAt(z + halfDepth))));
+    const QVector4D gathered = back - front;
+    return (gathered.x() + gathered.y() + gathered.z()) / std::max(front.w(), 1e-6f);
 }
 
 QVector4D RenderingTest::meanAround(const QImage &frame, const QVector3D &scene, int half) const
@@ -252,24 +296,45 @@ void RenderingTest::slicesLieWhereTheSceneIs()
     QVERIFY(std::abs((camera - QVector3D(0, 500, 0)).length() - 1843.9f) < 1.0f);
 }
 
-// At the program's defaults, with only the room hidden, the fog inside each spot cone is at
-// least spotContrast times as bright as the fog beside the cone at the same distance from the
-// light: the cones are what the picture shows, not the haze of the other lights.
+// The fog inside each spot cone is at least spotContrast times as bright as the fog beside the
+// cone at the same distance from the light, on both sides as the camera sees it, at two
+// distances from the light. Measured in the fog's own light (the grid), not the picture, so that the
+// room's lit surfaces behind a point do not count: at the program's defaults the room and every
+// shadow are on, and the tree's canopy, under which the spots hang, must let their cones out.
+void RenderingTest::spotConesStandOutOfTheFog_data()
+{
+    QTest::addColumn<bool>("sceneShown");
+    QTest::addColumn<QList<float>>("distances");
+    QTest::newRow("the fog alone (room hidden)") << false << QList<float> { 300.0f, 600.0f };
+    // The ring crosses the yellow cone about 500 units from the light and shadows it beyond.
+    QTest::newRow("the program's defaults (room and shadows on)") << true << QList<float> { 300.0f, 450.0f };
+}
+
 void RenderingTest::spotConesStandOutOfTheFog()
 {
-    constexpr float spotContrast = 2.0f;
+    QFETCH(bool, sceneShown);
+    QFETCH(QList<float>, distances);
+    constexpr float spotContrast = 4.0f;
     setBox("IES Lights", false);
-    setBox("Spot Light", true);
-    setBox("Directional Light", true);
-    setBox("Point Light", true);
-    setBox("Scene", false);
+    for (const char *light : { "Spot Light", "Directional Light", "Point Light" }) {
+        setBox(light, true);
+        QVERIFY(shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", true));
+    }
+    setBox("Scene", sceneShown);
     setSlider("Density", 0.5);
     for (const char *channel : { "R", "G", "B" })
         setSlider(channel, 1.0);
+    auto restoreShadows = qScopeGuard([&] {
+        for (const char *light : { "Spot Light", "Directional Light", "Point Light" })
+            shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", false);
+    });
     const QImage frame = settledFrame();
     QVERIFY(!frame.isNull());
-    frame.save(QStringLiteral("duskmere_fog_only.png"));
-    auto luma = [](const QVector4D &c) { return (c.x() + c.y() + c.z()) / 3.0f; };
+    if (!sceneShown)
+        frame.save(QStringLiteral("duskmere_fog_only.png"));
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const extkit::TexelImage atlas = extkit::testing::readTexels(m_fixture->window(), grid);
+    QVERIFY(!atlas.isNull());
     const QVector3D camera = m_fixture->byId(QStringLiteral("camera"))->property("scenePosition").value<QVector3D>();
     for (const char *id : { "yellowSpot", "lightBlueSpot" }) {
         QObject *spot = m_fixture->byId(QString::fromLatin1(id));
@@ -280,13 +345,12 @@ void RenderingTest::spotConesStandOutOfTheFog()
         // as nearly as the cone's axis allows, so that the point leaves the cone on the screen.
         const QVector3D toCamera = (camera - position).normalized();
         const QVector3D aside = QVector3D::crossProduct(forward, toCamera).normalized();
-        for (float distance : { 300.0f, 600.0f }) {
-            const QVector3D inside = position + forward * distance;
-            const float in = luma(meanAround(frame, inside, 6));
+        for (float distance : distances) {
+            const double in = fogLightAround(atlas, position + forward * distance);
             for (float sign : { -1.0f, 1.0f }) {
                 const float besideRad = qDegreesToRadians(halfOuterDeg + 15.0f);
                 const QVector3D besideDir = forward * std::cos(besideRad) + sign * aside * std::sin(besideRad);
-                const float out = luma(meanAround(frame, position + besideDir * distance, 6));
+                const double out = fogLightAround(atlas, position + besideDir * distance);
                 qDebug() << id << distance << sign << "inside" << in << "beside" << out;
                 QVERIFY2(in >= spotContrast * out,
                          qPrintable(QStringLiteral("%1, %2 units from the light: %3 inside the cone, %4 beside it")
@@ -335,7 +399,7 @@ void RenderingTest::iesLightsShowAtTheDefaults()
 void RenderingTest::shadowBoxesSwitchTheFogShadows_data()
 {
     QTest::addColumn<QString>("light");
-    // The two spots shine from inside the tree's crown; the low sun across the pillars;
+    // The two spots shine from under the tree's canopy; the low sun across the pillars;
     // pinkSpot (with its profile) from above the whole room.
     QTest::newRow("spot lights") << "Spot Light";
     QTest::newRow("directional light") << "Directional Light";
