@@ -38,6 +38,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
     QList<float> casters;
     QRhiTexture *atlas = nullptr;
     int shadowed = 0;
+    quint32 shadowedMask = 0;
 
     QSSGLayerRenderData *layer = QSSGLayerRenderData::getCurrent(data);
     const QSSGRenderShadowMapPtr &manager = layer ? layer->getShadowMapManager() : QSSGRenderShadowMapPtr();
@@ -130,6 +131,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
             float *entryOut = lightOut + i * 4;
             put(entryOut, QVector4D(float(first), float(views - first), yDown ? 1.0f : 0.0f, 0.0f));
             ++shadowed;
+            shadowedMask |= 1u << i;
         }
         // The casters the pass drew: a caster that moves or hides changes the maps without
         // any light or camera changing.
@@ -142,6 +144,8 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
 
     const quint64 atlasId = atlas ? atlas->globalResourceId() : 0;
     const bool changed = block != m_block || atlasId != m_atlasId || (shadowed > 0 && casters != m_casters);
+    m_shadowingSwitched = shadowedMask != m_shadowedMask || (shadowed > 0 && casters.size() != m_casters.size());
+    m_shadowedMask = shadowedMask;
     m_block = block;
     m_atlas = atlas;
     m_atlasId = atlasId;

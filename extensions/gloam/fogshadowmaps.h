@@ -50,11 +50,18 @@ public:
     const QByteArray &block() const { return m_block; }
     // How many of the lights got a map this frame (tests, benchmark).
     int shadowedLights() const { return m_shadowedLights; }
+    // Whether the last update changed which lights have a map or how many casters the maps
+    // show: a shadow or a caster switched on or off, a change made by hand rather than motion,
+    // which the fog's history must not carry over (the first frames after a switch can still
+    // lack the map, and their unshadowed light would linger for the blend's time).
+    bool shadowingSwitched() const { return m_shadowingSwitched; }
 
 private:
     QRhiTexture *m_atlas = nullptr;
     QByteArray m_block = QByteArray(blockBytes, '\0');
     int m_shadowedLights = 0;
+    quint32 m_shadowedMask = 0; // bit i: lights[i] got a map
+    bool m_shadowingSwitched = false;
     // Everything update() compares: the block, the atlas's identity and the casters' bounds.
     QList<float> m_casters;
     quint64 m_atlasId = 0;

@@ -166,6 +166,8 @@ bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
     // The shadow pass of this frame has run: a light's map that moved, or a caster that did,
     // changes the fog as much as the camera does.
     const bool shadowsChanged = m_shadows.update(data, m_frame.lights);
+    if (m_shadows.shadowingSwitched())
+        m_hasHistory = false;
     const QSSGCameraId camera = data.activeCamera();
     if (camera == QSSGCameraId::Invalid)
         return false;

@@ -144,6 +144,8 @@ private slots:
     void spotLightOnlyInsideItsCone();
     void occludersShadowTheirLights_data();
     void occludersShadowTheirLights();
+    void switchedOnShadowShowsAtOnce_data();
+    void switchedOnShadowShowsAtOnce();
     void lightsAreSkippedOnlyWhereTheyAddNothing_data();
     void lightsAreSkippedOnlyWhereTheyAddNothing();
     void iesProfileShapesTheLight_data();
@@ -589,6 +591,56 @@ void FroxelsTest::occludersShadowTheirLights()
     QVERIFY(regionUnshadowed > 0.0);
     const double ratio = regionLight / regionUnshadowed;
     QVERIFY2(castsShadow ? ratio < 0.01 : std::abs(ratio - 1.0) < 0.03, qPrintable(QString::number(ratio)));
+}
+
+void FroxelsTest::switchedOnShadowShowsAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("switched"); // the object switched on between the two reads
+    QTest::addColumn<QByteArray>("property");
+    QTest::newRow("the spot's castsShadow") << QByteArray("spotLight") << QByteArray("castsShadow");
+    QTest::newRow("the occluder's visible") << QByteArray("occluder") << QByteArray("visible");
+}
+
+// A spot's shadow switched on while the temporal blend runs, by its light or by its caster
+// (as the fog scene's "Scene" box shows the room), shows in the next frames: the froxels start
+// afresh, as for any light switched by hand; the unshadowed light of the frames before must
+// not linger behind the box for the blend's time (44 frames, seconds on a slow renderer).
+void FroxelsTest::switchedOnShadowShowsAtOnce()
+{
+    QFETCH(QByteArray, switched);
+    QFETCH(QByteArray, property);
+    const QVector3D boxCentre(12, 120, -392), boxHalf(30, 5, 30);
+    set("spotLight", "visible", true);
+    set("spotLight", "castsShadow", true);
+    set("occluder", "visible", true);
+    set(switched.constData(), property.constData(), false);
+    set("occluder", "position", boxCentre);
+    set("occluder", "scale", QVector3D(boxHalf.x() / 50.0f, 0.1f, boxHalf.z() / 50.0f));
+    set("volume", "density", 2.0);
+    set("froxels", "depthDistribution", 0.0);
+    set("froxels", "temporalBlend", 0.9);
+    auto restoreMapping = qScopeGuard([&] { set("froxels", "depthDistribution", 1.0); });
+    read();
+    const Grid unshadowed = read();
+    set(switched.constData(), property.constData(), true);
+    const Grid shadowed = read();
+    QVERIFY(!unshadowed.isNull() && !shadowed.isNull());
+
+    const QVector3D light = qobject_cast<QQuick3DNode *>(object("spotLight"))->scenePosition();
+    double before = 0.0, after = 0.0;
+    for (int sl = 0; sl < d; ++sl)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QVector3D p = froxelCentre(x, y, sl, 0.0);
+                if (!segmentHitsBox(p, light, boxCentre - boxHalf, boxCentre + boxHalf))
+                    continue;
+                before += unshadowed.froxel(x, y, sl).source.x();
+                after += shadowed.froxel(x, y, sl).source.x();
+            }
+    QVERIFY(before > 0.0);
+    QVERIFY2(after < 0.1 * before, qPrintable(QStringLiteral("behind the box: %1 before the switch, %2 after it")
+                                                  .arg(before)
+                                                  .arg(after)));
 }
 
 void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing_data()
