@@ -1,5 +1,5 @@
-// Builds the tree mesh: tubes swept along curves for the trunk and branches, a canopy of
-// flattened foliage clumps made of overlapping diamond leaf cards (two back-to-back faces each,
+// Builds the tree mesh: tubes swept along curves for the trunk and branches, a hollow crown of
+// foliage clumps made of overlapping diamond leaf cards (two back-to-back faces each,
 // so that the engine's back-face culling leaves every card visible from both sides, with the
 // smooth normals of their clump), then fits the whole into the fixed bounding box and writes
 // it through the engine's own mesh writer.
@@ -32,6 +32,8 @@ constexpr int leafCount = 306;
 // The lightmap UV set (attr_uv1) gives every part its own cell of a square grid.
 constexpr int atlasCells = 18; // per side: 18 x 18 >= 1 + 5 + 306 parts
 constexpr float atlasMargin = 0.08f; // of a cell, kept free around each chart
+// The least cosine between a leaf corner's normal and its card's face normal.
+constexpr float minNormalAgreement = 0.25f;
 
 struct Vertex
 {
@@ -115,8 +117,16 @@ public:
             const float sign = side == 0 ? 1.0f : -1.0f;
             const quint32 base = quint32(m_vertices.size());
             for (int k = 0; k < 4; ++k) {
+                // Bent toward the card's own face where the two would disagree (at the thin rim
+                // of a flat clump a corner can stand where the spheroid faces another way), so
+                // that no corner is lit from the side its face turns away from.
+                const QVector3D smooth = ((corners[k] - clumpCentre) / (clumpAxes * clumpAxes)).normalized() * sign;
+                const QVector3D faceNormal = QVector3D::crossProduct(across, along).normalized() * sign;
+                const float agreement = QVector3D::dotProduct(smooth, faceNormal);
                 const QVector3D normal
-                    = ((corners[k] - clumpCentre) / (clumpAxes * clumpAxes)).normalized() * sign;
+                    = agreement >= minNormalAgreement
+                          ? smooth
+                          : (smooth + faceNormal * (minNormalAgreement - agreement) * 2.0f).normalized();
                 // The back face mirrors u, so its tangent flips with its normal.
                 const QVector3D t = across.normalized() * sign;
                 const QVector2D uv(side == 0 ? uvs[k].x() : 1.0f - uvs[k].x(), uvs[k].y());
@@ -209,11 +219,11 @@ QVector3D trunkCentre(float z)
     return QVector3D(0.18f * std::sin(0.55f * z), 0.10f * std::sin(0.9f * z + 0.6f), z);
 }
 
-constexpr float trunkTopZ = 6.0f;
+constexpr float trunkTopZ = 5.5f;
 constexpr float goldenAngle = 2.39996f; // radians
 
-// Where the branches end: on a ring under the canopy's rim.
-constexpr float branchTipRadius = 2.3f;
+// Where the branches end: on a ring under the crown.
+constexpr float branchTipRadius = 2.5f;
 constexpr float branchTipZ = 5.75f;
 
 struct Branch
@@ -223,13 +233,15 @@ struct Branch
 };
 
 // A rounded mass of foliage: leaf cards spread over a spheroid (horizontal radius `radius`,
-// vertical radius `radius * flatness`).
+// vertical radius `radius * flatness`), or over its cap above `lowestZ` (the height on the unit
+// sphere before flattening: -1 keeps the whole spheroid, cos a the cap of half-angle a).
 struct Clump
 {
     QVector3D centre;
     float radius;
     float flatness;
-    int cards;
+    float lowestZ;
+    int cards = 0;
 };
 
 Branch makeBranch(int index)
@@ -250,12 +262,15 @@ Branch makeBranch(int index)
     return branch;
 }
 
-// Surface area of the spheroid of a clump (Thomsen's approximation, within about 1 %).
+// Surface area of a clump: of its spheroid (Thomsen's approximation, within about 1 %), times the
+// share of it the cap keeps (exact for a sphere).
 float clumpArea(const Clump &clump)
 {
     constexpr float p = 1.6075f;
     const float a = clump.radius, c = clump.radius * clump.flatness;
-    return 4.0f * float(M_PI) * std::pow((std::pow(a * a, p) + 2.0f * std::pow(a * c, p)) / 3.0f, 1.0f / p);
+    const float spheroid
+        = 4.0f * float(M_PI) * std::pow((std::pow(a * a, p) + 2.0f * std::pow(a * c, p)) / 3.0f, 1.0f / p);
+    return spheroid * (1.0f - clump.lowestZ) / 2.0f;
 }
 
 } // namespace
@@ -284,21 +299,26 @@ QByteArray meshFile(QString *error)
         builder.addTube(branches.back().centres, radii, branchSides);
     }
 
-    // The crown is a canopy: flattened clumps of overlapping leaf cards at the branch tips, a
-    // broad one over the trunk's top and one in each gap between neighbouring tips, all above
-    // the branches' fork. Seen from above it is one closed mass of foliage with a ragged
-    // outline, so light from high up passes only through a few gaps, in patches; below it,
-    // between the fork and the canopy's underside, the space around the trunk is open, so
-    // lights hung there shine down and out past the branches instead of into leaves.
-    // Each clump's cards lie on a Fibonacci spiral over its spheroid, so they cover it evenly
+    // The crown is a hollow shell of foliage, as a real crown is leaves outside and branches
+    // within: a ring of flattened clumps of overlapping leaf cards (one at each branch tip, one
+    // in each gap between neighbouring tips) under a shallow dome over the trunk's axis, whose
+    // rim sinks into the ring. Seen from above it is one closed mass with a ragged outline, so
+    // light from high up passes only through a few gaps, in patches. Inside it is open: under
+    // the ring around the trunk, and in the hollow under the dome, whose floor is open around
+    // the axis, so that lights hung there shine down and out past the branches instead of into
+    // leaves. (A dome rather than a flat spheroid: the cards round a spheroid's thin rim stand
+    // upright and would reach down into the hollow.)
+    // Each clump's cards lie on a Fibonacci spiral over its surface, so they cover it evenly
     // (each is about 1.3 times the area a card has to itself), tangent to it up to a small
     // tilt, so that they overlap like shingles.
     std::vector<Clump> clumps;
-    const float tipRadii[branchCount] = { 1.15f, 1.1f, 1.05f, 1.0f, 0.95f };
+    const float tipRadii[branchCount] = { 1.0f, 0.95f, 0.95f, 0.9f, 0.9f };
     for (int b = 0; b < branchCount; ++b)
-        clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.3f), tipRadii[b], 0.6f, 0 });
-    const int topClump = int(clumps.size());
-    clumps.push_back({ trunkCentre(trunkTopZ) + QVector3D(0, 0, 0.55f), 1.6f, 0.55f, 0 });
+        clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.3f), tipRadii[b], 0.6f, -1.0f });
+    const int dome = int(clumps.size());
+    constexpr float domeRadius = 4.5f, domeApexZ = 7.05f, domeHalfAngle = 22.0f; // the sphere it is cut from
+    clumps.push_back({ QVector3D(0, 0, domeApexZ - domeRadius), domeRadius, 1.0f,
+                       std::cos(qDegreesToRadians(domeHalfAngle)) });
     // The gaps lie half-way between the tips' azimuths in order around the trunk.
     std::vector<float> azimuths;
     for (const Branch &branch : branches)
@@ -307,10 +327,10 @@ QByteArray meshFile(QString *error)
     for (int b = 0; b < branchCount; ++b) {
         const float next = b + 1 < branchCount ? azimuths[b + 1] : azimuths[0] + 2.0f * float(M_PI);
         const float middle = 0.5f * (azimuths[b] + next);
-        clumps.push_back({ QVector3D(std::cos(middle), std::sin(middle), 0) * 1.9f + QVector3D(0, 0, 6.35f), 0.85f,
-                           0.6f, 0 });
+        clumps.push_back({ QVector3D(std::cos(middle), std::sin(middle), 0) * 2.2f + QVector3D(0, 0, 6.35f), 0.8f,
+                           0.6f, -1.0f });
     }
-    // Cards in proportion to each clump's surface; the rounding remainder goes to the top one.
+    // Cards in proportion to each clump's surface; the rounding remainder goes to the dome.
     float totalArea = 0.0f;
     for (const Clump &clump : clumps)
         totalArea += clumpArea(clump);
@@ -319,14 +339,14 @@ QByteArray meshFile(QString *error)
         clump.cards = int(float(leafCount) * clumpArea(clump) / totalArea);
         assigned += clump.cards;
     }
-    clumps[topClump].cards += leafCount - assigned;
+    clumps[dome].cards += leafCount - assigned;
 
     for (const Clump &clump : clumps) {
         const float phase = random.uniform(0.0f, 2.0f * float(M_PI));
         const float cardSize = std::sqrt(clumpArea(clump) / float(clump.cards));
         const QVector3D semiAxes(clump.radius, clump.radius, clump.radius * clump.flatness);
         for (int k = 0; k < clump.cards; ++k) {
-            const float z = 1.0f - 2.0f * (float(k) + 0.5f) / float(clump.cards);
+            const float z = 1.0f - (1.0f - clump.lowestZ) * (float(k) + 0.5f) / float(clump.cards);
             const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
             const float azimuth = phase + goldenAngle * float(k);
             const QVector3D onSphere(ring * std::cos(azimuth), ring * std::sin(azimuth), z);
@@ -343,8 +363,8 @@ QByteArray meshFile(QString *error)
             const QVector3D along = (alongInPlane * std::cos(tilt) + out * std::sin(tilt)).normalized();
             const QVector3D front = (out - along * QVector3D::dotProduct(out, along)).normalized();
             const QVector3D across = QVector3D::crossProduct(along, front);
-            const float lift = random.uniform(0.95f, 1.05f); // a lumpy surface
-            builder.addLeaf(clump.centre + onSphere * semiAxes * lift, along * (0.85f * cardSize),
+            const float lift = random.uniform(-0.05f, 0.05f); // a lumpy surface, mesh units
+            builder.addLeaf(clump.centre + onSphere * semiAxes + out * lift, along * (0.85f * cardSize),
                             across * (0.75f * cardSize), clump.centre, semiAxes);
         }
     }

@@ -1,6 +1,6 @@
 // The procedural tree of the fog scene's room: a bent trunk, five curving branches and a
-// canopy of eleven flattened clumps of double-sided leaf cards, open underneath around the
-// trunk, as one mesh in the engine's binary mesh format.
+// hollow crown (a ring of flattened clumps of double-sided leaf cards under a shallow dome,
+// open inside around the trunk), as one mesh in the engine's binary mesh format.
 //
 // Frame: z up (the room stands the mesh upright with a -90 degree turn about x), foot at
 // z 0, in the mesh's own units (about 6.6 x 7.2 across and 7.1 tall). Triangles wind

@@ -300,7 +300,7 @@ void RenderingTest::slicesLieWhereTheSceneIs()
 // cone at the same distance from the light, on both sides as the camera sees it, at two
 // distances from the light. Measured in the fog's own light (the grid), not the picture, so that the
 // room's lit surfaces behind a point do not count: at the program's defaults the room and every
-// shadow are on, and the tree's canopy, under which the spots hang, must let their cones out.
+// shadow are on, and the tree's crown, under which the spots hang, must let their cones out.
 void RenderingTest::spotConesStandOutOfTheFog_data()
 {
     QTest::addColumn<bool>("sceneShown");
@@ -345,12 +345,19 @@ void RenderingTest::spotConesStandOutOfTheFog()
         // as nearly as the cone's axis allows, so that the point leaves the cone on the screen.
         const QVector3D toCamera = (camera - position).normalized();
         const QVector3D aside = QVector3D::crossProduct(forward, toCamera).normalized();
+        // A direction `degrees` off the cone's axis toward `aside`.
+        auto turned = [&](float degrees) {
+            const float rad = qDegreesToRadians(degrees);
+            return forward * std::cos(rad) + aside * std::sin(rad);
+        };
         for (float distance : distances) {
-            const double in = fogLightAround(atlas, position + forward * distance);
+            // Inside: the mean over the axis and half-way to the cone's edge on both sides (the
+            // trunk, which the light blue spot shines across, shadows a stripe along its axis).
+            double in = 0.0;
+            for (float degrees : { -0.5f * halfOuterDeg, 0.0f, 0.5f * halfOuterDeg })
+                in += fogLightAround(atlas, position + turned(degrees) * distance) / 3.0;
             for (float sign : { -1.0f, 1.0f }) {
-                const float besideRad = qDegreesToRadians(halfOuterDeg + 15.0f);
-                const QVector3D besideDir = forward * std::cos(besideRad) + sign * aside * std::sin(besideRad);
-                const double out = fogLightAround(atlas, position + besideDir * distance);
+                const double out = fogLightAround(atlas, position + turned(sign * (halfOuterDeg + 15.0f)) * distance);
                 qDebug() << id << distance << sign << "inside" << in << "beside" << out;
                 QVERIFY2(in >= spotContrast * out,
                          qPrintable(QStringLiteral("%1, %2 units from the light: %3 inside the cone, %4 beside it")
@@ -363,11 +370,15 @@ void RenderingTest::spotConesStandOutOfTheFog()
     }
 }
 
-// "IES Lights" on at the program's defaults, the room shown: the picture is well above black
-// and the profile's pattern shows (the globe and the narrow spot give different pictures).
+// "IES Lights" on at the program's defaults, the room shown and the light's shadow on: the
+// picture is well above black and the profile's pattern shows (the globe and the narrow spot
+// give different pictures).
 void RenderingTest::iesLightsShowAtTheDefaults()
 {
     constexpr float iesMeanMin = 0.08f; // 20 of 255 (the picture was at 11 before the fog energies)
+    QObject *iesShadow = shadowBoxOf(pane(), QStringLiteral("IES Lights"));
+    QVERIFY(iesShadow->setProperty("checked", true));
+    auto restoreShadow = qScopeGuard([&] { iesShadow->setProperty("checked", false); });
     setBox("Scene", true);
     setSlider("Density", 0.5);
     for (const char *channel : { "R", "G", "B" })
@@ -399,7 +410,7 @@ void RenderingTest::iesLightsShowAtTheDefaults()
 void RenderingTest::shadowBoxesSwitchTheFogShadows_data()
 {
     QTest::addColumn<QString>("light");
-    // The two spots shine from under the tree's canopy; the low sun across the pillars;
+    // The two spots shine from under the tree's crown; the low sun across the pillars;
     // pinkSpot (with its profile) from above the whole room.
     QTest::newRow("spot lights") << "Spot Light";
     QTest::newRow("directional light") << "Directional Light";
