@@ -317,8 +317,8 @@ QByteArray meshFile(QString *error)
         clumps.push_back({ branches[b].centres.back() + QVector3D(0, 0, 0.3f), tipRadii[b], 0.6f, -1.0f });
     const int dome = int(clumps.size());
     constexpr float domeRadius = 4.5f, domeApexZ = 7.05f, domeHalfAngle = 22.0f; // the sphere it is cut from
-    clumps.push_back({ QVector3D(0, 0, domeApexZ - domeRadius), domeRadius, 1.0f,
-                       std::cos(qDegreesToRadians(domeHalfAngle)) });
+    clumps.push_back(
+        { QVector3D(0, 0, domeApexZ - domeRadius), domeRadius, 1.0f, std::cos(qDegreesToRadians(domeHalfAngle)) });
     // The gaps lie half-way between the tips' azimuths in order around the trunk.
     std::vector<float> azimuths;
     for (const Branch &branch : branches)
@@ -327,8 +327,8 @@ QByteArray meshFile(QString *error)
     for (int b = 0; b < branchCount; ++b) {
         const float next = b + 1 < branchCount ? azimuths[b + 1] : azimuths[0] + 2.0f * float(M_PI);
         const float middle = 0.5f * (azimuths[b] + next);
-        clumps.push_back({ QVector3D(std::cos(middle), std::sin(middle), 0) * 2.2f + QVector3D(0, 0, 6.35f), 0.8f,
-                           0.6f, -1.0f });
+        clumps.push_back(
+            { QVector3D(std::cos(middle), std::sin(middle), 0) * 2.2f + QVector3D(0, 0, 6.35f), 0.8f, 0.6f, -1.0f });
     }
     // Cards in proportion to each clump's surface; the rounding remainder goes to the dome.
     float totalArea = 0.0f;

@@ -638,9 +638,8 @@ void FroxelsTest::switchedOnShadowShowsAtOnce()
                 after += shadowed.froxel(x, y, sl).source.x();
             }
     QVERIFY(before > 0.0);
-    QVERIFY2(after < 0.1 * before, qPrintable(QStringLiteral("behind the box: %1 before the switch, %2 after it")
-                                                  .arg(before)
-                                                  .arg(after)));
+    QVERIFY2(after < 0.1 * before,
+             qPrintable(QStringLiteral("behind the box: %1 before the switch, %2 after it").arg(before).arg(after)));
 }
 
 void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing_data()
