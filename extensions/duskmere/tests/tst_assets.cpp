@@ -2,6 +2,7 @@
 // profiles through the fog library's own parser, and the tree mesh through the engine's mesh
 // reader and byte by byte, compared with a fresh run of its generator.
 #include "iesprofile.h"
+#include "sceneprofiles.h"
 #include "treemesh.h"
 
 #include <QtQuick3DUtils/private/qssgmesh_p.h>
@@ -20,14 +21,6 @@ QByteArray resource(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<double> steps(double from, double to, double step)
-{
-    QList<double> angles;
-    for (int i = 0; from + i * step <= to + 1e-9; ++i)
-        angles.append(from + i * step);
-    return angles;
 }
 
 quint32 u32At(const QByteArray &data, qsizetype offset)
@@ -62,24 +55,10 @@ void AssetsTest::iesProfiles_data()
     QTest::addColumn<double>("watts");
     QTest::addColumn<double>("peak");
 
-    using E = IesProfile::Edition;
-    QTest::newRow("l0 wall washer, 90 to 270") << "l0.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-                                               << steps(0, 90, 2.5) << steps(90, 270, 5) << -1.0 << 2 << 51.0 << 4843.8;
-    QTest::newRow("l1 downlight, 1995") << "l1.ies" << QByteArray("IESNA:LM-63-1995") << int(E::Lm63_1995)
-                                        << steps(0, 90, 2.5) << QList<double> { 0 } << -1.0 << 2 << 14.0 << 2244.1;
-    QTest::newRow("l2 flood, half plane") << "l2.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-                                          << steps(0, 180, 2.5) << steps(0, 180, 5) << -1.0 << 2 << 83.0 << 3659.3;
-    QTest::newRow("l3 globe, irregular grid")
-        << "l3.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002)
-        << steps(0, 60, 5) + steps(62.5, 90, 2.5) + QList<double> { 95 } + steps(105, 175, 10) + QList<double> { 180 }
-        << QList<double> { 0 } << 9000.0 << 1 << 100.0 << 1425.0;
-    QTest::newRow("l4 roadway, irregular both")
-        << "l4.ies" << QByteArray("IESNA:LM-63-2002") << int(E::Lm63_2002) << steps(0, 60, 5) + steps(62.5, 90, 2.5)
-        << QList<double> { 0, 5 } + steps(15, 85, 10) + QList<double> { 90, 95 } + steps(105, 175, 10)
-               + QList<double> { 180 }
-        << 22000.0 << 1 << 250.0 << 10333.0;
-    QTest::newRow("l5 narrow spot, 1991") << "l5.ies" << QByteArray("IESNA91") << int(E::Lm63_1991) << steps(0, 90, 1)
-                                          << QList<double> { 0 } << -1.0 << 2 << 140.0 << 322186.9;
+    for (const sceneprofiles::Expected &e : sceneprofiles::all())
+        QTest::newRow(e.description) << QString::fromLatin1(e.file) << QByteArray(e.firstLine) << int(e.edition)
+                                     << e.verticalDeg << e.horizontalDeg << e.lumensPerLamp << e.units << e.inputWatts
+                                     << e.peakCandela;
 }
 
 void AssetsTest::iesProfiles()

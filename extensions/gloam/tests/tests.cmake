@@ -16,6 +16,8 @@ function(gloam_test subject)
 endfunction()
 
 gloam_test(ies NO_RENDERING)
+# The scene's profiles are checked against the table the program's asset test uses.
+target_include_directories(gloam_ies PRIVATE ${PROJECT_SOURCE_DIR}/extensions/duskmere/tests)
 # One fixture as a resource, read through a qrc: url like the fog scene's profiles.
 qt_add_resources(gloam_ies gloam_ies_fixtures PREFIX /fixtures BASE ${GLOAM_TESTS}/fixtures
     FILES ${GLOAM_TESTS}/fixtures/lm63_1991_quadrant.ies)

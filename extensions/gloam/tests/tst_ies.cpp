@@ -4,6 +4,7 @@
 #include "iesatlas.h"
 #include "iesprofile.h"
 #include "iestexturedata.h"
+#include "sceneprofiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -41,14 +42,6 @@ IesProfile parseOrFail(const QString &path)
     return *result.profile;
 }
 
-QList<double> steps(double from, double to, double by)
-{
-    QList<double> values;
-    for (double v = from; v <= to + 1e-9; v += by)
-        values.append(v);
-    return values;
-}
-
 } // namespace
 
 class IesTest : public QObject
@@ -83,24 +76,9 @@ void IesTest::sceneProfiles_data()
     QTest::addColumn<double>("watts");
     QTest::addColumn<double>("peak");
 
-    using E = IesProfile::Edition;
-    QTest::newRow("l0: 2002, half sphere, 90 to 270")
-        << "l0.ies" << int(E::Lm63_2002) << steps(0, 90, 2.5) << steps(90, 270, 5) << -1.0 << 2 << 51.0 << 4843.8;
-    QTest::newRow("l1: 1995, half sphere, rotational")
-        << "l1.ies" << int(E::Lm63_1995) << steps(0, 90, 2.5) << QList<double> { 0 } << -1.0 << 2 << 14.0 << 2244.1;
-    QTest::newRow("l2: 2002, full sphere, 0 to 180")
-        << "l2.ies" << int(E::Lm63_2002) << steps(0, 180, 2.5) << steps(0, 180, 5) << -1.0 << 2 << 83.0 << 3659.3;
-    QTest::newRow("l3: 2002, uneven full sphere, rotational")
-        << "l3.ies" << int(E::Lm63_2002)
-        << steps(0, 60, 5) + steps(62.5, 90, 2.5) + QList<double> { 95 } + steps(105, 175, 10) + QList<double> { 180 }
-        << QList<double> { 0 } << 9000.0 << 1 << 100.0 << 1425.0;
-    QTest::newRow("l4: 2002, uneven half sphere, 0 to 180")
-        << "l4.ies" << int(E::Lm63_2002) << steps(0, 60, 5) + steps(62.5, 90, 2.5)
-        << QList<double> { 0, 5 } + steps(15, 85, 10) + QList<double> { 90, 95 } + steps(105, 175, 10)
-               + QList<double> { 180 }
-        << 22000.0 << 1 << 250.0 << 10333.0;
-    QTest::newRow("l5: 1991, 1 degree steps, rotational")
-        << "l5.ies" << int(E::Lm63_1991) << steps(0, 90, 1) << QList<double> { 0 } << -1.0 << 2 << 140.0 << 322186.9;
+    for (const sceneprofiles::Expected &e : sceneprofiles::all())
+        QTest::newRow(e.description) << QString::fromLatin1(e.file) << int(e.edition) << e.verticalDeg
+                                     << e.horizontalDeg << e.lumensPerLamp << e.units << e.inputWatts << e.peakCandela;
 }
 
 void IesTest::sceneProfiles()
