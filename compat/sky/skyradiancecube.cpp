@@ -28,6 +28,9 @@ struct PrefilterBlock
     float sourceFaceSize;
     float atlasGrid[2];
     float pad[2];
+    float spread[4];
+    float atlasSize[2];
+    float pad2[2];
 };
 
 } // namespace
@@ -95,7 +98,8 @@ void SkyRadianceCube::release()
     m_prefilterSrbs.clear();
     m_prefilterUbos.clear();
     m_levelAtlases.clear();
-    m_sourceAtlas = {};
+    m_downsampleSrbs.clear();
+    m_sourceLevels.clear();
     m_front.reset();
     m_sourceCube.reset();
 }
@@ -120,13 +124,11 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     const QSize px(m_edge, m_edge);
     const QSize sourcePx(sourceSize(), sourceSize());
     m_sourceCube.reset(
-        rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
-                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
+        rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1, QRhiTexture::CubeMap | QRhiTexture::MipMapped));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                   QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(m_sourceCube.get(), skyTargetDescription(sourcePx, "sky source cube"), &m_diagnostics)
-        || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics)
-        || !createAtlas(rhi, rp, m_sourceAtlas, sourceSize(), "sky source face atlas"))
+        || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics))
         return false;
     const size_t levels = size_t(levelCount());
     m_levelAtlases.resize(levels);
@@ -144,9 +146,50 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
             return false;
         }
     }
+    if (!m_atlasSampler) {
+        // The atlases have no mips (OpenGL samples black from a texture without mips whose
+        // sampler asks for them).
+        m_atlasSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                             QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+        if (!extkit::createOrReport(m_atlasSampler.get(), QStringLiteral("an atlas sampler"), &m_diagnostics)) {
+            m_atlasSampler.reset();
+            return false;
+        }
+    }
+    // The source's mip chain: the sky's atlas, then each level downsampled from the one above.
+    const size_t sourceLevels = size_t(QRhi::mipLevelsForSize(sourcePx));
+    m_sourceLevels.resize(sourceLevels);
+    m_downsampleSrbs.resize(sourceLevels);
+    for (size_t level = 0; level < sourceLevels; ++level) {
+        if (!createAtlas(rhi, rp, m_sourceLevels[level], qMax(1, sourceSize() >> level), "sky source face atlas"))
+            return false;
+        if (level == 0)
+            continue;
+        m_downsampleSrbs[level].reset(rhi->newShaderResourceBindings());
+        m_downsampleSrbs[level]->setBindings({
+            QRhiShaderResourceBinding::sampledTexture(0, QRhiShaderResourceBinding::FragmentStage,
+                                                      m_sourceLevels[level - 1].texture.get(),
+                                                      m_atlasSampler.get()),
+        });
+        if (!extkit::createOrReport(m_downsampleSrbs[level].get(),
+                                    QStringLiteral("a downsampling binding set of 1 binding"), &m_diagnostics))
+            return false;
+    }
+    if (!m_downsamplePipeline && sourceLevels > 1) {
+        static const QShader downsample = bakeSkyShader("skydownsample.frag");
+        m_downsamplePipeline.reset(
+            extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[1].get(), rp, 1, &m_diagnostics));
+        if (!m_downsamplePipeline)
+            return false;
+    }
     for (int level : prefilterLevels()) {
         const size_t i = size_t(level);
-        if (!createAtlas(rhi, rp, m_levelAtlases[i], qMax(1, m_edge >> level), "prefiltered face atlas"))
+        FaceAtlas &atlas = m_levelAtlases[i];
+        if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas"))
+            return false;
+        atlas.layout = extkit::TileLayout::forTarget(atlas.texture->pixelSize());
+        if (!atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread prefiltered face atlas",
+                                  &m_diagnostics))
             return false;
         m_prefilterUbos[i].reset(
             rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
@@ -208,6 +251,11 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
         b.sourceFaceSize = float(sourceSize());
         b.atlasGrid[0] = cubeatlas::columns;
         b.atlasGrid[1] = cubeatlas::rows;
+        const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
+        const QVector4D spread = atlas.layout.shaderParameters();
+        std::memcpy(b.spread, &spread, sizeof(b.spread));
+        b.atlasSize[0] = atlas.texture->pixelSize().width();
+        b.atlasSize[1] = atlas.texture->pixelSize().height();
         rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
     }
 }
@@ -216,11 +264,23 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
 {
     switch (step.kind) {
     case SkyUpdateSchedule::StepKind::Sky: {
-        sky.draw(SkyProgram::View::CubeAtlas, m_sourceAtlas.target.get(), m_sourceAtlas.texture->pixelSize(), nullptr,
-                 cb, rhi);
+        const FaceAtlas &top = m_sourceLevels.front();
+        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.texture->pixelSize(), nullptr, cb, rhi);
+        for (size_t level = 1; level < m_sourceLevels.size(); ++level) {
+            const FaceAtlas &atlas = m_sourceLevels[level];
+            const QSize px = atlas.texture->pixelSize();
+            cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 });
+            cb->setGraphicsPipeline(m_downsamplePipeline.get());
+            cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
+            cb->setShaderResources(m_downsampleSrbs[level].get());
+            cb->draw(3);
+            cb->endPass();
+        }
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        cubeatlas::copyToCube(rub, m_sourceAtlas.texture.get(), m_sourceAtlas.edge, m_sourceCube.get(), 0);
-        rub->generateMips(m_sourceCube.get());
+        for (size_t level = 0; level < m_sourceLevels.size(); ++level) {
+            const FaceAtlas &atlas = m_sourceLevels[level];
+            cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_sourceCube.get(), int(level));
+        }
         cb->resourceUpdate(rub);
         break;
     }
@@ -232,13 +292,17 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
             writePrefilterBlocks(rub);
         }
         const FaceAtlas &atlas = m_levelAtlases[size_t(step.level)];
-        const QSize px = atlas.texture->pixelSize();
-        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 }, rub);
+        const bool spread = atlas.layout.isSpread();
+        cb->beginPass(spread ? atlas.scratch.renderTarget() : atlas.target.get(), Qt::black, { 1.0f, 0 }, rub);
         cb->setGraphicsPipeline(m_prefilterPipeline.get());
-        cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
         cb->setShaderResources(m_prefilterSrbs[size_t(step.level)].get());
-        cb->draw(3);
+        atlas.layout.drawPieces(cb, rhi);
         cb->endPass();
+        if (spread) {
+            QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
+            atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.texture.get());
+            cb->resourceUpdate(copies);
+        }
         break;
     }
     case SkyUpdateSchedule::StepKind::Publish: {
