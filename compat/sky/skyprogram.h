@@ -11,6 +11,7 @@
 #pragma once
 
 #include <Quick3DExtKit/diagnostics.h>
+#include <Quick3DExtKit/tilespread.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
 #include <QtGui/qmatrix4x4.h>
@@ -53,12 +54,15 @@ public:
     bool inputsChanged(QSSGFrameData &data) const { return m_program.inputsChanged(data); }
 
     // The screen's view for this frame: texel uv looks along worldFromClip * (uv * 2 - 1, 1, 1),
-    // made Euclidean, minus the camera. (The cube atlases' view is constant.)
+    // made Euclidean, minus the camera; drawn as `layout` places the target's texels. (The
+    // cube atlases' view is constant.)
     void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
-                         const QVector3D &cameraPosition);
-    // One pass over `target` with `view`; `rub` (may be null) starts the pass.
-    void draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb,
-              QRhi *rhi);
+                         const QVector3D &cameraPosition, const extkit::TileLayout &layout);
+    // One pass over `target` with `view`, drawn as `layout` places the target's texels
+    // (`target` is the layout's scratch target when it is spread); `rub` (may be null)
+    // starts the pass.
+    void draw(View view, QRhiRenderTarget *target, const extkit::TileLayout &layout, QRhiResourceUpdateBatch *rub,
+              QRhiCommandBuffer *cb, QRhi *rhi);
 
 private:
     bool ensureRenderPass(QRhi *rhi);

@@ -112,6 +112,7 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
         rhi->newTexture(QRhiTexture::RGBA16F, px, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(atlas.texture.get(), skyTargetDescription(px, what), &m_diagnostics))
         return false;
+    atlas.layout = extkit::TileLayout::forTarget(px, 1);   // drawn as it is
     atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
     atlas.target->setRenderPassDescriptor(rp);
     return extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
@@ -265,7 +266,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
     switch (step.kind) {
     case SkyUpdateSchedule::StepKind::Sky: {
         const FaceAtlas &top = m_sourceLevels.front();
-        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.texture->pixelSize(), nullptr, cb, rhi);
+        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.layout, nullptr, cb, rhi);
         for (size_t level = 1; level < m_sourceLevels.size(); ++level) {
             const FaceAtlas &atlas = m_sourceLevels[level];
             const QSize px = atlas.texture->pixelSize();
@@ -310,7 +311,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         // the reflections of the mirror-like materials (and the Cubemap background) now.
         // Then every finished level into the published cube in one batch.
         const FaceAtlas &top = m_levelAtlases[0];
-        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.texture->pixelSize(), nullptr, cb, rhi);
+        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.layout, nullptr, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         cubeatlas::copyToCube(rub, top.texture.get(), top.edge, m_front.get(), 0);
         if (step.level > 1) {
