@@ -131,12 +131,6 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     if (!extkit::createOrReport(m_sourceCube.get(), skyTargetDescription(sourcePx, "sky source cube"), &m_diagnostics)
         || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics))
         return false;
-    const size_t levels = size_t(levelCount());
-    m_levelAtlases.resize(levels);
-    m_prefilterUbos.resize(levels);
-    m_prefilterSrbs.resize(levels);
-    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas"))
-        return false;
     if (!m_sampler) {
         // Nearest mip: each sample reads the one level matching its solid angle (half the
         // fetches of trilinear filtering; the many samples smooth the level steps).
@@ -157,6 +151,12 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
             return false;
         }
     }
+    const size_t levels = size_t(levelCount());
+    m_levelAtlases.resize(levels);
+    m_prefilterUbos.resize(levels);
+    m_prefilterSrbs.resize(levels);
+    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas"))
+        return false;
     // The source's mip chain: the sky's atlas, then each level downsampled from the one above.
     const size_t sourceLevels = size_t(QRhi::mipLevelsForSize(sourcePx));
     m_sourceLevels.resize(sourceLevels);
@@ -164,22 +164,21 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     for (size_t level = 0; level < sourceLevels; ++level) {
         if (!createAtlas(rhi, rp, m_sourceLevels[level], qMax(1, sourceSize() >> level), "sky source face atlas"))
             return false;
-        if (level == 0)
-            continue;
+        // Level 0 is half the edge of the published level 0.
+        QRhiTexture *finer = level == 0 ? m_levelAtlases[0].texture.get() : m_sourceLevels[level - 1].texture.get();
         m_downsampleSrbs[level].reset(rhi->newShaderResourceBindings());
         m_downsampleSrbs[level]->setBindings({
-            QRhiShaderResourceBinding::sampledTexture(0, QRhiShaderResourceBinding::FragmentStage,
-                                                      m_sourceLevels[level - 1].texture.get(),
+            QRhiShaderResourceBinding::sampledTexture(0, QRhiShaderResourceBinding::FragmentStage, finer,
                                                       m_atlasSampler.get()),
         });
         if (!extkit::createOrReport(m_downsampleSrbs[level].get(),
                                     QStringLiteral("a downsampling binding set of 1 binding"), &m_diagnostics))
             return false;
     }
-    if (!m_downsamplePipeline && sourceLevels > 1) {
+    if (!m_downsamplePipeline) {
         static const QShader downsample = bakeSkyShader("skydownsample.frag");
         m_downsamplePipeline.reset(
-            extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[1].get(), rp, 1, &m_diagnostics));
+            extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[0].get(), rp, 1, &m_diagnostics));
         if (!m_downsamplePipeline)
             return false;
     }
@@ -261,21 +260,33 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
     }
 }
 
+void SkyRadianceCube::drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel)
+{
+    for (size_t level = firstLevel; level < m_sourceLevels.size(); ++level) {
+        const FaceAtlas &atlas = m_sourceLevels[level];
+        const QSize px = atlas.texture->pixelSize();
+        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 });
+        cb->setGraphicsPipeline(m_downsamplePipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
+        cb->setShaderResources(m_downsampleSrbs[level].get());
+        cb->draw(3);
+        cb->endPass();
+    }
+}
+
 void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     switch (step.kind) {
-    case SkyUpdateSchedule::StepKind::Sky: {
-        const FaceAtlas &top = m_sourceLevels.front();
-        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.layout, nullptr, cb, rhi);
-        for (size_t level = 1; level < m_sourceLevels.size(); ++level) {
-            const FaceAtlas &atlas = m_sourceLevels[level];
-            const QSize px = atlas.texture->pixelSize();
-            cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 });
-            cb->setGraphicsPipeline(m_downsamplePipeline.get());
-            cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
-            cb->setShaderResources(m_downsampleSrbs[level].get());
-            cb->draw(3);
-            cb->endPass();
+    case SkyUpdateSchedule::StepKind::Sky:
+    case SkyUpdateSchedule::StepKind::SkyFromMirror: {
+        // The published level 0 is the sky now when the update came from the queue (see
+        // SkyUpdateSchedule); without one of this size the sky is drawn after all.
+        if (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror && m_published) {
+            drawSourceMips(cb, 0);
+        } else {
+            const FaceAtlas &top = m_sourceLevels.front();
+            sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.layout, nullptr, cb, rhi);
+            drawSourceMips(cb, 1);
         }
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         for (size_t level = 0; level < m_sourceLevels.size(); ++level) {

@@ -68,8 +68,13 @@ private:
     int m_blocksSampleCount = -1;          // the prefilter blocks were written for
     bool m_published = false;
     std::unique_ptr<QRhiTexture> m_sourceCube, m_front;
+    // The source's levels from `firstLevel` on, each from the one above (level 0 from the
+    // published level 0).
+    void drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel);
+
     // The source's levels as face atlases, [0] the sky itself; each further level is
-    // downsampled from the one before (m_downsampleSrbs[level] reads level - 1).
+    // downsampled from the one before (m_downsampleSrbs[level] reads level - 1, [0] the
+    // published level 0's atlas).
     std::vector<FaceAtlas> m_sourceLevels;
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_downsampleSrbs;
     std::unique_ptr<QRhiGraphicsPipeline> m_downsamplePipeline;
