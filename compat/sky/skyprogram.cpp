@@ -21,7 +21,7 @@ struct ViewBlock
     float worldFromClip[6][16];
     float cameraPosition[4];
     float atlasGrid[4];
-    float spread[4];       // tilespread.glsllib; zero: drawn as it is, uv interpolated
+    float spread[4];       // tilespread.glsllib
     float targetSize[4];   // texels
 };
 
@@ -55,8 +55,7 @@ extkit::ShaderInterface skyShaderInterface()
     dialect.epilogue = "void main()\n"
                        "{\n"
                        "    vec2 clip;\n"
-                       "    const vec2 uv = qt_spread.z > 0.0\n"
-                       "        ? qt_spreadTexel(gl_FragCoord.xy, qt_spread) / qt_targetSize.xy : qt_inputUV;\n"
+                       "    const vec2 uv = qt_spreadTexel(gl_FragCoord.xy, qt_spread) / qt_targetSize.xy;\n"
                        "    const int cell = qt_atlasCell(uv, qt_atlasGrid.xy, clip);\n"
                        "    vec4 p = qt_worldFromClip[cell] * vec4(clip, 1.0, 1.0);\n"
                        "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
@@ -170,7 +169,7 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, const extkit::TileLay
     QRhiShaderResourceBindings *srb = nullptr;
     QRhiGraphicsPipeline *pipeline = nullptr;
     if (m_ready) {
-        if (view == View::CubeAtlas) {
+        if (view != View::Screen) {
             // Constant, but written with each draw: a dynamic buffer keeps its content per
             // frame slot.
             ViewBlock b {};
@@ -179,12 +178,10 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, const extkit::TileLay
             b.cameraPosition[3] = 1;
             b.atlasGrid[0] = cubeatlas::columns;
             b.atlasGrid[1] = cubeatlas::rows;
-            // Atlases of different sizes share the block in a frame: drawn unspread, the
-            // shader takes the interpolated uv, which needs no size (spread left zero).
-            Q_ASSERT(!layout.isSpread());
+            writeLayout(b, layout);
             if (!rub)
                 rub = rhi->nextResourceUpdateBatch();
-            rub->updateDynamicBuffer(m_viewUbos[int(View::CubeAtlas)].get(), 0, sizeof(b), &b);
+            rub->updateDynamicBuffer(m_viewUbos[int(view)].get(), 0, sizeof(b), &b);
         }
         const QRhiShaderResourceBinding viewBlock
             = QRhiShaderResourceBinding::uniformBuffer(viewBinding, QRhiShaderResourceBinding::FragmentStage,

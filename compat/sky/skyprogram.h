@@ -6,8 +6,8 @@
 // cubeatlas.glsllib), binding 1 the declared uniforms, 2.. the declared samplers;
 // `qt_eyeDir` is the world direction through the texel, not normalised.
 //
-// Views: one view block per kind of target (the cube's atlases, the screen), since a
-// dynamic buffer holds one content per frame: each kind is drawn with one view per frame.
+// Views: one view block per target drawn in a frame (the source cube's atlas, the
+// mirror level's atlas, the screen), since a dynamic buffer holds one content per frame.
 #pragma once
 
 #include <Quick3DExtKit/diagnostics.h>
@@ -29,7 +29,7 @@ QString skyTargetDescription(QSize size, const char *what);
 class SkyProgram
 {
 public:
-    enum class View { CubeAtlas, Screen };
+    enum class View { SourceAtlas, MirrorAtlas, Screen };
 
     // Shader errors and refused resources go to `diagnostics` (the sky object's).
     explicit SkyProgram(extkit::Diagnostics &diagnostics);
@@ -72,7 +72,7 @@ private:
     bool m_ready = false;
     bool m_uniformsDirty = true;
     std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
-    std::array<std::unique_ptr<QRhiBuffer>, 2> m_viewUbos;   // by View
+    std::array<std::unique_ptr<QRhiBuffer>, 3> m_viewUbos;   // by View
 };
 
 } // namespace compat

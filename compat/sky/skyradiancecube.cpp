@@ -15,6 +15,12 @@ namespace {
 
 constexpr int maxSpecularLevel = 5;   // the engine reads level roughness * 5
 
+// Pieces a face atlas is spread into at least (extkit::TileLayout): the prefiltered
+// levels cost about the same per texel; the sky's own atlases more with the clouds, which
+// only the upward faces hold, so more pieces let the rasteriser's threads even that out.
+constexpr int prefilterPieces = 16;
+constexpr int skyPieces = 48;
+
 // Costs in texel-samples, so that each frame of a spread update gets an even share: the
 // sky costs about as much per texel as a few dozen prefilter samples.
 constexpr double skyTexelCost = 24.0;
@@ -104,7 +110,8 @@ void SkyRadianceCube::release()
     m_sourceCube.reset();
 }
 
-bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what)
+bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what,
+                                  int minPieces)
 {
     const QSize px = cubeatlas::atlasSize(edge);
     atlas.edge = edge;
@@ -112,11 +119,27 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
         rhi->newTexture(QRhiTexture::RGBA16F, px, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(atlas.texture.get(), skyTargetDescription(px, what), &m_diagnostics))
         return false;
-    atlas.layout = extkit::TileLayout::forTarget(px, 1);   // drawn as it is
     atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
     atlas.target->setRenderPassDescriptor(rp);
-    return extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
-                                  &m_diagnostics);
+    if (!extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
+                                &m_diagnostics))
+        return false;
+    atlas.layout = extkit::TileLayout::forTarget(px, minPieces);
+    return atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread cube face atlas", &m_diagnostics);
+}
+
+QRhiRenderTarget *SkyRadianceCube::passTarget(const FaceAtlas &atlas)
+{
+    return atlas.layout.isSpread() ? atlas.scratch.renderTarget() : atlas.target.get();
+}
+
+void SkyRadianceCube::copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    if (!atlas.layout.isSpread())
+        return;
+    QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
+    atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.texture.get());
+    cb->resourceUpdate(copies);
 }
 
 bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
@@ -155,14 +178,15 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     m_levelAtlases.resize(levels);
     m_prefilterUbos.resize(levels);
     m_prefilterSrbs.resize(levels);
-    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas"))
+    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas", skyPieces))
         return false;
     // The source's mip chain: the sky's atlas, then each level downsampled from the one above.
     const size_t sourceLevels = size_t(QRhi::mipLevelsForSize(sourcePx));
     m_sourceLevels.resize(sourceLevels);
     m_downsampleSrbs.resize(sourceLevels);
     for (size_t level = 0; level < sourceLevels; ++level) {
-        if (!createAtlas(rhi, rp, m_sourceLevels[level], qMax(1, sourceSize() >> level), "sky source face atlas"))
+        if (!createAtlas(rhi, rp, m_sourceLevels[level], qMax(1, sourceSize() >> level), "sky source face atlas",
+                         level == 0 ? skyPieces : 1))
             return false;
         // Level 0 is half the edge of the published level 0.
         QRhiTexture *finer = level == 0 ? m_levelAtlases[0].texture.get() : m_sourceLevels[level - 1].texture.get();
@@ -185,11 +209,7 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     for (int level : prefilterLevels()) {
         const size_t i = size_t(level);
         FaceAtlas &atlas = m_levelAtlases[i];
-        if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas"))
-            return false;
-        atlas.layout = extkit::TileLayout::forTarget(atlas.texture->pixelSize());
-        if (!atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread prefiltered face atlas",
-                                  &m_diagnostics))
+        if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas", prefilterPieces))
             return false;
         m_prefilterUbos[i].reset(
             rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
@@ -285,7 +305,8 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
             drawSourceMips(cb, 0);
         } else {
             const FaceAtlas &top = m_sourceLevels.front();
-            sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.layout, nullptr, cb, rhi);
+            sky.draw(SkyProgram::View::SourceAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
+            copySpread(top, cb, rhi);
             drawSourceMips(cb, 1);
         }
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
@@ -304,17 +325,12 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
             writePrefilterBlocks(rub);
         }
         const FaceAtlas &atlas = m_levelAtlases[size_t(step.level)];
-        const bool spread = atlas.layout.isSpread();
-        cb->beginPass(spread ? atlas.scratch.renderTarget() : atlas.target.get(), Qt::black, { 1.0f, 0 }, rub);
+        cb->beginPass(passTarget(atlas), Qt::black, { 1.0f, 0 }, rub);
         cb->setGraphicsPipeline(m_prefilterPipeline.get());
         cb->setShaderResources(m_prefilterSrbs[size_t(step.level)].get());
         atlas.layout.drawPieces(cb, rhi);
         cb->endPass();
-        if (spread) {
-            QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
-            atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.texture.get());
-            cb->resourceUpdate(copies);
-        }
+        copySpread(atlas, cb, rhi);
         break;
     }
     case SkyUpdateSchedule::StepKind::Publish: {
@@ -322,7 +338,8 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         // the reflections of the mirror-like materials (and the Cubemap background) now.
         // Then every finished level into the published cube in one batch.
         const FaceAtlas &top = m_levelAtlases[0];
-        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.layout, nullptr, cb, rhi);
+        sky.draw(SkyProgram::View::MirrorAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
+        copySpread(top, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         cubeatlas::copyToCube(rub, top.texture.get(), top.edge, m_front.get(), 0);
         if (step.level > 1) {

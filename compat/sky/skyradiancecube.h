@@ -48,13 +48,19 @@ private:
         int edge = 0;
         std::unique_ptr<QRhiTexture> texture;
         std::unique_ptr<QRhiTextureRenderTarget> target;
-        // A small prefiltered level is drawn spread over the rasteriser's tiles.
+        // Drawn spread over the rasteriser's tiles (the pieces copied in) or as it is.
         extkit::TileLayout layout;
         extkit::SpreadScratch scratch;
     };
 
     bool create(QRhi *rhi, QRhiRenderPassDescriptor *rp);
-    bool createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what);
+    // An atlas of faces of `edge` texels, drawn spread into at least `minPieces` pieces
+    // when it covers fewer tiles.
+    bool createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what,
+                     int minPieces);
+    // The render target a pass into `atlas` draws into, and the copies after it.
+    static QRhiRenderTarget *passTarget(const FaceAtlas &atlas);
+    static void copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi);
     void release();
     void writePrefilterBlocks(QRhiResourceUpdateBatch *rub);
     int levelCount() const;
