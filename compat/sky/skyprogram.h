@@ -56,8 +56,8 @@ public:
     // The screen's view for this frame: texel uv looks along worldFromClip * (uv * 2 - 1, 1, 1),
     // made Euclidean, minus the camera; drawn as `layout` places the target's texels. (The
     // cube atlases' view is constant.)
-    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
-                         const QVector3D &cameraPosition, const extkit::TileLayout &layout);
+    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition,
+                         const extkit::TileLayout &layout);
     // One pass over `target` with `view`, drawn as `layout` places the target's texels
     // (`target` is the layout's scratch target when it is spread); `rub` (may be null)
     // starts the pass.

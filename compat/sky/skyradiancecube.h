@@ -68,10 +68,10 @@ private:
     int sourceSize() const;
     int levelSampleCount(int level) const;
 
-    extkit::Diagnostics &m_diagnostics;   // the sky object's
+    extkit::Diagnostics &m_diagnostics; // the sky object's
     int m_edge = 0;
     int m_sampleCount = 64;
-    int m_blocksSampleCount = -1;          // the prefilter blocks were written for
+    int m_blocksSampleCount = -1; // the prefilter blocks were written for
     bool m_published = false;
     std::unique_ptr<QRhiTexture> m_sourceCube, m_front;
     // The source's levels from `firstLevel` on, each from the one above (level 0 from the
@@ -84,8 +84,8 @@ private:
     std::vector<FaceAtlas> m_sourceLevels;
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_downsampleSrbs;
     std::unique_ptr<QRhiGraphicsPipeline> m_downsamplePipeline;
-    std::vector<FaceAtlas> m_levelAtlases;                             // by level
-    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // by level
+    std::vector<FaceAtlas> m_levelAtlases; // by level
+    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos; // by level
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
     std::unique_ptr<QRhiSampler> m_sampler, m_atlasSampler;
     std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;

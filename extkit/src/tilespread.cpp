@@ -14,9 +14,8 @@ TileLayout TileLayout::forTarget(QSize size, int minTiles)
     l.m_target = size;
     l.m_scratch = size;
     l.m_piece = size;
-    const auto tilesCovered = [](QSize s) {
-        return ((s.width() + tileSize - 1) / tileSize) * ((s.height() + tileSize - 1) / tileSize);
-    };
+    const auto tilesCovered
+        = [](QSize s) { return ((s.width() + tileSize - 1) / tileSize) * ((s.height() + tileSize - 1) / tileSize); };
     QSize piece = size;
     int across = 1, down = 1;
     if (!size.isEmpty() && tilesCovered(size) < minTiles) {
