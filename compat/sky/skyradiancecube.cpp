@@ -154,26 +154,22 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     if (!extkit::createOrReport(m_sourceCube.get(), skyTargetDescription(sourcePx, "sky source cube"), &m_diagnostics)
         || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics))
         return false;
-    if (!m_sampler) {
-        // Nearest mip: each sample reads the one level matching its solid angle (half the
-        // fetches of trilinear filtering; the many samples smooth the level steps).
-        m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
-                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        if (!extkit::createOrReport(m_sampler.get(), QStringLiteral("a cube sampler"), &m_diagnostics)) {
-            m_sampler.reset();
-            return false;
-        }
-    }
-    if (!m_atlasSampler) {
-        // The atlases have no mips (OpenGL samples black from a texture without mips whose
-        // sampler asks for them).
-        m_atlasSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
-                                             QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        if (!extkit::createOrReport(m_atlasSampler.get(), QStringLiteral("an atlas sampler"), &m_diagnostics)) {
-            m_atlasSampler.reset();
-            return false;
-        }
-    }
+    auto ensureSampler = [&](std::unique_ptr<QRhiSampler> &sampler, QRhiSampler::Filter mipmap, const QString &what) {
+        if (sampler)
+            return true;
+        sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, mipmap, QRhiSampler::ClampToEdge,
+                                      QRhiSampler::ClampToEdge));
+        if (!extkit::createOrReport(sampler.get(), what, &m_diagnostics))
+            sampler.reset();
+        return sampler != nullptr;
+    };
+    // The cube's: nearest mip, each sample reads the one level matching its solid angle
+    // (half the fetches of trilinear filtering; the many samples smooth the level steps).
+    // The atlases' have none: they have no mips, and OpenGL samples black from a texture
+    // without mips whose sampler asks for them.
+    if (!ensureSampler(m_sampler, QRhiSampler::Nearest, QStringLiteral("a cube sampler"))
+        || !ensureSampler(m_atlasSampler, QRhiSampler::None, QStringLiteral("an atlas sampler")))
+        return false;
     const size_t levels = size_t(levelCount());
     m_levelAtlases.resize(levels);
     m_prefilterUbos.resize(levels);
