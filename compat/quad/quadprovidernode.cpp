@@ -16,12 +16,21 @@ extkit::ShaderInterface quadShaderInterface()
                      "layout(location = 0) in vec2 qt_inputUV;\n"
                      "layout(location = 0) out vec4 qt_fragOutput;\n"
                      "layout(std140, binding = 0) uniform qt_QuadUniforms {\n"
-                     "    vec2 qt_outputSize;\n";
-    dialect.footer = "#define INPUT_UV qt_inputUV\n"
-                     "#define OUTPUT_SIZE qt_outputSize\n"
-                     "#define FRAGCOLOR qt_fragOutput\n"
-                     "void MAIN();\n";
-    dialect.epilogue = "void main() { MAIN(); }\n";
+                     "    vec2 qt_outputSize;\n"
+                     "    vec4 qt_spread;\n";
+    // INPUT_UV from the fragment's texel of the target, which a pass spread over tiles
+    // (tilespread.h) draws elsewhere than at its own position.
+    dialect.footer = extkit::TileLayout::glsl()
+                     + "vec2 qt_texelUV;\n"
+                       "#define INPUT_UV qt_texelUV\n"
+                       "#define OUTPUT_SIZE qt_outputSize\n"
+                       "#define FRAGCOLOR qt_fragOutput\n"
+                       "void MAIN();\n";
+    dialect.epilogue = "void main()\n"
+                       "{\n"
+                       "    qt_texelUV = qt_spreadTexel(gl_FragCoord.xy, qt_spread) / qt_outputSize;\n"
+                       "    MAIN();\n"
+                       "}\n";
     dialect.uniformBinding = 0;
     dialect.firstSamplerBinding = 1;
     return dialect;
@@ -55,8 +64,10 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
         releaseTarget();
         return false;
     }
+    if (m_layout.targetSize() != m_size)
+        m_layout = extkit::TileLayout::forTarget(m_size);
     if (m_texture && m_texture->pixelSize() == m_size && m_texture->format() == m_format)
-        return true;
+        return m_scratch.ensure(rhi, m_layout, m_format, m_rp.get(), "spread table", &diagnostics());
     const bool rpChanged = !m_texture || !m_rp || m_texture->format() != m_format;
     releaseTarget();
     // The driver may refuse a size within the limits (memory, "framebuffer incomplete"):
@@ -79,7 +90,7 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
         releaseTarget();
         return false;
     }
-    return true;
+    return m_scratch.ensure(rhi, m_layout, m_format, m_rp.get(), "spread table", &diagnostics());
 }
 
 void QuadProviderNode::releaseTarget()
@@ -110,6 +121,7 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
     if (program) {
         extkit::UniformBlock &block = m_program.uniforms();
         block.write("qt_outputSize", QVector2D(m_size.width(), m_size.height()));
+        block.write("qt_spread", m_layout.shaderParameters());
         m_program.writeDeclaredUniforms();
         block.upload(rub);
         srb = m_program.bindingSet(rhi, 0, {}, &diagnostics());
@@ -122,14 +134,19 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
     // Everything this render needs exists: a failure met before is over.
     diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
 
-    cb->beginPass(m_rt.get(), Qt::black, { 1.0f, 0 }, rub);
+    const bool spread = m_layout.isSpread();
+    cb->beginPass(spread ? m_scratch.renderTarget() : m_rt.get(), Qt::black, { 1.0f, 0 }, rub);
     if (pipeline) {
         cb->setGraphicsPipeline(pipeline);
-        cb->setViewport(QRhiViewport(0, 0, m_size.width(), m_size.height()));
         cb->setShaderResources(srb);
-        cb->draw(3);
+        m_layout.drawPieces(cb, rhi);
     }
     cb->endPass();
+    if (spread) {
+        QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
+        m_layout.copyPieces(copies, m_scratch.texture(), m_texture.get());
+        cb->resourceUpdate(copies);
+    }
     return m_texture.get();
 }
 

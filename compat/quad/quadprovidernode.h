@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Quick3DExtKit/providernode.h>
+#include <Quick3DExtKit/tilespread.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
 #include <QtCore/qsize.h>
@@ -36,6 +37,9 @@ private:
     QRhiTexture::Format m_format = QRhiTexture::RGBA8;
     bool m_formatValid = true;
 
+    // A small table is drawn spread over the rasteriser's tiles, then copied in.
+    extkit::TileLayout m_layout;
+    extkit::SpreadScratch m_scratch;
     std::unique_ptr<QRhiTexture> m_texture;
     std::unique_ptr<QRhiTextureRenderTarget> m_rt;
     std::unique_ptr<QRhiRenderPassDescriptor> m_rp;

@@ -21,7 +21,17 @@ struct ViewBlock
     float worldFromClip[6][16];
     float cameraPosition[4];
     float atlasGrid[4];
+    float spread[4];       // tilespread.glsllib
+    float targetSize[4];   // texels
 };
+
+void writeLayout(ViewBlock &b, const extkit::TileLayout &layout)
+{
+    const QVector4D spread = layout.shaderParameters();
+    std::memcpy(b.spread, &spread, sizeof(b.spread));
+    b.targetSize[0] = layout.targetSize().width();
+    b.targetSize[1] = layout.targetSize().height();
+}
 
 extkit::ShaderInterface skyShaderInterface()
 {
@@ -33,17 +43,20 @@ extkit::ShaderInterface skyShaderInterface()
                      "    mat4 qt_worldFromClip[6];\n"
                      "    vec4 qt_cameraPosition;\n"
                      "    vec4 qt_atlasGrid;\n"
+                     "    vec4 qt_spread;\n"
+                     "    vec4 qt_targetSize;\n"
                      "};\n"
                      "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
                      "    float qt_skyUnused;\n";
-    dialect.footer = skyShaderText("cubeatlas.glsllib")
+    dialect.footer = skyShaderText("cubeatlas.glsllib") + extkit::TileLayout::glsl()
                      + "vec3 qt_eyeDir;\n"
                        "#define FRAGCOLOR qt_fragOutput\n"
                        "void MAIN();\n";
     dialect.epilogue = "void main()\n"
                        "{\n"
                        "    vec2 clip;\n"
-                       "    const int cell = qt_atlasCell(qt_inputUV, qt_atlasGrid.xy, clip);\n"
+                       "    const vec2 uv = qt_spreadTexel(gl_FragCoord.xy, qt_spread) / qt_targetSize.xy;\n"
+                       "    const int cell = qt_atlasCell(uv, qt_atlasGrid.xy, clip);\n"
                        "    vec4 p = qt_worldFromClip[cell] * vec4(clip, 1.0, 1.0);\n"
                        "    qt_eyeDir = p.xyz / p.w - qt_cameraPosition.xyz;\n"
                        "    qt_fragOutput = vec4(0.0, 0.0, 0.0, 1.0);\n"
@@ -137,9 +150,10 @@ void SkyProgram::update(QSSGFrameData &data, QRhiCommandBuffer *cb, QRhi *rhi)
 }
 
 void SkyProgram::writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
-                                 const QVector3D &cameraPosition)
+                                 const QVector3D &cameraPosition, const extkit::TileLayout &layout)
 {
     ViewBlock b {};
+    writeLayout(b, layout);
     std::memcpy(b.worldFromClip[0], worldFromClip.constData(), sizeof(b.worldFromClip[0]));
     b.cameraPosition[0] = cameraPosition.x();
     b.cameraPosition[1] = cameraPosition.y();
@@ -149,13 +163,13 @@ void SkyProgram::writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 
     rub->updateDynamicBuffer(m_viewUbos[int(View::Screen)].get(), 0, sizeof(b), &b);
 }
 
-void SkyProgram::draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub,
-                      QRhiCommandBuffer *cb, QRhi *rhi)
+void SkyProgram::draw(View view, QRhiRenderTarget *target, const extkit::TileLayout &layout,
+                      QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     QRhiShaderResourceBindings *srb = nullptr;
     QRhiGraphicsPipeline *pipeline = nullptr;
     if (m_ready) {
-        if (view == View::CubeAtlas) {
+        if (view != View::Screen) {
             // Constant, but written with each draw: a dynamic buffer keeps its content per
             // frame slot.
             ViewBlock b {};
@@ -164,9 +178,10 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, QSize size, QRhiResou
             b.cameraPosition[3] = 1;
             b.atlasGrid[0] = cubeatlas::columns;
             b.atlasGrid[1] = cubeatlas::rows;
+            writeLayout(b, layout);
             if (!rub)
                 rub = rhi->nextResourceUpdateBatch();
-            rub->updateDynamicBuffer(m_viewUbos[int(View::CubeAtlas)].get(), 0, sizeof(b), &b);
+            rub->updateDynamicBuffer(m_viewUbos[int(view)].get(), 0, sizeof(b), &b);
         }
         const QRhiShaderResourceBinding viewBlock
             = QRhiShaderResourceBinding::uniformBuffer(viewBinding, QRhiShaderResourceBinding::FragmentStage,
@@ -177,9 +192,8 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, QSize size, QRhiResou
     cb->beginPass(target, Qt::black, { 1.0f, 0 }, rub);
     if (pipeline) {
         cb->setGraphicsPipeline(pipeline);
-        cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
         cb->setShaderResources(srb);
-        cb->draw(3);
+        layout.drawPieces(cb, rhi);
     }
     cb->endPass();
 }

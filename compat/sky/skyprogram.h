@@ -6,11 +6,12 @@
 // cubeatlas.glsllib), binding 1 the declared uniforms, 2.. the declared samplers;
 // `qt_eyeDir` is the world direction through the texel, not normalised.
 //
-// Views: one view block per kind of target (the cube's atlases, the screen), since a
-// dynamic buffer holds one content per frame: each kind is drawn with one view per frame.
+// Views: one view block per target drawn in a frame (the source cube's atlas, the
+// mirror level's atlas, the screen), since a dynamic buffer holds one content per frame.
 #pragma once
 
 #include <Quick3DExtKit/diagnostics.h>
+#include <Quick3DExtKit/tilespread.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
 #include <QtGui/qmatrix4x4.h>
@@ -28,7 +29,7 @@ QString skyTargetDescription(QSize size, const char *what);
 class SkyProgram
 {
 public:
-    enum class View { CubeAtlas, Screen };
+    enum class View { SourceAtlas, MirrorAtlas, Screen };
 
     // Shader errors and refused resources go to `diagnostics` (the sky object's).
     explicit SkyProgram(extkit::Diagnostics &diagnostics);
@@ -53,12 +54,15 @@ public:
     bool inputsChanged(QSSGFrameData &data) const { return m_program.inputsChanged(data); }
 
     // The screen's view for this frame: texel uv looks along worldFromClip * (uv * 2 - 1, 1, 1),
-    // made Euclidean, minus the camera. (The cube atlases' view is constant.)
-    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
-                         const QVector3D &cameraPosition);
-    // One pass over `target` with `view`; `rub` (may be null) starts the pass.
-    void draw(View view, QRhiRenderTarget *target, QSize size, QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb,
-              QRhi *rhi);
+    // made Euclidean, minus the camera; drawn as `layout` places the target's texels. (The
+    // cube atlases' view is constant.)
+    void writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition,
+                         const extkit::TileLayout &layout);
+    // One pass over `target` with `view`, drawn as `layout` places the target's texels
+    // (`target` is the layout's scratch target when it is spread); `rub` (may be null)
+    // starts the pass.
+    void draw(View view, QRhiRenderTarget *target, const extkit::TileLayout &layout, QRhiResourceUpdateBatch *rub,
+              QRhiCommandBuffer *cb, QRhi *rhi);
 
 private:
     bool ensureRenderPass(QRhi *rhi);
@@ -68,7 +72,7 @@ private:
     bool m_ready = false;
     bool m_uniformsDirty = true;
     std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
-    std::array<std::unique_ptr<QRhiBuffer>, 2> m_viewUbos;   // by View
+    std::array<std::unique_ptr<QRhiBuffer>, 3> m_viewUbos;   // by View
 };
 
 } // namespace compat

@@ -15,6 +15,12 @@ namespace {
 
 constexpr int maxSpecularLevel = 5;   // the engine reads level roughness * 5
 
+// Pieces a face atlas is spread into at least (extkit::TileLayout): the prefiltered
+// levels cost about the same per texel; the sky's own atlases more with the clouds, which
+// only the upward faces hold, so more pieces let the rasteriser's threads even that out.
+constexpr int prefilterPieces = 16;
+constexpr int skyPieces = 48;
+
 // Costs in texel-samples, so that each frame of a spread update gets an even share: the
 // sky costs about as much per texel as a few dozen prefilter samples.
 constexpr double skyTexelCost = 24.0;
@@ -28,6 +34,9 @@ struct PrefilterBlock
     float sourceFaceSize;
     float atlasGrid[2];
     float pad[2];
+    float spread[4];
+    float atlasSize[2];
+    float pad2[2];
 };
 
 } // namespace
@@ -95,12 +104,14 @@ void SkyRadianceCube::release()
     m_prefilterSrbs.clear();
     m_prefilterUbos.clear();
     m_levelAtlases.clear();
-    m_sourceAtlas = {};
+    m_downsampleSrbs.clear();
+    m_sourceLevels.clear();
     m_front.reset();
     m_sourceCube.reset();
 }
 
-bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what)
+bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what,
+                                  int minPieces)
 {
     const QSize px = cubeatlas::atlasSize(edge);
     atlas.edge = edge;
@@ -110,8 +121,25 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
         return false;
     atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
     atlas.target->setRenderPassDescriptor(rp);
-    return extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
-                                  &m_diagnostics);
+    if (!extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
+                                &m_diagnostics))
+        return false;
+    atlas.layout = extkit::TileLayout::forTarget(px, minPieces);
+    return atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread cube face atlas", &m_diagnostics);
+}
+
+QRhiRenderTarget *SkyRadianceCube::passTarget(const FaceAtlas &atlas)
+{
+    return atlas.layout.isSpread() ? atlas.scratch.renderTarget() : atlas.target.get();
+}
+
+void SkyRadianceCube::copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    if (!atlas.layout.isSpread())
+        return;
+    QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
+    atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.texture.get());
+    cb->resourceUpdate(copies);
 }
 
 bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
@@ -120,33 +148,64 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     const QSize px(m_edge, m_edge);
     const QSize sourcePx(sourceSize(), sourceSize());
     m_sourceCube.reset(
-        rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1,
-                        QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedWithGenerateMips));
+        rhi->newTexture(QRhiTexture::RGBA16F, sourcePx, 1, QRhiTexture::CubeMap | QRhiTexture::MipMapped));
     m_front.reset(rhi->newTexture(QRhiTexture::RGBA16F, px, 1,
                                   QRhiTexture::CubeMap | QRhiTexture::MipMapped | QRhiTexture::UsedAsTransferSource));
     if (!extkit::createOrReport(m_sourceCube.get(), skyTargetDescription(sourcePx, "sky source cube"), &m_diagnostics)
-        || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics)
-        || !createAtlas(rhi, rp, m_sourceAtlas, sourceSize(), "sky source face atlas"))
+        || !extkit::createOrReport(m_front.get(), skyTargetDescription(px, "published radiance cube"), &m_diagnostics))
+        return false;
+    auto ensureSampler = [&](std::unique_ptr<QRhiSampler> &sampler, QRhiSampler::Filter mipmap, const QString &what) {
+        if (sampler)
+            return true;
+        sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, mipmap, QRhiSampler::ClampToEdge,
+                                      QRhiSampler::ClampToEdge));
+        if (!extkit::createOrReport(sampler.get(), what, &m_diagnostics))
+            sampler.reset();
+        return sampler != nullptr;
+    };
+    // The cube's: nearest mip, each sample reads the one level matching its solid angle
+    // (half the fetches of trilinear filtering; the many samples smooth the level steps).
+    // The atlases' have none: they have no mips, and OpenGL samples black from a texture
+    // without mips whose sampler asks for them.
+    if (!ensureSampler(m_sampler, QRhiSampler::Nearest, QStringLiteral("a cube sampler"))
+        || !ensureSampler(m_atlasSampler, QRhiSampler::None, QStringLiteral("an atlas sampler")))
         return false;
     const size_t levels = size_t(levelCount());
     m_levelAtlases.resize(levels);
     m_prefilterUbos.resize(levels);
     m_prefilterSrbs.resize(levels);
-    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas"))
+    if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas", skyPieces))
         return false;
-    if (!m_sampler) {
-        // Nearest mip: each sample reads the one level matching its solid angle (half the
-        // fetches of trilinear filtering; the many samples smooth the level steps).
-        m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::Nearest,
-                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        if (!extkit::createOrReport(m_sampler.get(), QStringLiteral("a cube sampler"), &m_diagnostics)) {
-            m_sampler.reset();
+    // The source's mip chain: the sky's atlas, then each level downsampled from the one above.
+    const size_t sourceLevels = size_t(QRhi::mipLevelsForSize(sourcePx));
+    m_sourceLevels.resize(sourceLevels);
+    m_downsampleSrbs.resize(sourceLevels);
+    for (size_t level = 0; level < sourceLevels; ++level) {
+        if (!createAtlas(rhi, rp, m_sourceLevels[level], qMax(1, sourceSize() >> level), "sky source face atlas",
+                         level == 0 ? skyPieces : 1))
             return false;
-        }
+        // Level 0 is half the edge of the published level 0.
+        QRhiTexture *finer = level == 0 ? m_levelAtlases[0].texture.get() : m_sourceLevels[level - 1].texture.get();
+        m_downsampleSrbs[level].reset(rhi->newShaderResourceBindings());
+        m_downsampleSrbs[level]->setBindings({
+            QRhiShaderResourceBinding::sampledTexture(0, QRhiShaderResourceBinding::FragmentStage, finer,
+                                                      m_atlasSampler.get()),
+        });
+        if (!extkit::createOrReport(m_downsampleSrbs[level].get(),
+                                    QStringLiteral("a downsampling binding set of 1 binding"), &m_diagnostics))
+            return false;
+    }
+    if (!m_downsamplePipeline) {
+        static const QShader downsample = bakeSkyShader("skydownsample.frag");
+        m_downsamplePipeline.reset(
+            extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[0].get(), rp, 1, &m_diagnostics));
+        if (!m_downsamplePipeline)
+            return false;
     }
     for (int level : prefilterLevels()) {
         const size_t i = size_t(level);
-        if (!createAtlas(rhi, rp, m_levelAtlases[i], qMax(1, m_edge >> level), "prefiltered face atlas"))
+        FaceAtlas &atlas = m_levelAtlases[i];
+        if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas", prefilterPieces))
             return false;
         m_prefilterUbos[i].reset(
             rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
@@ -208,19 +267,49 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
         b.sourceFaceSize = float(sourceSize());
         b.atlasGrid[0] = cubeatlas::columns;
         b.atlasGrid[1] = cubeatlas::rows;
+        const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
+        const QVector4D spread = atlas.layout.shaderParameters();
+        std::memcpy(b.spread, &spread, sizeof(b.spread));
+        b.atlasSize[0] = atlas.texture->pixelSize().width();
+        b.atlasSize[1] = atlas.texture->pixelSize().height();
         rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
+    }
+}
+
+void SkyRadianceCube::drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel)
+{
+    for (size_t level = firstLevel; level < m_sourceLevels.size(); ++level) {
+        const FaceAtlas &atlas = m_sourceLevels[level];
+        const QSize px = atlas.texture->pixelSize();
+        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 });
+        cb->setGraphicsPipeline(m_downsamplePipeline.get());
+        cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
+        cb->setShaderResources(m_downsampleSrbs[level].get());
+        cb->draw(3);
+        cb->endPass();
     }
 }
 
 void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     switch (step.kind) {
-    case SkyUpdateSchedule::StepKind::Sky: {
-        sky.draw(SkyProgram::View::CubeAtlas, m_sourceAtlas.target.get(), m_sourceAtlas.texture->pixelSize(), nullptr,
-                 cb, rhi);
+    case SkyUpdateSchedule::StepKind::Sky:
+    case SkyUpdateSchedule::StepKind::SkyFromMirror: {
+        // The published level 0 is the sky now when the update came from the queue (see
+        // SkyUpdateSchedule); without one of this size the sky is drawn after all.
+        if (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror && m_published) {
+            drawSourceMips(cb, 0);
+        } else {
+            const FaceAtlas &top = m_sourceLevels.front();
+            sky.draw(SkyProgram::View::SourceAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
+            copySpread(top, cb, rhi);
+            drawSourceMips(cb, 1);
+        }
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        cubeatlas::copyToCube(rub, m_sourceAtlas.texture.get(), m_sourceAtlas.edge, m_sourceCube.get(), 0);
-        rub->generateMips(m_sourceCube.get());
+        for (size_t level = 0; level < m_sourceLevels.size(); ++level) {
+            const FaceAtlas &atlas = m_sourceLevels[level];
+            cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_sourceCube.get(), int(level));
+        }
         cb->resourceUpdate(rub);
         break;
     }
@@ -232,13 +321,12 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
             writePrefilterBlocks(rub);
         }
         const FaceAtlas &atlas = m_levelAtlases[size_t(step.level)];
-        const QSize px = atlas.texture->pixelSize();
-        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 }, rub);
+        cb->beginPass(passTarget(atlas), Qt::black, { 1.0f, 0 }, rub);
         cb->setGraphicsPipeline(m_prefilterPipeline.get());
-        cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
         cb->setShaderResources(m_prefilterSrbs[size_t(step.level)].get());
-        cb->draw(3);
+        atlas.layout.drawPieces(cb, rhi);
         cb->endPass();
+        copySpread(atlas, cb, rhi);
         break;
     }
     case SkyUpdateSchedule::StepKind::Publish: {
@@ -246,7 +334,8 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         // the reflections of the mirror-like materials (and the Cubemap background) now.
         // Then every finished level into the published cube in one batch.
         const FaceAtlas &top = m_levelAtlases[0];
-        sky.draw(SkyProgram::View::CubeAtlas, top.target.get(), top.texture->pixelSize(), nullptr, cb, rhi);
+        sky.draw(SkyProgram::View::MirrorAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
+        copySpread(top, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         cubeatlas::copyToCube(rub, top.texture.get(), top.edge, m_front.get(), 0);
         if (step.level > 1) {

@@ -1,7 +1,7 @@
 // The radiance cube of the sky's image-based lighting and the steps that update it.
 //
-// The sky is drawn at half the cube's edge into a source cube with a full mip chain, which
-// is prefiltered with GGX into levels 1..5 (roughness level / 5, the level the engine's
+// The sky is drawn at half the cube's edge into a source cube with a full mip chain (each
+// level the 2 x 2 box filter of the one above, drawn as face atlases), which is prefiltered with GGX into levels 1..5 (roughness level / 5, the level the engine's
 // principled materials read is roughness x 5) and into the last level as cosine-weighted
 // irradiance (E / pi). Level 0 is the sky itself at the cube's edge, drawn when the update
 // is published (not convolved, and the newest sky). Each level is drawn into an atlas of
@@ -11,6 +11,8 @@
 
 #include "skyprogram.h"
 #include "skyupdateschedule.h"
+
+#include <Quick3DExtKit/tilespread.h>
 
 #include <memory>
 #include <rhi/qrhi.h>
@@ -46,10 +48,19 @@ private:
         int edge = 0;
         std::unique_ptr<QRhiTexture> texture;
         std::unique_ptr<QRhiTextureRenderTarget> target;
+        // Drawn spread over the rasteriser's tiles (the pieces copied in) or as it is.
+        extkit::TileLayout layout;
+        extkit::SpreadScratch scratch;
     };
 
     bool create(QRhi *rhi, QRhiRenderPassDescriptor *rp);
-    bool createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what);
+    // An atlas of faces of `edge` texels, drawn spread into at least `minPieces` pieces
+    // when it covers fewer tiles.
+    bool createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceAtlas &atlas, int edge, const char *what,
+                     int minPieces);
+    // The render target a pass into `atlas` draws into, and the copies after it.
+    static QRhiRenderTarget *passTarget(const FaceAtlas &atlas);
+    static void copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi);
     void release();
     void writePrefilterBlocks(QRhiResourceUpdateBatch *rub);
     int levelCount() const;
@@ -57,17 +68,26 @@ private:
     int sourceSize() const;
     int levelSampleCount(int level) const;
 
-    extkit::Diagnostics &m_diagnostics;   // the sky object's
+    extkit::Diagnostics &m_diagnostics; // the sky object's
     int m_edge = 0;
     int m_sampleCount = 64;
-    int m_blocksSampleCount = -1;          // the prefilter blocks were written for
+    int m_blocksSampleCount = -1; // the prefilter blocks were written for
     bool m_published = false;
     std::unique_ptr<QRhiTexture> m_sourceCube, m_front;
-    FaceAtlas m_sourceAtlas;
-    std::vector<FaceAtlas> m_levelAtlases;                             // by level
-    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos;          // by level
+    // The source's levels from `firstLevel` on, each from the one above (level 0 from the
+    // published level 0).
+    void drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel);
+
+    // The source's levels as face atlases, [0] the sky itself; each further level is
+    // downsampled from the one before (m_downsampleSrbs[level] reads level - 1, [0] the
+    // published level 0's atlas).
+    std::vector<FaceAtlas> m_sourceLevels;
+    std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_downsampleSrbs;
+    std::unique_ptr<QRhiGraphicsPipeline> m_downsamplePipeline;
+    std::vector<FaceAtlas> m_levelAtlases; // by level
+    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos; // by level
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
-    std::unique_ptr<QRhiSampler> m_sampler;
+    std::unique_ptr<QRhiSampler> m_sampler, m_atlasSampler;
     std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;
 };
 

@@ -12,6 +12,10 @@ namespace compat {
 
 namespace {
 
+// Pieces a march is spread into at least: the clouds make some pixels far costlier than
+// others, and many small pieces let the rasteriser's threads even the work out.
+constexpr int marchPieces = 64;
+
 struct ReprojectBlock
 {
     float worldFromClip[16];
@@ -94,16 +98,26 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
             return false;
         }
     }
+    m_fullLayout = extkit::TileLayout::forTarget(size, marchPieces);
+    m_marchedLayout = {};
+    if (!m_fullScratch.ensure(rhi, m_fullLayout, QRhiTexture::RGBA16F, rp, "spread screen-space sky", &m_diagnostics)) {
+        m_historyRts = {};
+        m_history = {};
+        return false;
+    }
     if (patternSize <= 1)
         return true;
     const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
+    m_marchedLayout = extkit::TileLayout::forTarget(sparse, marchPieces);
     m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
     m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
     m_marchedRt->setRenderPassDescriptor(rp);
     bool ok = extkit::createOrReport(m_marched.get(), skyTargetDescription(sparse, "sparse sky march texture"),
                                      &m_diagnostics)
               && extkit::createOrReport(m_marchedRt.get(),
-                                        skyTargetDescription(sparse, "sparse sky march render target"), &m_diagnostics);
+                                        skyTargetDescription(sparse, "sparse sky march render target"), &m_diagnostics)
+              && m_marchedScratch.ensure(rhi, m_marchedLayout, QRhiTexture::RGBA16F, rp, "spread sparse sky march",
+                                         &m_diagnostics);
     if (ok && !m_reprojectPipeline) {
         static const QShader reproject = bakeSkyShader("skyreproject.frag");
         m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
@@ -155,6 +169,20 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
     return true;
 }
 
+void SkyScreen::drawSpread(SkyProgram &sky, const extkit::TileLayout &layout, const extkit::SpreadScratch &scratch,
+                           QRhiTextureRenderTarget *target, QRhiTexture *texture, QRhiResourceUpdateBatch *rub,
+                           QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    if (!layout.isSpread()) {
+        sky.draw(SkyProgram::View::Screen, target, layout, rub, cb, rhi);
+        return;
+    }
+    sky.draw(SkyProgram::View::Screen, scratch.renderTarget(), layout, rub, cb, rhi);
+    QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
+    layout.copyPieces(copies, scratch.texture(), texture);
+    cb->resourceUpdate(copies);
+}
+
 QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi, QSize size,
                                const QMatrix4x4 &worldFromClip, const QVector3D &cameraPosition, int patternSize)
 {
@@ -185,15 +213,16 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
     if (!sparse) {
         // A full march: the first frame, after a jump or a change of the sky, or without
         // reprojection.
-        sky.writeScreenView(rub, worldFromClip, cameraPosition);
-        sky.draw(SkyProgram::View::Screen, m_historyRts[current].get(), size, rub, cb, rhi);
+        sky.writeScreenView(rub, worldFromClip, cameraPosition, m_fullLayout);
+        drawSpread(sky, m_fullLayout, m_fullScratch, m_historyRts[current].get(), m_history[current].get(), rub, cb,
+                   rhi);
         m_historyValid = m_marched != nullptr;
         m_framesToConverge = 0;
     } else {
         const QPoint phase = patternPhase(patternSize, m_frame);
         const QSize marchedSize = m_marched->pixelSize();
         sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
-                            cameraPosition);
+                            cameraPosition, m_marchedLayout);
         ReprojectBlock rb {};
         std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
         const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();
@@ -212,7 +241,7 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
         rb.historyValid = 1;
         rb.rectify = m_skyChanged ? 1 : 0;
         rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
-        sky.draw(SkyProgram::View::Screen, m_marchedRt.get(), marchedSize, rub, cb, rhi);
+        drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marchedRt.get(), m_marched.get(), rub, cb, rhi);
         cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_reprojectPipeline.get());
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));

@@ -40,6 +40,11 @@ public:
 
 private:
     bool ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize size, int patternSize);
+    // The screen view into `texture` (whose render target is `target`), through the scratch
+    // target when `layout` is spread.
+    static void drawSpread(SkyProgram &sky, const extkit::TileLayout &layout, const extkit::SpreadScratch &scratch,
+                           QRhiTextureRenderTarget *target, QRhiTexture *texture, QRhiResourceUpdateBatch *rub,
+                           QRhiCommandBuffer *cb, QRhi *rhi);
 
     extkit::Diagnostics &m_diagnostics;   // the sky object's
     QSize m_size;
@@ -56,6 +61,10 @@ private:
     QMatrix4x4 m_previousWorldFromClip;
     QVector3D m_previousCentre;
     float m_previousHalfDiagonal = 0;
+    // A march of a small target (the sparse march, the reduced modes) is drawn spread over
+    // the rasteriser's tiles and copied in.
+    extkit::TileLayout m_fullLayout, m_marchedLayout;
+    extkit::SpreadScratch m_fullScratch, m_marchedScratch;
     // The sparse march and its resolve.
     std::unique_ptr<QRhiTexture> m_marched;
     std::unique_ptr<QRhiTextureRenderTarget> m_marchedRt;

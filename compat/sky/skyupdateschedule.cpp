@@ -3,9 +3,39 @@
 
 namespace compat {
 
+namespace {
+
+// The steps with the sky's step taking its source from the published mirror level.
+QList<SkyUpdateSchedule::Step> fromMirror(QList<SkyUpdateSchedule::Step> steps, bool *changed)
+{
+    *changed = false;
+    for (SkyUpdateSchedule::Step &step : steps) {
+        if (step.kind == SkyUpdateSchedule::StepKind::Sky) {
+            step.kind = SkyUpdateSchedule::StepKind::SkyFromMirror;
+            *changed = true;
+        }
+    }
+    return steps;
+}
+
+} // namespace
+
 void SkyUpdateSchedule::skyChanged(Change change, const QList<Step> &steps, int frames)
 {
-    if (!m_active) {
+    if (!m_active && change == Change::Drift && m_published && frames > 0) {
+        // Nothing runs, so the sky stood still since the last publish drew the mirror
+        // level: it is the sky of the frame before this drift. Prefilter that, and queue
+        // the drift itself, which runs (from the mirror its publish draws) unless a newer
+        // change comes first: a sweep is lit a frame late, a sky that stops exactly. (An
+        // update done within its frame shows that frame's sky.)
+        bool mirrored = false;
+        start(fromMirror(steps, &mirrored), frames, false);
+        if (mirrored) {
+            m_queued = steps;
+            m_queuedFrames = frames;
+            m_pending = true;
+        }
+    } else if (!m_active) {
         start(steps, frames, false);
     } else if (change == Change::Jump && !m_restarted) {
         start(steps, frames, true);
@@ -18,8 +48,10 @@ void SkyUpdateSchedule::skyChanged(Change change, const QList<Step> &steps, int 
 
 void SkyUpdateSchedule::startPending()
 {
-    if (!m_active && m_pending)
-        start(m_queued, m_queuedFrames, false);
+    if (m_active || !m_pending)
+        return;
+    bool mirrored = false;
+    start(fromMirror(m_queued, &mirrored), m_queuedFrames, false);
 }
 
 void SkyUpdateSchedule::start(const QList<Step> &steps, int frames, bool restart)
@@ -50,6 +82,7 @@ QList<SkyUpdateSchedule::Step> SkyUpdateSchedule::takeFrame()
     const double target = m_cost * m_frame / qMax(1, m_frames);
     while (m_next < m_steps.size() && (run.isEmpty() || last || m_done + m_steps.at(m_next).cost * 0.5 <= target)) {
         run.append(m_steps.at(m_next));
+        m_published = m_published || m_steps.at(m_next).kind == StepKind::Publish;
         m_done += m_steps.at(m_next).cost;
         ++m_next;
     }
@@ -63,6 +96,7 @@ void SkyUpdateSchedule::cancel()
     m_active = false;
     m_pending = false;
     m_restarted = false;
+    m_published = false;
     m_steps.clear();
     m_queued.clear();
 }

@@ -3,6 +3,10 @@
 // spread over iblRenderFrames frames so that each frame does an even share and the last
 // one publishes. No GPU work here: SkyCubeNode runs the steps this class hands out.
 //
+// The sky of an update is drawn in its first step, or taken from the mirror level (level 0,
+// drawn from the newest sky by every publish) when that is the sky as it stands or was a
+// frame ago: an update queued behind a publish, or a drift after the sky stood still.
+//
 // A change of the sky while an update runs:
 // - a drift (the sun of a sweep, the wind's offset: small steps every frame) is queued;
 //   the next update starts in the frame after the running one published. Restarting on
@@ -21,7 +25,10 @@ namespace compat {
 class SkyUpdateSchedule
 {
 public:
-    enum class StepKind { Sky, Prefilter, Publish };
+    // Sky: the sky drawn into the prefiltering's source; SkyFromMirror: the source
+    // downsampled from the mirror level (level 0) the last publish drew; Prefilter: one
+    // level; Publish: the mirror level from the newest sky, and the copies.
+    enum class StepKind { Sky, SkyFromMirror, Prefilter, Publish };
     struct Step
     {
         StepKind kind;
@@ -31,10 +38,13 @@ public:
     enum class Change { Drift, Jump };
 
     // The sky changed (in the frame about to run). Starts `steps` now when nothing runs or
-    // when a jump restarts the running update; otherwise queues them (pending()). `frames`
-    // is the spread, 0 = all steps in one frame.
+    // when a jump restarts the running update; otherwise queues them (pending()). A drift
+    // while nothing runs starts from the mirror level and queues the drift behind it.
+    // `frames` is the spread, 0 = all steps in one frame.
     void skyChanged(Change change, const QList<Step> &steps, int frames);
-    // Starts the queued update, if any and nothing runs.
+    // Starts the queued update, if any and nothing runs. Called in a frame in which the sky
+    // did not change: the publish of the update before drew the mirror level from the sky
+    // as it is, so the queued update's Sky step becomes SkyFromMirror.
     void startPending();
     // The steps to run in the frame about to run, in order; empty when no update runs.
     QList<Step> takeFrame();
@@ -58,6 +68,7 @@ private:
     bool m_active = false;
     bool m_pending = false;
     bool m_restarted = false;
+    bool m_published = false;   // a publish ran since the last cancel
 };
 
 } // namespace compat

@@ -152,7 +152,13 @@ void QuadTextureProviderTest::texelCentres_data()
     QTest::addColumn<QByteArray>("format");
     QTest::newRow("8x4 RGBA32F") << 8 << 4 << QByteArray("Buffer.RGBA32F");
     QTest::newRow("5x3 RGBA16F") << 5 << 3 << QByteArray("Buffer.RGBA16F");
+    // Drawn spread over the rasteriser's tiles: square pieces, uneven pieces at the right
+    // and top edges, pieces along a thin strip.
     QTest::newRow("128x128 RGBA16F") << 128 << 128 << QByteArray("Buffer.RGBA16F");
+    QTest::newRow("100x37 RGBA32F") << 100 << 37 << QByteArray("Buffer.RGBA32F");
+    QTest::newRow("300x6 RGBA32F") << 300 << 6 << QByteArray("Buffer.RGBA32F");
+    // Large enough to be drawn as it is.
+    QTest::newRow("520x260 RGBA16F") << 520 << 260 << QByteArray("Buffer.RGBA16F");
 }
 
 void QuadTextureProviderTest::texelCentres()

@@ -50,6 +50,7 @@ private slots:
     void iblOffLeavesSpheresUnlit();
     void reflectionsFollowUniformChange_data();
     void reflectionsFollowUniformChange();
+    void driftedSkySettlesInTheRoughLevels();
     void inputTableSeenSameFrame();
     void noWorkWhileStatic();
     void compileErrorReported();
@@ -463,6 +464,42 @@ void SkyMaterialTest::reflectionsFollowUniformChange()
             arrivedAt = frame;
     }
     QVERIFY2(arrivedAt >= 1 && arrivedAt <= renderFrames + 1, QByteArray::number(arrivedAt).constData());
+}
+
+// A drift spread over frames prefilters the mirror level that the last update published;
+// once the drift stops, the rough levels settle on what an update from the newly drawn sky
+// gives.
+void SkyMaterialTest::driftedSkySettlesInTheRoughLevels()
+{
+    const int face = 2;    // +Y
+    const int level = 2;   // roughness 0.4
+    auto centre = [&] {
+        const extkit::TexelImage t = extkit::testing::readTexels(m_fixture->window(), m_sky, face, level);
+        const int c = t.width / 2;
+        return ((t.at(c, c) + t.at(c - 1, c - 1)) * 0.5f).toVector3D();
+    };
+    m_sky->setProperty("iblRenderFrames", 3);
+    QVERIFY(m_fixture->waitFrames(8));
+    const QVector3D before = centre();
+    // Steps of 2 %: each a drift, 0.55 in all.
+    double brightness = 1.0;
+    while (brightness > 0.55) {
+        brightness *= 0.98;
+        m_sky->setProperty("brightness", brightness);
+        QVERIFY(m_fixture->waitFrames(1));
+    }
+    QVERIFY(m_fixture->waitFrames(4 * 4));   // the running update, the queued one, and spare
+    const QVector3D settled = centre();
+    // The same sky drawn afresh for the source: an update done within its frame.
+    m_sky->setProperty("iblRenderFrames", 0);
+    m_sky->setProperty("brightness", brightness * (1 + 1e-6));
+    QVERIFY(m_fixture->waitFrames(3));
+    const QVector3D fresh = centre();
+    QVERIFY2(maxDiff(before, fresh) > 0.1f, (text(before) + " then " + text(fresh)).constData());
+    // The source downsampled from the 128-texel mirror level rather than drawn at 64
+    // texels: the same within the blur of roughness 0.4.
+    QVERIFY2(maxDiff(settled, fresh) <= 0.01f * fresh.length(),
+             (text(settled) + " settled, drawn afresh " + text(fresh)).constData());
 }
 
 void SkyMaterialTest::inputTableSeenSameFrame()

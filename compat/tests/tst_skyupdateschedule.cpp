@@ -28,7 +28,8 @@ int framesToShow(Change change, int frames, int changeAt, int laterJumpAt = 0)
 {
     SkyUpdateSchedule s;
     int skyVersion = 0;
-    int stepVersion = -1;   // the sky version the running update's sky step saw
+    int stepVersion = -1;        // the sky version the running update's source holds
+    int publishedVersion = -1;   // the sky version of the last published mirror level
     s.skyChanged(Change::Jump, cubeUpdate(), frames);
     for (int frame = 1; frame < 1000; ++frame) {
         if (frame == changeAt || frame == laterJumpAt) {
@@ -40,8 +41,13 @@ int framesToShow(Change change, int frames, int changeAt, int laterJumpAt = 0)
         for (const Step &step : s.takeFrame()) {
             if (step.kind == Kind::Sky)
                 stepVersion = skyVersion;
-            if (step.kind == Kind::Publish && frame >= changeAt && stepVersion >= 1)
-                return frame - changeAt + 1;
+            if (step.kind == Kind::SkyFromMirror)
+                stepVersion = publishedVersion;
+            if (step.kind == Kind::Publish) {
+                publishedVersion = skyVersion;
+                if (frame >= changeAt && stepVersion >= 1)
+                    return frame - changeAt + 1;
+            }
         }
     }
     return -1;
@@ -126,6 +132,37 @@ private slots:
         QFETCH(int, most);
         const int frames = framesToShow(Change(change), 4, changeAt, laterJumpAt);
         QVERIFY2(frames >= fewest && frames <= most, qPrintable(QString::number(frames)));
+    }
+
+    // A sky that drifts in every frame (the sun's sweep) and then stops: each update
+    // prefilters the sky of the frame before it started or newer, and once the sky stands
+    // still the last publish holds its final sky.
+    void driftEveryFrameThenStill()
+    {
+        SkyUpdateSchedule s;
+        s.skyChanged(Change::Jump, cubeUpdate(), 4);
+        int skyVersion = 0, publishedVersion = -1, sourceVersion = -1, lastPublishedSource = -1;
+        for (int frame = 1; frame <= 60; ++frame) {
+            const bool drifting = frame > 1 && frame <= 30;
+            if (drifting) {
+                ++skyVersion;
+                s.skyChanged(Change::Drift, cubeUpdate(), 4);
+            } else {
+                s.startPending();
+            }
+            for (const Step &step : s.takeFrame()) {
+                if (step.kind == Kind::Sky || step.kind == Kind::SkyFromMirror) {
+                    sourceVersion = step.kind == Kind::Sky ? skyVersion : publishedVersion;
+                    QVERIFY2(sourceVersion >= skyVersion - 1, qPrintable(QStringLiteral("frame %1").arg(frame)));
+                }
+                if (step.kind == Kind::Publish) {
+                    publishedVersion = skyVersion;
+                    lastPublishedSource = sourceVersion;
+                }
+            }
+        }
+        QVERIFY(!s.active() && !s.pending());
+        QCOMPARE(lastPublishedSource, skyVersion);
     }
 
     // A sky that jumps in every frame still gets published lighting.

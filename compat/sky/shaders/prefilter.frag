@@ -7,6 +7,7 @@
 #version 440
 
 #include "cubeatlas.glsllib"
+#include "qrc:/extkit/shaders/tilespread.glsllib"
 
 layout(location = 0) in vec2 qt_inputUV;
 layout(location = 0) out vec4 fragColor;
@@ -18,6 +19,8 @@ layout(std140, binding = 0) uniform Prefilter {
     int irradiance;              // 1: cosine-weighted irradiance instead of GGX
     float sourceFaceSize;        // texels per edge of the source's level 0
     vec2 atlasGrid;              // face cells of the target
+    vec4 spread;                 // the target drawn spread over tiles (tilespread.glsllib)
+    vec2 atlasSize;              // texels of the target
 };
 layout(binding = 1) uniform samplerCube source;
 
@@ -44,7 +47,8 @@ mat3 tangentFrame(vec3 n)
 void main()
 {
     vec2 clip;
-    const int face = qt_atlasCell(qt_inputUV, atlasGrid, clip);
+    const vec2 uv = qt_spreadTexel(gl_FragCoord.xy, spread) / atlasSize;
+    const int face = qt_atlasCell(uv, atlasGrid, clip);
     vec3 n = normalize((directionFromClip[face] * vec4(clip, 1.0, 1.0)).xyz);
     mat3 frame = tangentFrame(n);
     float texelSolidAngle = 4.0 * PI / (6.0 * sourceFaceSize * sourceFaceSize);

@@ -97,16 +97,19 @@ void SkyBenchmark::sunSweep()
     QVERIFY(pane);
     const int frames = 6 * qMax(1, m_sky->property("iblRenderFrames").toInt());
     pane->setProperty("animateSun", false);
-    const double still = msPerFrame(m_fixture, frames, [](int) {});
+    double stillCpu = 0, movingCpu = 0, movingUnlitCpu = 0;
+    const double still = msPerFrame(m_fixture, frames, [](int) {}, &stillCpu);
     pane->setProperty("animateSun", true);
-    const double moving = msPerFrame(m_fixture, frames, [](int) {});
+    const double moving = msPerFrame(m_fixture, frames, [](int) {}, &movingCpu);
     // What the moving sun costs besides the lighting: the sky-view table and the view's
     // own re-rendering (a still view is only composited).
     m_sky->setProperty("enableIBL", false);
-    const double movingUnlit = msPerFrame(m_fixture, frames, [](int) {});
+    const double movingUnlit = msPerFrame(m_fixture, frames, [](int) {}, &movingUnlitCpu);
     m_sky->setProperty("enableIBL", true);
     qInfo("sun still %.1f ms, sun moving %.1f ms per frame (%.1f ms of it without image-based lighting)", still, moving,
           movingUnlit);
+    qInfo("processor time per frame: sun still %.1f ms, sun moving %.1f ms, without image-based lighting %.1f ms",
+          stillCpu, movingCpu, movingUnlitCpu);
     m_summary << QStringLiteral("sun moving / sun still: %1").arg(moving / still, 0, 'f', 2);
 }
 
@@ -119,11 +122,13 @@ void SkyBenchmark::cloudsPerSkyboxMode()
     for (int mode = 0; mode < 4; ++mode) {
         m_sky->setProperty("skyboxMode", mode);
         m_sky->setProperty("cloudsEnabled", false);
-        const double clear = msPerFrame(m_fixture, 12, [](int) {});
+        double clearCpu = 0, cloudyCpu = 0;
+        const double clear = msPerFrame(m_fixture, 12, [](int) {}, &clearCpu);
         m_sky->setProperty("cloudsEnabled", true);
-        const double cloudy = msPerFrame(m_fixture, 12, [](int) {});
+        const double cloudy = msPerFrame(m_fixture, 12, [](int) {}, &cloudyCpu);
         const char *name = modes.valueToKey(mode);
-        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.2f", name, clear, cloudy, cloudy / clear);
+        qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.2f (processor time %.1f and %.1f ms)", name,
+              clear, cloudy, cloudy / clear, clearCpu, cloudyCpu);
         if (mode != compat::CompatSkyMaterial::Cubemap)
             m_summary
                 << QStringLiteral("clouds on / off, %1: %2").arg(QLatin1String(name)).arg(cloudy / clear, 0, 'f', 2);
