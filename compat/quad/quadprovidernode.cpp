@@ -65,7 +65,7 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
         return false;
     }
     if (m_layout.targetSize() != m_size)
-        m_layout = extkit::TileLayout::forTarget(m_size);
+        m_layout = extkit::TileLayout::forTarget(m_size, rhi);
     if (m_texture && m_texture->pixelSize() == m_size && m_texture->format() == m_format)
         return m_scratch.ensure(rhi, m_layout, m_format, m_rp.get(), "spread table", &diagnostics());
     const bool rpChanged = !m_texture || !m_rp || m_texture->format() != m_format;

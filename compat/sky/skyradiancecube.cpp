@@ -124,7 +124,7 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
     if (!extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
                                 &m_diagnostics))
         return false;
-    atlas.layout = extkit::TileLayout::forTarget(px, minPieces);
+    atlas.layout = extkit::TileLayout::forTarget(px, rhi, minPieces);
     return atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread cube face atlas", &m_diagnostics);
 }
 

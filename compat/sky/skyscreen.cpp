@@ -98,7 +98,7 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
             return false;
         }
     }
-    m_fullLayout = extkit::TileLayout::forTarget(size, marchPieces);
+    m_fullLayout = extkit::TileLayout::forTarget(size, rhi, marchPieces);
     m_marchedLayout = {};
     if (!m_fullScratch.ensure(rhi, m_fullLayout, QRhiTexture::RGBA16F, rp, "spread screen-space sky", &m_diagnostics)) {
         m_historyRts = {};
@@ -108,7 +108,7 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
     if (patternSize <= 1)
         return true;
     const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
-    m_marchedLayout = extkit::TileLayout::forTarget(sparse, marchPieces);
+    m_marchedLayout = extkit::TileLayout::forTarget(sparse, rhi, marchPieces);
     m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
     m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
     m_marchedRt->setRenderPassDescriptor(rp);

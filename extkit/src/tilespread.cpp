@@ -8,8 +8,10 @@
 
 namespace extkit {
 
-TileLayout TileLayout::forTarget(QSize size, int minTiles)
+TileLayout TileLayout::forTarget(QSize size, const QRhi *rhi, int minTiles)
 {
+    if (!rhi || rhi->driverInfo().deviceType != QRhiDriverInfo::CpuDevice)
+        minTiles = 1;
     TileLayout l;
     l.m_target = size;
     l.m_scratch = size;

@@ -31,10 +31,12 @@ public:
     };
 
     TileLayout() = default;
-    // Pieces for a target of `size`: when it covers fewer than `minTiles` tiles, halved
-    // along their longer side until there are at least `minTiles` (pieces no narrower
-    // than 4 texels: the rasteriser shades 4 x 4 blocks); else one piece, the target.
-    static TileLayout forTarget(QSize size, int minTiles = 16);
+    // Pieces for a target of `size` drawn through `rhi`: on a software rasteriser (a CPU
+    // device), when it covers fewer than `minTiles` tiles, halved along their longer side
+    // until there are at least `minTiles` (pieces no narrower than 4 texels: the rasteriser
+    // shades 4 x 4 blocks); else one piece, the target (a GPU spreads a pass by itself, and
+    // the copies would only cost).
+    static TileLayout forTarget(QSize size, const QRhi *rhi, int minTiles = 16);
 
     bool isSpread() const { return m_pieces.size() > 1; }
     QSize targetSize() const { return m_target; }
