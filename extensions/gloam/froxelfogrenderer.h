@@ -115,7 +115,7 @@ private:
     bool m_hasHistory = false; // the other values hold an update of the same grid
     QMatrix4x4 m_previousViewProjection;
     quint64 m_sampleIndex = 0; // of the jitter: advances once every froxel was evaluated
-    int m_firstSlice = 0;      // the slices the next in-place update evaluates
+    int m_firstSlice = 0; // the slices the next in-place update evaluates
     int m_settleFrames = 0; // updates still to come while the blend converges
     bool m_settling = false; // the update under way is one of those
 };
