@@ -103,7 +103,7 @@ double FroxelFogRenderer::depthMappingExponent(const FogFrameData &frame)
     return double(frame.depthDistribution) * std::log(double(frame.farPlane) / double(frame.nearPlane));
 }
 
-QVector3D FroxelFogRenderer::jitter(quint64 frame)
+QVector3D FroxelFogRenderer::jitter(quint64 sample)
 {
     auto radicalInverse = [](quint64 n, int base) {
         double value = 0.0, scale = 1.0 / base;
@@ -111,8 +111,8 @@ QVector3D FroxelFogRenderer::jitter(quint64 frame)
             value += double(n % base) * scale;
         return float(value);
     };
-    // From index 1, and over a cycle of 1024 frames (float precision stays far below a cell).
-    const quint64 n = frame % 1024 + 1;
+    // From index 1, and over a cycle of 1024 samples (float precision stays far below a cell).
+    const quint64 n = sample % 1024 + 1;
     return { radicalInverse(n, 2), radicalInverse(n, 3), radicalInverse(n, 5) };
 }
 
@@ -301,7 +301,7 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
             Binding::uniformBuffer(1, compute, m_scene.get()),
             Binding::sampledTexture(2, compute, m_iesAtlas.get(), m_iesSampler.get()),
             Binding::sampledTexture(3, compute, m_values[1 - i].get(), m_historySampler.get()),
-            Binding::imageStore(4, compute, m_values[i].get(), 0),
+            Binding::imageLoadStore(4, compute, m_values[i].get(), 0),
             Binding::uniformBuffer(7, compute, m_shadowBlock.get()),
             Binding::sampledTexture(8, compute, shadowAtlas, m_iesSampler.get()),
         });
@@ -336,7 +336,7 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
     return true;
 }
 
-void FroxelFogRenderer::writeParams()
+void FroxelFogRenderer::writeParams(bool inPlace, int sliceStride)
 {
     // Camera frame from the view-projection matrix: the camera centre is the point it maps to
     // clip w = 0; rays through NDC points are affine in NDC once scaled to unit depth.
@@ -373,8 +373,16 @@ void FroxelFogRenderer::writeParams()
     const bool temporal = m_frame.temporalBlend > 0.0f;
     m_params.write("previousClipFromScene", m_previousViewProjection);
     m_params.write("previousCamera", QVector4D(previousCamera, temporal && m_hasHistory ? 1.0f : 0.0f));
-    m_params.write("previousForward", QVector4D(previousForward, m_frame.temporalBlend));
-    m_params.write("jitter", QVector4D(temporal ? jitter(m_fillIndex) : QVector3D(0.5f, 0.5f, 0.5f), 0.0f));
+    // A slice evaluated once in `sliceStride` updates blends with b^stride: its history fades
+    // as fast per frame as with every slice evaluated in every update.
+    const float historyWeight = float(std::pow(double(m_frame.temporalBlend), sliceStride));
+    m_params.write("previousForward", QVector4D(previousForward, historyWeight));
+    m_params.write("sliceStride", sliceStride);
+    m_params.write("firstSlice", sliceStride > 1 ? m_firstSlice : 0);
+    m_params.write("historyInPlace", inPlace ? 1 : 0);
+    // Each froxel's samples are consecutive Halton points, however the updates split the grid
+    // (a stride of the sequence would confine base 2 to a quarter of the cell).
+    m_params.write("jitter", QVector4D(temporal ? jitter(m_sampleIndex) : QVector3D(0.5f, 0.5f, 0.5f), 0.0f));
     m_params.write("volumeCount", int(m_frame.volumes.size()));
     m_params.write("lightCount", int(m_frame.lights.size()));
 }
@@ -426,7 +434,12 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
         updates->release();
         return output();
     }
-    writeParams();
+    // A still view (the same view-projection as the last update, whose values serve as history)
+    // needs no reprojection: the slices of this update are blended in place, a share of them
+    // while the fog changes, all of them while the blend settles.
+    const bool inPlace = m_frame.temporalBlend > 0.0f && m_hasHistory && m_viewProjection == m_previousViewProjection;
+    const int sliceStride = inPlace && !m_settling ? stillSliceStride : 1;
+    writeParams(inPlace, sliceStride);
     m_params.upload(updates);
     const QByteArray scene = packScene(m_frame);
     updates->updateDynamicBuffer(m_scene.get(), 0, scene.size(), scene.constData());
@@ -434,23 +447,34 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
 
     // Two passes, so that the integration reads the values only once the injection wrote all
     // of them (the backend orders the passes' image accesses).
+    // In place, the update writes the values the last one wrote (the other set of bindings).
+    const int written = inPlace ? 1 - m_current : m_current;
+    const int firstSlice = sliceStride > 1 ? m_firstSlice : 0;
+    const int slices = (m_frame.froxelDepth - firstSlice + sliceStride - 1) / sliceStride;
     const int groupsX = (m_frame.froxelWidth + workgroupSize - 1) / workgroupSize;
     const int groupsY = (m_frame.froxelHeight + workgroupSize - 1) / workgroupSize;
     cb->beginComputePass(updates);
-    cb->setComputePipeline(m_injectPipeline.get());
-    cb->setShaderResources(m_injectBindings[m_current].get());
-    cb->dispatch(groupsX, groupsY, m_frame.froxelDepth);
+    if (slices > 0) { // none when a grid of fewer slices than the stride has no slice in this round
+        cb->setComputePipeline(m_injectPipeline.get());
+        cb->setShaderResources(m_injectBindings[written].get());
+        cb->dispatch(groupsX, groupsY, slices);
+    }
     cb->endComputePass();
     cb->beginComputePass();
     cb->setComputePipeline(m_integratePipeline.get());
-    cb->setShaderResources(m_integrateBindings[m_current].get());
+    cb->setShaderResources(m_integrateBindings[written].get());
     cb->dispatch(groupsX, groupsY, 1);
     cb->endComputePass();
     // The values just written are the next update's history.
-    m_current = 1 - m_current;
+    if (!inPlace)
+        m_current = 1 - m_current;
     m_hasHistory = true;
     m_previousViewProjection = m_viewProjection;
-    ++m_fillIndex;
+    // Every froxel has had its sample after a full update, or after the last of a round of
+    // in-place ones.
+    m_firstSlice = sliceStride > 1 ? (m_firstSlice + 1) % sliceStride : 0;
+    if (m_firstSlice == 0)
+        ++m_sampleIndex;
     // A blend of weight b leaves b^n of the first fill after n more: fill on until that is
     // below 1 %, so that a still view settles without the scene having to change.
     m_settleFrames = m_frame.temporalBlend > 0.0f
@@ -465,7 +489,9 @@ bool FroxelFogRenderer::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
         return false;
     --m_settleFrames;
     const int left = m_settleFrames;
+    m_settling = true;
     renderContent(data, cb);
+    m_settling = false;
     m_settleFrames = left;
     return true;
 }

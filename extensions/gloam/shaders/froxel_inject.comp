@@ -13,6 +13,11 @@
 // at the froxel centre's scene point, read from the previous update's froxel values
 // (`historyAtlas`, the same tile layout) through the previous view; history from outside the
 // previous grid is rejected.
+//
+// While the view stands still, an update evaluates only every sliceStride-th slice (from
+// firstSlice, a different one each update) and blends it with its own value in place
+// (historyInPlace): the other slices keep theirs. The dispatch holds only the evaluated
+// slices' work groups, so nothing is spent on the others.
 // Conventions and layouts: froxel_params.glsl, froxel_grid.glsl, froxel_medium.glsl,
 // froxel_lights.glsl, froxel_shadows.glsl.
 
@@ -28,7 +33,7 @@ layout(std140, binding = 1) uniform Scene {
 
 layout(binding = 2) uniform sampler2D iesAtlas;
 layout(binding = 3) uniform sampler2D historyAtlas;                      // previous froxel values
-layout(binding = 4, rgba16f) uniform writeonly image2D froxelValues;     // this update's
+layout(binding = 4, rgba16f) uniform image2D froxelValues;               // this update's
 layout(std140, binding = 7) uniform Shadows {
     vec4 shadowLights[16];   // FOG_MAX_LIGHTS: froxel_shadows.glsl
     vec4 shadowViews[168];   // FogShadowMaps::MAX_VIEWS * FOG_SHADOW_VIEW_VEC4S
@@ -70,13 +75,13 @@ bool historyAt(vec3 p, ivec3 grid, out vec4 value)
 
 // The lights that can reach this work group's tile, as a bit mask. Every invocation of the
 // group must call it (it synchronises the group).
-uint lightsReachingTile(ivec3 grid)
+uint lightsReachingTile(ivec3 grid, int sliceIndex)
 {
     // The tile's corners: its NDC rectangle (clipped to the grid) at its slice's two edges.
     ivec2 first = ivec2(gl_WorkGroupID.xy) * TILE_SIZE;
     ivec2 last = min(first + TILE_SIZE, grid.xy);
     vec2 ndc0 = vec2(first) / vec2(grid.xy) * 2.0 - 1.0, ndc1 = vec2(last) / vec2(grid.xy) * 2.0 - 1.0;
-    float slice = float(gl_WorkGroupID.z);
+    float slice = float(sliceIndex);
     float depth0 = depthFromSlice(slice, depthRange, float(grid.z));
     float depth1 = depthFromSlice(slice + 1.0, depthRange, float(grid.z));
     vec3 corners[8];
@@ -109,8 +114,9 @@ uint lightsReachingTile(ivec3 grid)
 void main()
 {
     ivec3 grid = ivec3(gridWidth, gridHeight, gridDepth);
-    uint lights = lightsReachingTile(grid);
-    ivec3 froxel = ivec3(gl_GlobalInvocationID);
+    int slice = int(gl_WorkGroupID.z) * sliceStride + firstSlice;
+    uint lights = lightsReachingTile(grid, slice);
+    ivec3 froxel = ivec3(gl_GlobalInvocationID.xy, slice);
     if (froxel.x >= grid.x || froxel.y >= grid.y)
         return;
 
@@ -126,10 +132,13 @@ void main()
     vec4 value = vec4(source, extinction) * FROXEL_VALUE_SCALE;
     float historyWeight = previousCamera.w > 0.5 ? previousForward.w : 0.0;
     vec4 history;
-    if (historyWeight > 0.0) {
+    ivec2 texel = atlasTexel(froxel, grid, tileColumns);
+    if (historyWeight > 0.0 && historyInPlace != 0) {
+        value = mix(value, imageLoad(froxelValues, texel), historyWeight);
+    } else if (historyWeight > 0.0) {
         float depthCenter = depthFromSlice(float(froxel.z) + 0.5, depthRange, float(grid.z));
         if (historyAt(cameraPosition.xyz + ray * depthCenter, grid, history))
             value = mix(value, history, historyWeight);
     }
-    imageStore(froxelValues, atlasTexel(froxel, grid, tileColumns), min(value, vec4(HALF_FLOAT_MAX)));
+    imageStore(froxelValues, texel, min(value, vec4(HALF_FLOAT_MAX)));
 }

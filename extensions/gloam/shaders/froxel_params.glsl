@@ -18,6 +18,9 @@ layout(std140, binding = 0) uniform Params {
     int tileColumns;       // atlas tiles per row
     int volumeCount;
     int lightCount;
+    int sliceStride;       // the injection evaluates every sliceStride-th slice ...
+    int firstSlice;        // ... from this one on (1 and 0: all of them)
+    int historyInPlace;    // 1: the history is the froxel's own value in the atlas it writes
 };
 
 // Froxel values (rgb: source, a: extinction, both per scene unit) are stored in half floats

@@ -155,6 +155,7 @@ private slots:
     void lightsAddedOrMovedLaterAreGathered();
     void noiseModulatesAndDrifts();
     void stillViewConverges();
+    void changingFogTakesUpEverySlice();
     void panLeavesNoTrail();
     void badSettingsAreRepairedWithAWarning_data();
     void badSettingsAreRepairedWithAWarning();
@@ -891,8 +892,10 @@ void FroxelsTest::noiseModulatesAndDrifts()
 }
 
 // A still view with temporal blending: each fill samples every froxel at another point of the
-// cell and blends; after the light moves, the grid's change from one read to the next falls
-// below 1 % of its light within 30 reads, and far below the first ones.
+// cell and blends (a still view's fills take a share of the slices each, in place); after the
+// light moves, the grid's change from one read to the next falls below 1 % of its light within
+// 30 reads, and far below the first ones, and the grid it settles to is the scene as it is now,
+// as a fill from scratch gives it: no slice keeps the light where it was.
 void FroxelsTest::stillViewConverges()
 {
     set("volume", "density", 2.0);
@@ -909,9 +912,11 @@ void FroxelsTest::stillViewConverges()
         changes.append(relativeChange(next, last));
         last = next;
     }
+    set("froxels", "temporalBlend", 0.0);
+    const double fromFresh = relativeChange(last, read().image);
     set("pointLight", "position", QVector3D(0, 0, -300));
     set("volume", "noiseScale", 0.0);
-    qDebug() << "relative change from read to read" << changes;
+    qDebug() << "relative change from read to read" << changes << "; settled grid from a fresh fill" << fromFresh;
     QVERIFY2(changes.first() > 0.01, "the moved light should change the grid at first");
     // About three fills per read (how many depends on the machine's pace); the fills stop after
     // 44 (below 1 % of the first sample left), near read 13 to 15. While they run, each fill's
@@ -921,6 +926,41 @@ void FroxelsTest::stillViewConverges()
     QVERIFY2(settling < 0.01, qPrintable(QString::number(settling)));
     QVERIFY(settling < 0.2 * changes.first());
     QVERIFY2(changes.last() < 1e-3, qPrintable(QString::number(changes.last())));
+    QVERIFY2(fromFresh < 0.03, qPrintable(QString::number(fromFresh)));
+}
+
+// A still view of fog that changes in every frame (a noise offset that moves while the noise is
+// off: it changes nothing, but counts as motion, like a turning light) is updated a share of
+// its slices at a time, in place. After the light moves, every slice takes up the new light as
+// fast as the blend's time constant says: after 60 frames 0.9^60 (0.2 %) of the old light is
+// left, so the grid matches a fill from scratch up to the jitter. A slice the updates skipped,
+// or a history weight that faded per update of a slice instead of per frame (0.9^15 = 21 %
+// left), keeps much of the light where it was. Measured: 3-5 % of the move apart when sound
+// (the jitter: each slice averages fewer samples than with every slice in every update), 11 %
+// with a slice in four never updated, 19 % with the history fading per update of a slice.
+void FroxelsTest::changingFogTakesUpEverySlice()
+{
+    set("volume", "density", 2.0);
+    set("pointLight", "visible", true);
+    set("froxels", "temporalBlend", 0.9);
+    const extkit::TexelImage before = read().image;
+    set("pointLight", "position", QVector3D(60, 40, -250));
+    for (int frame = 1; frame <= 60; ++frame) {
+        set("volume", "noiseOffset", QVector3D(float(frame), 0, 0));
+        m_fixture->waitFrames(1);
+    }
+    // Read in the next changing frame, before any update that lets the blend settle.
+    set("volume", "noiseOffset", QVector3D(61, 0, 0));
+    const extkit::TexelImage changing = extkit::testing::readTexels(m_fixture->window(), object("froxels"));
+    set("froxels", "temporalBlend", 0.0);
+    const extkit::TexelImage fresh = read().image;
+    set("pointLight", "position", QVector3D(0, 0, -300));
+    set("volume", "noiseOffset", QVector3D());
+    const double moved = relativeChange(before, fresh), left = relativeChange(changing, fresh);
+    qDebug() << "the move changed the grid by" << moved << "; 60 changing frames later it is" << left
+             << "from a fresh fill";
+    QVERIFY2(moved > 0.2, qPrintable(QString::number(moved)));
+    QVERIFY2(left < 0.08 * moved, qPrintable(QStringLiteral("%1 against %2").arg(left).arg(moved)));
 }
 
 // A camera that turns by 6 degrees between fills: right after the turn the blended grid is
