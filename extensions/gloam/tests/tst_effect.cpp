@@ -240,6 +240,9 @@ void FogEffectTest::jitter()
     set("volume", "density", 4.0);
     set("fogEffect", "frameBaseJitter", jitter);
     set("fogEffect", "jitterIntensity", 0.1);
+    // Past the grid's update for the new density (which lands a frame or more after the
+    // change), so that only the effect's jitter can tell the two frames apart.
+    QVERIFY(m_fixture->waitFrames(10));
     const QImage first = frame();
     const QImage second = frame();
     QCOMPARE(first == second, identical);
