@@ -920,11 +920,13 @@ void FroxelsTest::stillViewConverges()
     QVERIFY2(changes.first() > 0.01, "the moved light should change the grid at first");
     // About three fills per read (how many depends on the machine's pace); the fills stop after
     // 44 (below 1 % of the first sample left), near read 13 to 15. While they run, each fill's
-    // jitter still moves the grid a little, so the bound is on the mean of reads 8 to 12; after
-    // that the grid must hold still.
+    // jitter still moves the grid a little, so the bound is on the mean of reads 8 to 12, and
+    // relative to the first change: the jitter's own level, 0.5 to 1 % per read, is that of a
+    // bound in absolute terms and varies with the fills per read (such a bound at 1 % failed
+    // at 1.02 % on a loaded machine). After the fills the grid must hold still.
     const double settling = std::accumulate(changes.cbegin() + 8, changes.cbegin() + 13, 0.0) / 5.0;
-    QVERIFY2(settling < 0.01, qPrintable(QString::number(settling)));
-    QVERIFY(settling < 0.2 * changes.first());
+    QVERIFY2(settling < 0.2 * changes.first(),
+             qPrintable(QStringLiteral("%1 of the first change").arg(settling / changes.first())));
     QVERIFY2(changes.last() < 1e-3, qPrintable(QString::number(changes.last())));
     QVERIFY2(fromFresh < 0.03, qPrintable(QString::number(fromFresh)));
 }
