@@ -168,6 +168,10 @@ bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
     const bool shadowsChanged = m_shadows.update(data, m_frame.lights);
     if (m_shadows.shadowingSwitched())
         m_hasHistory = false;
+    // Without a volume the grid is empty whatever the camera or the shadows do: it was filled
+    // once when the last volume went (a change of the frame data), and stays as it is.
+    if (m_frame.volumes.isEmpty())
+        return false;
     const QSSGCameraId camera = data.activeCamera();
     if (camera == QSSGCameraId::Invalid)
         return false;

@@ -157,6 +157,7 @@ private slots:
     void stillViewConverges();
     void changingFogTakesUpEverySlice();
     void panLeavesNoTrail();
+    void emptyGridIsNotRecomputed();
     void badSettingsAreRepairedWithAWarning_data();
     void badSettingsAreRepairedWithAWarning();
 
@@ -996,6 +997,27 @@ void FroxelsTest::panLeavesNoTrail()
     QVERIFY2(error < 0.25 * trail, qPrintable(QStringLiteral("%1 against %2").arg(error).arg(trail)));
     QVERIFY2(errorFresh < 0.4 * trailFresh,
              qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
+}
+
+// With no visible volume the grid is empty wherever the camera looks and whatever the
+// shadows do: it is filled once when the last volume goes, then not again while the camera
+// turns; a volume shown again fills it again.
+void FroxelsTest::emptyGridIsNotRecomputed()
+{
+    set("volume", "visible", false);
+    read();
+    const qint64 empty = extkit::testing::renderCount(object("froxels"));
+    for (int step = 1; step <= 5; ++step) {
+        set("camera", "eulerRotation", QVector3D(0, float(step), 0));
+        m_fixture->waitFrames(1);
+    }
+    read();
+    const qint64 turned = extkit::testing::renderCount(object("froxels"));
+    set("volume", "visible", true);
+    read();
+    const qint64 shown = extkit::testing::renderCount(object("froxels"));
+    QCOMPARE(turned, empty);
+    QVERIFY(shown > turned);
 }
 
 void FroxelsTest::badSettingsAreRepairedWithAWarning_data()

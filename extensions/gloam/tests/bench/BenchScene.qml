@@ -84,6 +84,9 @@ Window {
 
         Fog3DVolume {
             id: fog
+            // No fog, no grid to update (the extension stays listed: the engine does not run
+            // an extension again once it was taken out of the list).
+            visible: window.mode !== 0
             type: Fog3DVolume.Box
             position: Qt.vector3d(0, 500, 0)
             extents: Qt.vector3d(2000, 700, 2000)
