@@ -52,8 +52,8 @@ public:
     int shadowedLights() const { return m_shadowedLights; }
     // Whether the last update changed which lights have a map or how many casters the maps
     // show: a shadow or a caster switched on or off, a change made by hand rather than motion,
-    // which the fog's history must not carry over (the first frames after a switch can still
-    // lack the map, and their unshadowed light would linger for the blend's time).
+    // which the fog's history must not carry over (blended, the light a newly shown caster
+    // blocks would linger in its shadow for the blend's time).
     bool shadowingSwitched() const { return m_shadowingSwitched; }
 
 private:
