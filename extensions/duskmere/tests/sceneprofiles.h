@@ -6,6 +6,9 @@
 #include "iesprofile.h"
 
 #include <QList>
+#include <QTest>
+
+#include <cmath>
 
 namespace sceneprofiles {
 
@@ -76,6 +79,37 @@ inline QList<Expected> all()
           140.0,
           322186.9 },
     };
+}
+
+// The rows of a test over the six profiles: one int column "index", into all().
+inline void addRows()
+{
+    QTest::addColumn<int>("index");
+    const QList<Expected> profiles = all();
+    for (int i = 0; i < profiles.size(); ++i)
+        QTest::newRow(profiles[i].description) << i;
+}
+
+// Compares what the reader made of a file with its expectation (QTest failures; the caller
+// checks QTest::currentTestFailed() before going on).
+inline void compare(const gloam::IesProfile &profile, const Expected &e)
+{
+    QCOMPARE(int(profile.edition), int(e.edition));
+    QCOMPARE(profile.lampCount, 1);
+    QCOMPARE(profile.candelaMultiplier, 1.0);
+    QCOMPARE(profile.ballastFactor, 1.0);
+    QCOMPARE(profile.lumensPerLamp, e.lumensPerLamp);
+    QCOMPARE(int(profile.units), e.units);
+    QCOMPARE(profile.inputWatts, e.inputWatts);
+    QCOMPARE(profile.verticalAnglesDeg.size(), e.verticalDeg.size());
+    for (qsizetype i = 0; i < e.verticalDeg.size(); ++i)
+        QVERIFY2(std::abs(profile.verticalAnglesDeg[i] - e.verticalDeg[i]) < 1e-9, qPrintable(QString::number(i)));
+    QCOMPARE(profile.horizontalAnglesDeg.size(), e.horizontalDeg.size());
+    for (qsizetype i = 0; i < e.horizontalDeg.size(); ++i)
+        QVERIFY2(std::abs(profile.horizontalAnglesDeg[i] - e.horizontalDeg[i]) < 1e-9, qPrintable(QString::number(i)));
+    QCOMPARE(profile.candelaTable.size(), e.verticalDeg.size() * e.horizontalDeg.size());
+    QVERIFY2(std::abs(profile.peakCandela() - e.peakCandela) < 0.05,
+             qPrintable(QString::number(profile.peakCandela())));
 }
 
 } // namespace sceneprofiles

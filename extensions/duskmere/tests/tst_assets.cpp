@@ -45,52 +45,28 @@ private slots:
 
 void AssetsTest::iesProfiles_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("firstLine");
-    QTest::addColumn<int>("edition");
-    QTest::addColumn<QList<double>>("vertical");
-    QTest::addColumn<QList<double>>("horizontal");
-    QTest::addColumn<double>("lumens");
-    QTest::addColumn<int>("units");
-    QTest::addColumn<double>("watts");
-    QTest::addColumn<double>("peak");
-
-    for (const sceneprofiles::Expected &e : sceneprofiles::all())
-        QTest::newRow(e.description) << QString::fromLatin1(e.file) << QByteArray(e.firstLine) << int(e.edition)
-                                     << e.verticalDeg << e.horizontalDeg << e.lumensPerLamp << e.units << e.inputWatts
-                                     << e.peakCandela;
+    sceneprofiles::addRows();
 }
 
 void AssetsTest::iesProfiles()
 {
-    QFETCH(QString, file);
-    QFETCH(QByteArray, firstLine);
-    QFETCH(int, edition);
-    QFETCH(QList<double>, vertical);
-    QFETCH(QList<double>, horizontal);
-    QFETCH(double, lumens);
-    QFETCH(int, units);
-    QFETCH(double, watts);
-    QFETCH(double, peak);
-
+    QFETCH(int, index);
+    const sceneprofiles::Expected expected = sceneprofiles::all()[index];
+    const QString file = QString::fromLatin1(expected.file);
     const QByteArray text = resource(QStringLiteral(":/assets/") + file);
     QVERIFY2(!text.isEmpty(), qPrintable(file));
-    QCOMPARE(text.left(text.indexOf('\n')), firstLine);
+    QCOMPARE(text.left(text.indexOf('\n')), QByteArray(expected.firstLine));
     QVERIFY(text.contains("\nTILT=NONE\n"));
 
     const IesParseResult parsed = parseIesProfile(text, file);
     QVERIFY2(parsed.profile.has_value(), qPrintable(parsed.error));
     const IesProfile &profile = *parsed.profile;
-    QCOMPARE(int(profile.edition), edition);
-    QCOMPARE(profile.lampCount, 1);
-    QCOMPARE(profile.candelaMultiplier, 1.0);
-    QCOMPARE(profile.ballastFactor, 1.0);
-    QCOMPARE(profile.lumensPerLamp, lumens);
-    QCOMPARE(int(profile.units), units);
-    QCOMPARE(profile.inputWatts, watts);
-    QCOMPARE(profile.verticalAnglesDeg, vertical);
-    QCOMPARE(profile.horizontalAnglesDeg, horizontal);
-    QCOMPARE(profile.candelaTable.size(), vertical.size() * horizontal.size());
+    sceneprofiles::compare(profile, expected);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<double> &vertical = expected.verticalDeg, &horizontal = expected.horizontalDeg;
+    const double peak = expected.peakCandela;
+    // The shipped files are written with the peak exactly (the reader's test allows rounding).
     QCOMPARE(profile.peakCandela(), peak);
 
     // Plausible photometry: no negative candela, one value at the nadir whatever the

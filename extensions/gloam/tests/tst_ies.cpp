@@ -67,42 +67,18 @@ private slots:
 
 void IesTest::sceneProfiles_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("edition");
-    QTest::addColumn<QList<double>>("vertical");
-    QTest::addColumn<QList<double>>("horizontal");
-    QTest::addColumn<double>("lumens");
-    QTest::addColumn<int>("units");
-    QTest::addColumn<double>("watts");
-    QTest::addColumn<double>("peak");
-
-    for (const sceneprofiles::Expected &e : sceneprofiles::all())
-        QTest::newRow(e.description) << QString::fromLatin1(e.file) << int(e.edition) << e.verticalDeg
-                                     << e.horizontalDeg << e.lumensPerLamp << e.units << e.inputWatts << e.peakCandela;
+    sceneprofiles::addRows();
 }
 
 void IesTest::sceneProfiles()
 {
-    QFETCH(QString, file);
-    const IesProfile profile = parseOrFail(sceneProfile(file.toLatin1().constData()));
-    QTEST(int(profile.edition), "edition");
-    QFETCH(QList<double>, vertical);
-    QFETCH(QList<double>, horizontal);
-    QCOMPARE(profile.verticalAnglesDeg.size(), vertical.size());
-    for (qsizetype i = 0; i < vertical.size(); ++i)
-        QVERIFY2(std::abs(profile.verticalAnglesDeg[i] - vertical[i]) < 1e-9, qPrintable(QString::number(i)));
-    QCOMPARE(profile.horizontalAnglesDeg.size(), horizontal.size());
-    for (qsizetype i = 0; i < horizontal.size(); ++i)
-        QVERIFY2(std::abs(profile.horizontalAnglesDeg[i] - horizontal[i]) < 1e-9, qPrintable(QString::number(i)));
-    QCOMPARE(profile.candelaTable.size(), vertical.size() * horizontal.size());
-    QTEST(profile.lumensPerLamp, "lumens");
-    QTEST(int(profile.units), "units");
-    QTEST(profile.inputWatts, "watts");
-    QCOMPARE(profile.lampCount, 1);
-    QCOMPARE(profile.candelaMultiplier, 1.0);
-    QCOMPARE(profile.ballastFactor, 1.0);
-    QFETCH(double, peak);
-    QVERIFY2(std::abs(profile.peakCandela() - peak) < 0.05, qPrintable(QString::number(profile.peakCandela())));
+    QFETCH(int, index);
+    const sceneprofiles::Expected expected = sceneprofiles::all()[index];
+    const IesProfile profile = parseOrFail(sceneProfile(expected.file));
+    sceneprofiles::compare(profile, expected);
+    if (QTest::currentTestFailed())
+        return;
+    const double peak = expected.peakCandela;
     // The sampled profile never exceeds the peak and reaches it at a tabulated angle.
     double sampledPeak = 0.0;
     for (double h : profile.horizontalAnglesDeg)
