@@ -1,6 +1,7 @@
-// Pairing of a loaded scene with its glTF file: the carried scene, loaded by the real
-// RuntimeLoader, against its own JSON (named, orthographic extents) and against JSON
-// changed so that it no longer describes what was loaded (nothing is paired).
+// Pairing of a loaded scene with its glTF file: a scene of two cameras (one orthographic),
+// two spot lights and four models (data/pairing.gltf), loaded by the real RuntimeLoader,
+// against its own JSON (named, orthographic extents) and against JSON changed so that it no
+// longer describes what was loaded (nothing is paired).
 #include "gltfpairing.h"
 
 #include <QJsonArray>
@@ -60,7 +61,7 @@ private slots:
         m_root.reset(component.create());
         QVERIFY2(m_root, qPrintable(component.errorString()));
         m_loader = m_root->findChild<QObject *>(QStringLiteral("loader"));
-        const QUrl scene = QUrl::fromLocalFile(QStringLiteral(CARRIED_SCENE));
+        const QUrl scene = QUrl::fromLocalFile(QStringLiteral(PAIRING_SCENE));
         m_loader->setProperty("source", scene);
         QTRY_COMPARE(m_loader->property("status").toInt(), 1); // RuntimeLoader.Success
         m_fileJson = readGltfJson(scene);

@@ -1,0 +1,4 @@
+float helper()
+{
+    return 0.5;
+}
