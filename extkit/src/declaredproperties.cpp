@@ -1,4 +1,5 @@
-// Declared QML properties of an instance as shader uniforms and samplers.
+// Declared QML properties of an instance as shader uniforms and samplers: which properties
+// are, with which GLSL type and value. The life of their Texture inputs is textureinputs.cpp.
 #include <Quick3DExtKit/declaredproperties.h>
 #include <Quick3DExtKit/colorspace.h>
 
@@ -13,7 +14,6 @@
 #include <QtQuick3D/private/qquick3dobject_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3DRuntimeRender/private/qssgrenderimage_p.h>
-#include <algorithm>
 
 namespace extkit {
 
@@ -100,21 +100,14 @@ QByteArray PropertySnapshot::layoutSignature() const
 DeclaredProperties::DeclaredProperties(QQuick3DObject *owner, int firstIndex)
     : QObject(owner), m_owner(owner), m_firstIndex(firstIndex)
 {
-}
-
-DeclaredProperties::~DeclaredProperties()
-{
-    // Created first among the owner's children, this dies before the Textures declared
-    // inline on the owner: every reference still taken is given back to a live object.
-    for (WatchedTexture &w : m_watched)
-        release(w);
+    connect(&m_inputs, &TextureInputs::changed, this, &DeclaredProperties::changed);
 }
 
 void DeclaredProperties::scan()
 {
     const QMetaObject *mo = m_owner->metaObject();
     const int uniformSlot = staticMetaObject.indexOfSlot("onPropertyChanged()");
-    const int textureSlot = staticMetaObject.indexOfSlot("onTextureChanged()");
+    const int textureSlot = staticMetaObject.indexOfSlot("onTexturePropertyChanged()");
     m_indices.clear();
     for (int i = m_firstIndex; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
@@ -127,7 +120,7 @@ void DeclaredProperties::scan()
         if (p.hasNotifySignal())
             QMetaObject::connect(m_owner, p.notifySignalIndex(), this, texture ? textureSlot : uniformSlot);
     }
-    watchTextures();
+    m_inputs.update(heldTextures());
 }
 
 void DeclaredProperties::onPropertyChanged()
@@ -135,118 +128,25 @@ void DeclaredProperties::onPropertyChanged()
     emit changed();
 }
 
-void DeclaredProperties::onTextureChanged()
+void DeclaredProperties::onTexturePropertyChanged()
 {
-    watchTextures();
+    m_inputs.update(heldTextures());
     emit changed();
 }
 
-void DeclaredProperties::watchTextures()
+QList<QQuick3DTexture *> DeclaredProperties::heldTextures() const
 {
-    // The distinct textures the properties hold now, in declaration order.
-    QList<QQuick3DTexture *> current;
+    QList<QQuick3DTexture *> held;
     const QMetaObject *mo = m_owner->metaObject();
-    for (int i : std::as_const(m_indices)) {
+    for (int i : m_indices) {
         const QMetaProperty p = mo->property(i);
         if (!isTextureProperty(p))
             continue;
         auto *texture = qobject_cast<QQuick3DTexture *>(p.read(m_owner).value<QObject *>());
-        if (texture && !current.contains(texture))
-            current.append(texture);
+        if (texture && !held.contains(texture))
+            held.append(texture);
     }
-
-    // Those that left (or died: the QPointer is null) are let go; the others keep their
-    // connections and reference, and only follow a replaced textureData.
-    for (qsizetype i = m_watched.size() - 1; i >= 0; --i) {
-        WatchedTexture &w = m_watched[i];
-        if (w.texture && current.contains(w.texture.data())) {
-            if (w.data != w.texture->textureData())
-                watchData(w);
-            continue;
-        }
-        unwatch(w);
-        m_watched.removeAt(i);
-    }
-    for (QQuick3DTexture *texture : std::as_const(current)) {
-        const bool known = std::any_of(m_watched.cbegin(), m_watched.cend(),
-                                       [texture](const WatchedTexture &w) { return w.texture == texture; });
-        if (known)
-            continue;
-        WatchedTexture w;
-        w.texture = texture;
-        watch(w);
-        m_watched.append(std::move(w));
-    }
-}
-
-void DeclaredProperties::watch(WatchedTexture &w)
-{
-    QQuick3DTexture *texture = w.texture.data();
-    // Any change of the Texture (source, data, filters, provider) may change what the shader
-    // samples; its destruction too.
-    const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextureChanged()"));
-    const QMetaObject *tmo = texture->metaObject();
-    for (int s = 0; s < tmo->methodCount(); ++s) {
-        const QMetaMethod m = tmo->method(s);
-        if (m.methodType() == QMetaMethod::Signal && m.parameterCount() == 0 && m.name().endsWith("Changed"))
-            w.connections.append(connect(texture, m, this, slot));
-    }
-    // The property still points at the dying object until QML clears it; the next snapshot
-    // skips it (QPointer) and the next watch drops it.
-    w.connections.append(connect(texture, &QObject::destroyed, this, &DeclaredProperties::changed));
-    watchData(w);
-    reference(w);
-}
-
-void DeclaredProperties::watchData(WatchedTexture &w)
-{
-    for (const auto &c : std::as_const(w.dataConnections))
-        disconnect(c);
-    w.dataConnections.clear();
-    w.data = w.texture ? w.texture->textureData() : nullptr;
-    if (QQuick3DTextureData *data = w.data.data()) {
-        // The data's size, format, depth or texels.
-        w.dataConnections.append(
-            connect(data, &QQuick3DTextureData::textureDataNodeDirty, this, &DeclaredProperties::changed));
-        w.dataConnections.append(connect(data, &QObject::destroyed, this, &DeclaredProperties::changed));
-    }
-}
-
-void DeclaredProperties::unwatch(WatchedTexture &w)
-{
-    for (const auto &c : std::as_const(w.connections))
-        disconnect(c);
-    for (const auto &c : std::as_const(w.dataConnections))
-        disconnect(c);
-    w.connections.clear();
-    w.dataConnections.clear();
-    release(w);
-}
-
-void DeclaredProperties::reference(WatchedTexture &w)
-{
-    if (w.referencedIn == m_sceneManager)
-        return;
-    release(w);
-    if (w.texture && m_sceneManager) {
-        QQuick3DObjectPrivate::refSceneManager(w.texture.data(), *m_sceneManager);
-        w.referencedIn = m_sceneManager;
-    }
-}
-
-void DeclaredProperties::release(WatchedTexture &w)
-{
-    // A dead manager took its references with it; a dead texture has none to give back.
-    if (w.referencedIn && w.texture)
-        QQuick3DObjectPrivate::derefSceneManager(w.texture.data());
-    w.referencedIn = nullptr;
-}
-
-void DeclaredProperties::setSceneManager(QQuick3DSceneManager *manager)
-{
-    m_sceneManager = manager;
-    for (WatchedTexture &w : m_watched)
-        reference(w);
+    return held;
 }
 
 PropertySnapshot DeclaredProperties::snapshot() const
@@ -259,10 +159,7 @@ PropertySnapshot DeclaredProperties::snapshot() const
             TextureInput t;
             t.name = p.name();
             auto *texture = qobject_cast<QQuick3DTexture *>(p.read(m_owner).value<QObject *>());
-            const bool alive = std::any_of(m_watched.cbegin(), m_watched.cend(), [texture](const WatchedTexture &w) {
-                return w.texture && w.texture == texture;
-            });
-            if (texture && alive) {
+            if (m_inputs.isWatched(texture)) {
                 t.kind = kindOf(texture);
                 t.image = static_cast<QSSGRenderImage *>(QQuick3DObjectPrivate::get(texture)->spatialNode);
             }

@@ -11,23 +11,19 @@
 // Lives on the GUI thread; snapshot() is taken in updateSpatialNode (GUI thread blocked)
 // and handed to the render side.
 //
-// Texture inputs: each distinct Texture that a declared property holds is watched once: its
-// signals are connected when it arrives and disconnected when no property holds it any more,
-// and it holds one reference on the owner's scene manager (what makes the engine build its
-// render node) from then until it leaves, the owner leaves the scene or this object dies.
-// Changes of the other properties (a sun direction every frame) touch none of that.
+// The Textures the properties hold are inputs whose life TextureInputs looks after
+// (textureinputs.h): watched once each, one scene reference each while held.
 #pragma once
 
 #include "extkitglobal.h"
+#include <Quick3DExtKit/textureinputs.h>
 
 #include <QtCore/qlist.h>
 #include <QtCore/qobject.h>
-#include <QtCore/qpointer.h>
 #include <QtCore/qvariant.h>
 
 class QQuick3DObject;
 class QQuick3DTexture;
-class QQuick3DTextureData;
 class QQuick3DSceneManager;
 struct QSSGRenderImage;
 
@@ -69,7 +65,6 @@ public:
     // `owner`'s properties from `firstIndex` on (its C++ type's propertyCount()) are the
     // declared ones.
     DeclaredProperties(QQuick3DObject *owner, int firstIndex);
-    ~DeclaredProperties() override;
 
     // Finds the declared properties and connects their change signals; call once the
     // owner's component is complete.
@@ -78,7 +73,7 @@ public:
     // render node (and runs its texture provider); call from the owner's itemChange on
     // ItemSceneChange. The references taken under an earlier manager are given back first;
     // null (the owner left its scene) only gives them back.
-    void setSceneManager(QQuick3DSceneManager *manager);
+    void setSceneManager(QQuick3DSceneManager *manager) { m_inputs.setSceneManager(manager); }
 
     PropertySnapshot snapshot() const;
 
@@ -89,31 +84,20 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onPropertyChanged();
-    // A Texture property or a watched Texture changed: the set of inputs may differ.
-    void onTextureChanged();
+    // A Texture property changed: the set of inputs may differ.
+    void onTexturePropertyChanged();
 
 private:
-    struct WatchedTexture
-    {
-        QPointer<QQuick3DTexture> texture;
-        QList<QMetaObject::Connection> connections;     // the Texture's own signals
-        QPointer<QQuick3DTextureData> data;             // its textureData when last looked at
-        QList<QMetaObject::Connection> dataConnections;
-        QPointer<QQuick3DSceneManager> referencedIn;    // the manager holding our reference, if any
-    };
-
-    void watchTextures();
-    void watch(WatchedTexture &w);
-    void watchData(WatchedTexture &w);
-    void unwatch(WatchedTexture &w);
-    void reference(WatchedTexture &w);
-    static void release(WatchedTexture &w);
+    // The distinct Textures the properties hold now, in declaration order.
+    QList<QQuick3DTexture *> heldTextures() const;
 
     QQuick3DObject *m_owner;
     int m_firstIndex;
-    QList<int> m_indices;                          // owner property indices of the uniforms
-    QList<WatchedTexture> m_watched;               // distinct textures held by declared properties
-    QPointer<QQuick3DSceneManager> m_sceneManager;
+    QList<int> m_indices;   // owner property indices of the uniforms and samplers
+    // Created with this object, first among the owner's children: it dies before the
+    // Textures declared inline on the owner, so every reference still taken is given back
+    // to a live object.
+    TextureInputs m_inputs;
 };
 
 } // namespace extkit
