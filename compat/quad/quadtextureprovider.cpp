@@ -2,6 +2,7 @@
 // side on sync.
 #include "quadtextureprovider.h"
 #include "quadprovidernode.h"
+#include <Quick3DExtKit/propertysetter.h>
 
 namespace compat {
 
@@ -31,39 +32,28 @@ QuadTextureProvider::~QuadTextureProvider() = default;
 
 void QuadTextureProvider::setFragmentShader(const QUrl &url)
 {
-    if (m_fragmentShader == url)
-        return;
-    m_fragmentShader = url;
-    m_shaderChanged = true;
-    emit fragmentShaderChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_fragmentShader, url, &QuadTextureProvider::fragmentShaderChanged)) {
+        m_shaderChanged = true;
+        markChanged();
+    }
 }
 
 void QuadTextureProvider::setFormat(QQuick3DShaderUtilsBuffer::TextureFormat format)
 {
-    if (m_format == format)
-        return;
-    m_format = format;
-    emit formatChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_format, format, &QuadTextureProvider::formatChanged))
+        markChanged();
 }
 
 void QuadTextureProvider::setWidth(int width)
 {
-    if (m_width == width)
-        return;
-    m_width = width;
-    emit widthChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_width, width, &QuadTextureProvider::widthChanged))
+        markChanged();
 }
 
 void QuadTextureProvider::setHeight(int height)
 {
-    if (m_height == height)
-        return;
-    m_height = height;
-    emit heightChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_height, height, &QuadTextureProvider::heightChanged))
+        markChanged();
 }
 
 QSSGRenderGraphObject *QuadTextureProvider::updateSpatialNode(QSSGRenderGraphObject *node)

@@ -197,8 +197,8 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     }
     if (!m_downsamplePipeline) {
         static const QShader downsample = bakeSkyShader("skydownsample.frag");
-        m_downsamplePipeline.reset(
-            extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[0].get(), rp, 1, &m_diagnostics));
+        m_downsamplePipeline
+            = extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[0].get(), rp, 1, &m_diagnostics);
         if (!m_downsamplePipeline)
             return false;
     }
@@ -227,9 +227,9 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
         static const QShader prefilter = bakeSkyShader("prefilter.frag");
-        m_prefilterPipeline.reset(
-            extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
-                                             rp, 1, &m_diagnostics));
+        m_prefilterPipeline
+            = extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
+                                               rp, 1, &m_diagnostics);
         if (!m_prefilterPipeline)
             return false;
     }
