@@ -24,6 +24,8 @@
 #include <numeric>
 #include <vector>
 
+namespace clouds {
+
 namespace {
 
 constexpr int volumeSize = 64;                       // texels per axis
@@ -317,3 +319,5 @@ CloudNoiseTextureData::CloudNoiseTextureData(QQuick3DObject *parent) : QQuick3DT
     QtConcurrent::blockingMap(QThreadPool::globalInstance(), slices, [volume](int k) { fillSlice(volume, k); });
     setTextureData(bytes);
 }
+
+} // namespace clouds

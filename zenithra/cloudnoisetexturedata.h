@@ -7,6 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/qquick3dtexturedata.h>
 
+namespace clouds {
+
 class CloudNoiseTextureData : public QQuick3DTextureData
 {
     Q_OBJECT
@@ -16,3 +18,5 @@ public:
     // Builds the whole volume on the global thread pool, blocking until it is done.
     explicit CloudNoiseTextureData(QQuick3DObject *parent = nullptr);
 };
+
+} // namespace clouds

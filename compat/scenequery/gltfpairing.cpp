@@ -9,6 +9,8 @@
 #include <QVector3D>
 #include <QtEndian>
 
+namespace compat {
+
 namespace {
 
 // A .gltf larger than this is not read for names (a .glb's JSON chunk neither).
@@ -197,3 +199,5 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
     }
     return pairing;
 }
+
+} // namespace compat

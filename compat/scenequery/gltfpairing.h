@@ -17,6 +17,8 @@
 #include <QString>
 #include <QUrl>
 
+namespace compat {
+
 // Class names of the engine's scene types (matched with QObject::inherits, so that
 // subclasses count too).
 namespace sceneclass {
@@ -50,3 +52,5 @@ QJsonObject readGltfJson(const QUrl &source);
 
 // Pairs the objects below `loader` with the nodes of `gltf`.
 GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf);
+
+} // namespace compat

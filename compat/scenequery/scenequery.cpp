@@ -8,6 +8,8 @@
 #include <QQmlListReference>
 #include <QSet>
 
+namespace compat {
+
 namespace {
 
 QList<QObject *> usedMaterials(const QList<QObject *> &objects)
@@ -128,3 +130,5 @@ int SceneQuery::fitOrthographicCameras(QObject *loader, QObject *view) const
     }
     return fitted;
 }
+
+} // namespace compat

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+namespace compat {
+
 class SceneQuery : public QObject
 {
     Q_OBJECT
@@ -52,3 +54,5 @@ public:
 private:
     bool isLoader(QObject *loader, const char *function) const;
 };
+
+} // namespace compat

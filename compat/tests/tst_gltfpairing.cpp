@@ -11,6 +11,12 @@
 #include <functional>
 #include <memory>
 
+using compat::GltfPairing;
+using compat::loadedObjects;
+using compat::pairWithFile;
+using compat::readGltfJson;
+namespace sceneclass = compat::sceneclass;
+
 namespace {
 
 using Edit = std::function<void(QJsonObject &)>;

@@ -30,7 +30,7 @@ double bestOf(int runs, const std::function<QByteArray()> &build, QByteArray &re
 
 QByteArray classVolume()
 {
-    CloudNoiseTextureData data;
+    clouds::CloudNoiseTextureData data;
     return data.textureData();
 }
 

@@ -30,7 +30,7 @@ float coordinate(int index)
 
 QByteArray buildVolume()
 {
-    CloudNoiseTextureData data;
+    clouds::CloudNoiseTextureData data;
     return data.textureData();
 }
 
@@ -45,7 +45,7 @@ private slots:
 
     void formatOfTheTexture()
     {
-        CloudNoiseTextureData data;
+        clouds::CloudNoiseTextureData data;
         QCOMPARE(data.size(), QSize(64, 64));
         QCOMPARE(data.depth(), 64);
         QCOMPARE(data.format(), QQuick3DTextureData::RGBA16F);

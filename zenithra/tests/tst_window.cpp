@@ -351,7 +351,7 @@ private slots:
         QVERIFY(texture);
         for (const char *tiling : { "tilingModeHorizontal", "tilingModeVertical", "tilingModeDepth" })
             QVERIFY2(texture->property(tiling).toInt() == 3 /* Texture.Repeat */, tiling);
-        auto *data = qobject_cast<CloudNoiseTextureData *>(texture->property("textureData").value<QObject *>());
+        auto *data = qobject_cast<clouds::CloudNoiseTextureData *>(texture->property("textureData").value<QObject *>());
         QVERIFY(data);
         QCOMPARE(data->depth(), 64);
         QCOMPARE(data->textureData().size(), qsizetype(64 * 64 * 64 * 8));
