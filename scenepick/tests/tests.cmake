@@ -1,5 +1,9 @@
 # Tests of the glTF inspector (included from ../CMakeLists.txt, so that they can add the
 # program's QML module with scenepick_qml_module).
+
+# The scene file's checks (its generator is ../tools/gltf).
+gltf_add_scene_checks(NAME scenepick_scene FILE ${CMAKE_CURRENT_SOURCE_DIR}/torus_and_cone.glb)
+
 project_add_root_window_test(NAME scenepick_root_window QML_MODULE scenepick_qml_module
     URL qrc:/main.qml TITLE Scenepick WIDTH 900 HEIGHT 600)
 
