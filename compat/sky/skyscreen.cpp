@@ -142,8 +142,7 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
                                         &m_diagnostics);
         }
         if (ok) {
-            m_reprojectPipeline
-                = extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics);
+            m_reprojectPipeline = extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics);
             ok = m_reprojectPipeline != nullptr;
         }
     }

@@ -91,8 +91,8 @@ public:
             qWarning() << component.errorString();
             return false;
         }
-        m_properties = std::make_unique<DeclaredProperties>(m_node.get(),
-                                                            QQuick3DNode::staticMetaObject.propertyCount());
+        m_properties
+            = std::make_unique<DeclaredProperties>(m_node.get(), QQuick3DNode::staticMetaObject.propertyCount());
         m_properties->scan();
         return true;
     }
@@ -161,9 +161,9 @@ void DeclaredPropertiesTest::uniformTypes_data()
     QTest::newRow("color, decoded to linear, alpha kept")
         << QByteArray("property color v: Qt.rgba(128 / 255, 1, 0, 0.5)") << QByteArray("vec4")
         << QVariant(QVector4D(grey, 1, 0, 0.5f));
-    QTest::newRow("matrix4x4") << QByteArray("property matrix4x4 v: Qt.matrix4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
-                                             "13, 14, 15, 16)")
-                               << QByteArray("mat4")
+    QTest::newRow("matrix4x4") << QByteArray(
+        "property matrix4x4 v: Qt.matrix4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
+        "13, 14, 15, 16)") << QByteArray("mat4")
                                << QVariant(QMatrix4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
 }
 
@@ -176,7 +176,7 @@ void DeclaredPropertiesTest::uniformTypes()
     Owner owner;
     QVERIFY(owner.create(m_engine, "property string s: \"x\"; property var w: 3; property Node n: Node {}\n"
                                    "property real qt_internal: 1\n"
-                                   + declaration));
+                                       + declaration));
     const extkit::PropertySnapshot s = owner.properties().snapshot();
     QVERIFY(s.textures.isEmpty());
     QCOMPARE(s.uniforms.size(), 1);
@@ -193,16 +193,17 @@ void DeclaredPropertiesTest::samplerKinds_data()
     QTest::newRow("unset Texture") << QByteArray("property Texture v") << SamplerKind::Sampler2D;
     QTest::newRow("2D data") << QByteArray("property Texture v: Texture { textureData: TestData {} }")
                              << SamplerKind::Sampler2D;
-    QTest::newRow("data with a depth")
-        << QByteArray("property Texture v: Texture { textureData: TestData { slices: 4 } }") << SamplerKind::Sampler3D;
+    QTest::newRow("data with a depth") << QByteArray(
+        "property Texture v: Texture { textureData: TestData { slices: 4 } }")
+                                       << SamplerKind::Sampler3D;
     QTest::newRow("provider hinting a cube")
         << QByteArray("property Texture v: Texture { textureProvider: HintedProvider { samplerHint: "
                       "TextureProviderExtension.SamplerCube } }")
         << SamplerKind::SamplerCube;
-    QTest::newRow("provider hinting 3D")
-        << QByteArray("property Texture v: Texture { textureProvider: HintedProvider { samplerHint: "
-                      "TextureProviderExtension.Sampler3D } }")
-        << SamplerKind::Sampler3D;
+    QTest::newRow("provider hinting 3D") << QByteArray(
+        "property Texture v: Texture { textureProvider: HintedProvider { samplerHint: "
+        "TextureProviderExtension.Sampler3D } }")
+                                         << SamplerKind::Sampler3D;
 }
 
 void DeclaredPropertiesTest::samplerKinds()
@@ -222,11 +223,12 @@ void DeclaredPropertiesTest::samplerKinds()
 void DeclaredPropertiesTest::declarationsAndSignature()
 {
     Owner owner;
-    QVERIFY(owner.create(m_engine, "property real level: 1\n"
-                                   "property Texture volume: Texture { id: volume; textureData: TestData { slices: 2 } }\n"
-                                   "property vector3d direction\n"
-                                   "property Texture flat\n"
-                                   "property Texture flatData: Texture { id: flatData; textureData: TestData {} }"));
+    QVERIFY(owner.create(m_engine,
+                         "property real level: 1\n"
+                         "property Texture volume: Texture { id: volume; textureData: TestData { slices: 2 } }\n"
+                         "property vector3d direction\n"
+                         "property Texture flat\n"
+                         "property Texture flatData: Texture { id: flatData; textureData: TestData {} }"));
     const extkit::PropertySnapshot s = owner.properties().snapshot();
     QCOMPARE(s.uniformDeclarations(), QByteArray("    float level;\n    vec3 direction;\n"));
     QCOMPARE(s.samplerDeclarations(3), QByteArray("layout(binding = 3) uniform sampler3D volume;\n"

@@ -97,8 +97,8 @@ void DiagnosticsTest::describeObject_data()
     QTest::addColumn<QString>("expected");   // <url> stands for the document's URL
     QTest::newRow("id") << QByteArray("QtObject { id: sky; objectName: \"ignored\" }")
                         << QStringLiteral("Probe \"sky\" (<url>)");
-    QTest::newRow("objectName without an id") << QByteArray("QtObject { objectName: \"named\" }")
-                                              << QStringLiteral("Probe \"named\" (<url>)");
+    QTest::newRow("objectName without an id")
+        << QByteArray("QtObject { objectName: \"named\" }") << QStringLiteral("Probe \"named\" (<url>)");
     QTest::newRow("neither") << QByteArray("QtObject {}") << QStringLiteral("Probe (<url>)");
 }
 

@@ -115,8 +115,8 @@ void ShaderSourceTest::includesInlined()
 // Programs name their shaders by qrc: URL; the include resolves inside the resources.
 void ShaderSourceTest::includesFromResources()
 {
-    for (const QString &url : { QStringLiteral("qrc:/shadersource/includer.frag"),
-                                QStringLiteral(":/shadersource/includer.frag") }) {
+    for (const QString &url :
+         { QStringLiteral("qrc:/shadersource/includer.frag"), QStringLiteral(":/shadersource/includer.frag") }) {
         const ShaderSource s = ShaderSource::load(QUrl(url));
         QVERIFY2(s.isValid(), qPrintable(url + QStringLiteral(": ") + s.errorString()));
         QVERIFY2(s.code().contains("float helper()\n{\n    return 0.5;\n}\nvoid MAIN()"), s.code().constData());
@@ -140,8 +140,8 @@ void ShaderSourceTest::loadErrors_data()
     QTest::newRow("missing include two levels down")
         << Files { { "main.frag", "#include \"x.glsl\"\n" }, { "x.glsl", "x\n\n#include \"gone.glsl\"\n" } }
         << "^<dir>/x\\.glsl:3: <dir>/gone\\.glsl: cannot read shader file";
-    QTest::newRow("a file including itself") << Files { { "main.frag", "#include \"main.frag\"\n" } }
-                                             << "^<dir>/main\\.frag: include cycle$";
+    QTest::newRow("a file including itself")
+        << Files { { "main.frag", "#include \"main.frag\"\n" } } << "^<dir>/main\\.frag: include cycle$";
     QTest::newRow("a cycle through another file")
         << Files { { "main.frag", "#include \"lib/x.glsl\"\n" }, { "lib/x.glsl", "#include \"../main.frag\"\n" } }
         << "^<dir>/main\\.frag: include cycle$";
@@ -184,16 +184,17 @@ void ShaderSourceTest::compileErrorsMapped_data()
 {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("expectedLocation");   // file and line of the faulty line
-    QTest::newRow("error in the shader") << Files { { "main.frag", mainBody("    float x = 1.0;\n    FRAGCOLOR = vec4(nope);") } }
+    QTest::newRow("error in the shader") << Files { { "main.frag",
+                                                      mainBody("    float x = 1.0;\n    FRAGCOLOR = vec4(nope);") } }
                                          << "main.frag:4";
     QTest::newRow("error in an included file")
         << Files { { "main.frag", "#include \"lib/common.glsl\"\n" + mainBody("    FRAGCOLOR = vec4(helper());") },
                    { "lib/common.glsl", "// helpers\nfloat helper()\n{\n    return missingValue;\n}\n" } }
         << "lib/common.glsl:4";
-    QTest::newRow("line after an include")
-        << Files { { "main.frag", "#include \"lib/common.glsl\"\n" + mainBody("    FRAGCOLOR = vec4(helper() + nope);") },
-                   { "lib/common.glsl", "float helper() { return 1.0; }\n" } }
-        << "main.frag:4";
+    QTest::newRow("line after an include") << Files {
+        { "main.frag", "#include \"lib/common.glsl\"\n" + mainBody("    FRAGCOLOR = vec4(helper() + nope);") },
+        { "lib/common.glsl", "float helper() { return 1.0; }\n" }
+    } << "main.frag:4";
     QTest::newRow("error in a nested include")
         << Files { { "main.frag", "#include \"a.glsl\"\n" + mainBody("    FRAGCOLOR = vec4(a());") },
                    { "a.glsl", "#include \"b.glsl\"\nfloat a() { return b(); }\n" },
@@ -212,8 +213,9 @@ void ShaderSourceTest::compileErrorsMapped()
 
     extkit::Diagnostics diagnostics;
     diagnostics.setObjectName(QStringLiteral("Probe \"p\""));
-    const QString where = QRegularExpression::escape(dir.urlText(expectedLocation.section(QLatin1Char(':'), 0, 0))
-                                                     + QLatin1Char(':') + expectedLocation.section(QLatin1Char(':'), 1));
+    const QString where
+        = QRegularExpression::escape(dir.urlText(expectedLocation.section(QLatin1Char(':'), 0, 0)) + QLatin1Char(':')
+                                     + expectedLocation.section(QLatin1Char(':'), 1));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Probe \"p\": %1: shader failed to compile:\n%2: error: .+")
                                                 .arg(QRegularExpression::escape(dir.urlText("main.frag")), where)));

@@ -92,7 +92,8 @@ void TileLayoutTest::spread()
     const int pieceHeight = int(parameters.y());
     QVERIFY(pieceWidth >= 4 && pieceHeight >= 4);
     QVERIFY2(layout.pieces().size() >= minTiles || (pieceWidth < 8 && pieceHeight < 8),
-             qPrintable(QStringLiteral("%1 pieces of %2x%3").arg(layout.pieces().size()).arg(pieceWidth).arg(pieceHeight)));
+             qPrintable(
+                 QStringLiteral("%1 pieces of %2x%3").arg(layout.pieces().size()).arg(pieceWidth).arg(pieceHeight)));
     // The shader's view of the layout: pieces per row of the target, tiles per row of the scratch.
     QCOMPARE(int(parameters.z()), (size.width() + pieceWidth - 1) / pieceWidth);
     QCOMPARE(int(parameters.w()), scratch.width() / TileLayout::tileSize);

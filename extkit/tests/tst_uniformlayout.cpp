@@ -112,8 +112,7 @@ void UniformLayoutTest::membersWritten_data()
     QTest::newRow("bool from zero") << QByteArray("f") << QVariant(0.0) << 44 << int32(0);
     // QMatrix4x4 takes its values row by row; std140 stores columns.
     QTest::newRow("mat4, column by column")
-        << QByteArray("m")
-        << QVariant(QMatrix4x4(11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44)) << 48
+        << QByteArray("m") << QVariant(QMatrix4x4(11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44)) << 48
         << floats({ 11, 21, 31, 41, 12, 22, 32, 42, 13, 23, 33, 43, 14, 24, 34, 44 });
     QTest::newRow("uint") << QByteArray("u") << QVariant(9u) << 112 << int32(9);
     QTest::newRow("vec4") << QByteArray("h") << QVariant(QVector4D(1, 2, 3, 4)) << 128 << floats({ 1, 2, 3, 4 });
