@@ -225,6 +225,59 @@ bool within(double angleDeg, const QList<double> &grid)
     return angleDeg >= grid.front() - angleEpsilonDeg && angleDeg <= grid.back() + angleEpsilonDeg;
 }
 
+// `count` angles in [minDeg, maxDeg], strictly ascending; `what` names one of them.
+bool readAngles(NumberReader &in, const char *what, int count, double minDeg, double maxDeg, QList<double> *angles)
+{
+    angles->reserve(count);
+    for (int i = 0; i < count; ++i) {
+        double angle = 0.0;
+        if (!in.number(what, &angle))
+            return false;
+        if (angle < minDeg || angle > maxDeg)
+            return in.fail(in.lastLine(),
+                           QStringLiteral("%1 in %2 to %3 degrees").arg(QLatin1String(what)).arg(minDeg).arg(maxDeg),
+                           QString::number(angle));
+        angles->append(angle);
+    }
+    if (!strictlyAscending(*angles))
+        return in.fail(in.lastLine(), QStringLiteral("%1 in ascending order").arg(QLatin1String(what)),
+                       QStringLiteral("an angle not above the one before it"));
+    return true;
+}
+
+// The table after TILT=INCLUDE: the lamp-to-luminaire geometry, the number of tilt angles, the
+// angles and a multiplying factor for each. The candela values were measured with the
+// luminaire as photometered, at tilt 0: in geometry 1 with the lamp vertical, in 2 and 3 with
+// it horizontal (they differ in how the lamp moves once the luminaire is tilted, about an axis
+// along the lamp or across it). A scene light aims its profile along its forward axis, so the
+// luminaire stands as photometered and the factor at tilt 0 applies, whatever the geometry,
+// which is read only to be checked.
+bool readTiltFactor(NumberReader &in, double *factorAtZero)
+{
+    int geometry = 0, count = 0;
+    QList<double> anglesDeg, factors;
+    if (!in.integer("the lamp-to-luminaire geometry (1 to 3)", 1, 3, &geometry)
+        || !in.integer("the number of tilt angles", 1, iesMaxAngles, &count)
+        || !readAngles(in, "a tilt angle", count, -180.0, 180.0, &anglesDeg))
+        return false;
+    factors.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        double factor = 0.0;
+        if (!in.number("a tilt multiplying factor", &factor))
+            return false;
+        if (factor < 0.0)
+            return in.fail(in.lastLine(), "a tilt multiplying factor >= 0", QString::number(factor));
+        factors.append(factor);
+    }
+    if (!within(0.0, anglesDeg)) {
+        return in.fail(in.lastLine(), "tilt angles that reach 0 degrees (the luminaire as photometered)",
+                       QStringLiteral("%1 to %2").arg(anglesDeg.front()).arg(anglesDeg.back()));
+    }
+    const auto [i, weight] = bracket(anglesDeg, 0.0);
+    *factorAtZero = std::lerp(factors[i], factors[std::min(i + 1, count - 1)], weight);
+    return true;
+}
+
 double sampleTypeC(const IesProfile &p, double verticalDeg, double horizontalDeg)
 {
     if (!within(verticalDeg, p.verticalAnglesDeg))
@@ -330,13 +383,13 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
                 sawTilt = true;
             } else if (tilt.compare("INCLUDE", Qt::CaseInsensitive) == 0) {
                 sawTilt = tiltIncluded = true;
-            } else if (!tilt.isEmpty()) {
-                return failure(line, QStringLiteral("expected 'TILT=NONE' or 'TILT=INCLUDE', found %1 (a tilt table "
-                                                    "in a file of its own, which is not read)")
-                                         .arg(NumberReader::quoted(content)));
             } else {
-                return failure(line, QStringLiteral("expected 'TILT=NONE' or 'TILT=INCLUDE', found %1")
-                                         .arg(NumberReader::quoted(content)));
+                // Any other value names a file holding the tilt table.
+                const QString why = tilt.isEmpty() ? QString()
+                                                   : QStringLiteral(" (a tilt table in a file of its own, which is "
+                                                                    "not read)");
+                return failure(line, QStringLiteral("expected 'TILT=NONE' or 'TILT=INCLUDE', found %1%2")
+                                         .arg(NumberReader::quoted(content), why));
             }
         }
     }
@@ -348,57 +401,9 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
     NumberReader in(text.sliced(std::min(pos, text.size())), line + 1, sourceName);
     auto readerFailure = [&]() { return IesParseResult { std::nullopt, in.error(), {} }; };
 
-    auto readAngles = [&](const char *what, int count, double minDeg, double maxDeg, QList<double> *angles) {
-        angles->reserve(count);
-        for (int i = 0; i < count; ++i) {
-            double angle = 0.0;
-            if (!in.number(what, &angle))
-                return false;
-            if (angle < minDeg || angle > maxDeg)
-                return in.fail(
-                    in.lastLine(),
-                    QStringLiteral("%1 in %2 to %3 degrees").arg(QLatin1String(what)).arg(minDeg).arg(maxDeg),
-                    QString::number(angle));
-            angles->append(angle);
-        }
-        if (!strictlyAscending(*angles))
-            return in.fail(in.lastLine(), QStringLiteral("%1 in ascending order").arg(QLatin1String(what)),
-                           QStringLiteral("an angle not above the one before it"));
-        return true;
-    };
-
-    // TILT=INCLUDE: the lamp-to-luminaire geometry, then the tilt angles and a factor for each.
-    // The candela values were measured with the luminaire as photometered, at tilt 0: for
-    // geometry 1 with the lamp vertical, for 2 and 3 with it horizontal (the geometries differ
-    // in how the lamp moves once the luminaire is tilted, about an axis along the lamp or
-    // across it). A scene light aims its profile along its forward axis, so the luminaire
-    // stands as photometered and the factor at tilt 0 applies, whatever the geometry.
     double tiltFactor = 1.0;
-    if (tiltIncluded) {
-        int geometry = 0, tiltCount = 0;
-        QList<double> tiltAnglesDeg, tiltFactors;
-        if (!in.integer("the lamp-to-luminaire geometry (1 to 3)", 1, 3, &geometry)
-            || !in.integer("the number of tilt angles", 1, iesMaxAngles, &tiltCount)
-            || !readAngles("a tilt angle", tiltCount, -180.0, 180.0, &tiltAnglesDeg))
-            return readerFailure();
-        for (int i = 0; i < tiltCount; ++i) {
-            double factor = 0.0;
-            if (!in.number("a tilt multiplying factor", &factor))
-                return readerFailure();
-            if (factor < 0.0)
-                return failure(in.lastLine(),
-                               QStringLiteral("expected a tilt multiplying factor >= 0, found %1").arg(factor));
-            tiltFactors.append(factor);
-        }
-        if (!within(0.0, tiltAnglesDeg)) {
-            return failure(in.lastLine(), QStringLiteral("expected tilt angles that reach 0 degrees (the luminaire as "
-                                                         "photometered), found %1 to %2")
-                                              .arg(tiltAnglesDeg.front())
-                                              .arg(tiltAnglesDeg.back()));
-        }
-        const auto [i, weight] = bracket(tiltAnglesDeg, 0.0);
-        tiltFactor = std::lerp(tiltFactors[i], tiltFactors[std::min(i + 1, tiltCount - 1)], weight);
-    }
+    if (tiltIncluded && !readTiltFactor(in, &tiltFactor))
+        return readerFailure();
     const QString factorNames = tiltIncluded ? QStringLiteral("candela multiplier, ballast factor and tilt factor")
                                              : QStringLiteral("candela multiplier and ballast factor");
 
@@ -472,7 +477,7 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
     }
 
     const double minAngleDeg = typeC ? 0.0 : -90.0, maxAngleDeg = typeC ? 360.0 : 90.0;
-    if (!readAngles("a vertical angle", verticalCount, minAngleDeg, maxAngleDeg, &profile.verticalAnglesDeg))
+    if (!readAngles(in, "a vertical angle", verticalCount, minAngleDeg, maxAngleDeg, &profile.verticalAnglesDeg))
         return readerFailure();
     const double vFirst = profile.verticalAnglesDeg.front(), vLast = profile.verticalAnglesDeg.back();
     if (typeC && !((vFirst == 0.0 || vFirst == 90.0) && (vLast == 90.0 || vLast == 180.0))) {
@@ -487,7 +492,7 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
                                           .arg(vFirst)
                                           .arg(vLast));
     }
-    if (!readAngles("a horizontal angle", horizontalCount, minAngleDeg, maxAngleDeg, &profile.horizontalAnglesDeg))
+    if (!readAngles(in, "a horizontal angle", horizontalCount, minAngleDeg, maxAngleDeg, &profile.horizontalAnglesDeg))
         return readerFailure();
     const QList<double> &horizontal = profile.horizontalAnglesDeg;
     const double hFirst = horizontal.front(), hLast = horizontal.back();
