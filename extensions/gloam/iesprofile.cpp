@@ -464,16 +464,19 @@ IesParseResult parseIesProfile(QByteArrayView text, const QString &sourceName)
     const qsizetype valueCount = qsizetype(verticalCount) * horizontalCount;
     const qsizetype numbersDeclared = verticalCount + horizontalCount + valueCount;
     if (const auto [numbersLeft, lastLine] = in.valuesLeft(); numbersLeft < numbersDeclared) {
-        return failure(lastLine, QStringLiteral("expected %1 numbers after the counts of line %2 (%3 vertical angles, "
-                                                "%4 horizontal angles and %5 candela values), found %6 (the values "
-                                                "end on line %7)")
-                                     .arg(numbersDeclared)
-                                     .arg(countsLine)
-                                     .arg(verticalCount)
-                                     .arg(horizontalCount)
-                                     .arg(valueCount)
-                                     .arg(numbersLeft)
-                                     .arg(lastLine));
+        // "1 horizontal angle" in a rotational file, "3 vertical angles".
+        auto counted = [](qsizetype n, const char *what) {
+            return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(what), n == 1 ? "" : "s");
+        };
+        return failure(lastLine,
+                       QStringLiteral("expected %1 numbers after the counts of line %2 (%3, %4 and %5), "
+                                      "found %6 (the values end on line %7)")
+                           .arg(numbersDeclared)
+                           .arg(countsLine)
+                           .arg(counted(verticalCount, "vertical angle"), counted(horizontalCount, "horizontal angle"),
+                                counted(valueCount, "candela value"))
+                           .arg(numbersLeft)
+                           .arg(lastLine));
     }
 
     const double minAngleDeg = typeC ? 0.0 : -90.0, maxAngleDeg = typeC ? 360.0 : 90.0;

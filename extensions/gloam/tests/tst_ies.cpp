@@ -402,17 +402,16 @@ void IesTest::malformed_data()
     // one by one, the candela values were taken for angles and refused as out of order).
     QTest::newRow("short: in the angles")
         << head + counts + "0 45\n"
-        << "t:6: expected 7 numbers after the counts of line 4 (3 vertical angles, 1 horizontal angles and 3 candela "
+        << "t:6: expected 7 numbers after the counts of line 4 (3 vertical angles, 1 horizontal angle and 3 candela "
            "values), found 2 (the values end on line 6)";
-    QTest::newRow("short: a candela value") << head + counts + "0 45 90\n0\n10 5\n"
-                                            << "t:8: expected 7 numbers after "
-                                               "the counts of line 4 (3 vertical "
-                                               "angles, 1 horizontal angles and "
-                                               "3 candela values), found 6";
+    QTest::newRow("short: a candela value")
+        << head + counts + "0 45 90\n0\n10 5\n"
+        << "t:8: expected 7 numbers after the counts of line 4 (3 vertical angles, 1 horizontal angle and 3 candela "
+           "values), found 6";
     QTest::newRow("short: nothing after the counts")
         << head + counts
-        << "t:5: expected 7 numbers after the counts of line 4 (3 vertical angles, 1 horizontal "
-           "angles and 3 candela values), found 0 (the values end on line 5)";
+        << "t:5: expected 7 numbers after the counts of line 4 (3 vertical angles, 1 horizontal angle and 3 candela "
+           "values), found 0 (the values end on line 5)";
     QTest::newRow("short: END does not count") << head + counts + "0 45 90\n0\n10 5\nEND\n"
                                                << "t:8: expected 7 numbers after the counts of line 4";
     QTest::newRow("short: a horizontal plane missing, fixture")
