@@ -46,6 +46,8 @@ void IESTextureData::rebuild()
             continue;
         }
         IesParseResult result = parseIesProfile(file.readAll(), url.toString());
+        for (const QString &warning : std::as_const(result.warnings))
+            qCWarning(lcIes, "IESTextureData: %s", qPrintable(warning));
         if (!result.profile)
             errors.append(result.error);
         profiles.append(std::move(result.profile));

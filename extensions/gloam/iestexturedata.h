@@ -1,7 +1,8 @@
 // IESTextureData: the texture data of a Texture that holds every IES profile of `sources`, in
 // list order, as one atlas (layout in iesatlas.h). Files are read when `sources` is set; a file
 // that cannot be read or parsed is reported with a warning (file, line, what was expected),
-// listed in `errors`, and leaves its profile empty.
+// listed in `errors`, and leaves its profile empty; a file read in doubt (a format line of no
+// known edition) is reported with a warning and loads.
 #pragma once
 
 #include <QList>

@@ -14,12 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IesParseResult result = parseIesProfile(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)),
                                                   QStringLiteral("fuzz"));
     if (!result.profile) {
-        if (result.error.isEmpty())
-            std::abort(); // a failure must say why
+        if (!result.error.startsWith(QStringLiteral("fuzz:")))
+            std::abort(); // a failure must say why, and where
         return 0;
     }
     // A profile that was accepted must be consistent, hold finite numbers only and sample to
     // values between 0 and its peak anywhere, also for angles that name no direction.
+    for (const QString &warning : result.warnings)
+        if (!warning.startsWith(QStringLiteral("fuzz:")))
+            std::abort(); // a warning names the file and its line
     const IesProfile &p = *result.profile;
     if (p.candelaTable.size() != p.verticalAnglesDeg.size() * p.horizontalAnglesDeg.size())
         std::abort();
