@@ -6,13 +6,16 @@
 #   <libdir>/libQuick3DExtKit.so, libQuick3DCompat.so, libGloamExtension.so
 #   share/applications/<program>.desktop            desktop entries
 #   share/icons/hicolor/scalable/apps/<program>.svg their icons
+#   <libdir>/qt6/qml/GloamExtension/                the fog's QML module: qmldir, type
+#                                                   information and plugin
 #
-# The libraries are private to these programs: Quick3DExtKit builds on the engine's private
-# API of this exact Qt version, Quick3DCompat stands in for engine features of a later Qt,
-# and both it and GloamExtension build on the toolkit. None is an API for other projects, so
-# no headers and no CMake package files are installed, and the libraries carry no version in
-# their names. The two with QML modules register them when loaded (no QML plugin), so
-# nothing goes to Qt's QML import directory either.
+# The libraries' C++ is private to these programs: Quick3DExtKit builds on the engine's
+# private API of this exact Qt version, Quick3DCompat stands in for engine features of a
+# later Qt, and both it and GloamExtension build on the toolkit. No C++ API is offered to
+# other projects, so no headers and no CMake package files are installed, and the libraries
+# carry no version in their names. The two with QML modules register them when loaded;
+# GloamExtension's module is also offered to every QML program, through a plugin in Qt's
+# QML import directory (<libdir>/qt6/qml on Debian, where Qt's own modules are).
 include(GNUInstallDirs)
 
 # Every run path is relative to $ORIGIN, never a directory of the build tree or of the
@@ -49,4 +52,21 @@ function(project_install_library target)
         BUILD_WITH_INSTALL_RPATH ON
         INSTALL_RPATH "\$ORIGIN")
     install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
+# project_install_qml_module(<target>)
+# Installs the QML module of library <target> the way Qt's own modules are installed: its
+# plugin, qmldir and type information under <libdir>/qt6/qml/<URI>/, where `import <URI>`
+# finds it in any program. The plugin only makes the dynamic linker load the library (which
+# registers the types); it finds the library through its run path, relative to $ORIGIN.
+function(project_install_qml_module target)
+    get_target_property(uri ${target} QT_QML_MODULE_URI)
+    get_target_property(plugin ${target} QT_QML_MODULE_PLUGIN_TARGET)
+    get_target_property(module_dir ${target} QT_QML_MODULE_OUTPUT_DIRECTORY)
+    get_target_property(typeinfo ${target} QT_QML_MODULE_TYPEINFO)
+    set(destination ${CMAKE_INSTALL_LIBDIR}/qt6/qml/${uri})
+    file(RELATIVE_PATH library_from_plugin ${CMAKE_INSTALL_FULL_LIBDIR}/qt6/qml/${uri} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "\$ORIGIN/${library_from_plugin}")
+    install(TARGETS ${plugin} LIBRARY DESTINATION ${destination})
+    install(FILES ${module_dir}/qmldir ${module_dir}/${typeinfo} DESTINATION ${destination})
 endfunction()
