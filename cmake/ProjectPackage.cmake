@@ -24,7 +24,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/quick3d-quartet")
 set(CPACK_STRIP_FILES ON)
 # Our libraries carry no soname and no shlibs file: dpkg-shlibdeps finds them in the
 # staging tree, and the packages depend on each other explicitly below.
