@@ -5,6 +5,8 @@
 // The one argument of its own, after Qt's options: the scene file to open in place of
 // the carried one, a path (relative to the working directory) or a URL. The window
 // checks and loads it like a file the user opens there.
+#include "programcommandline.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,13 +27,19 @@ static QUrl sceneUrl(const QString &argument)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    startup::ProgramCommandLine commandLine(
+        QStringLiteral("A runtime glTF inspector: the materials, cameras and lights of a .glb or .gltf scene."));
+    commandLine.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The scene to open, a path or a URL."),
+                                      QStringLiteral("[file]"));
+    if (const std::optional<int> exitCode = commandLine.process(app))
+        return *exitCode;
     // The engine's preferred format with its default sample count.
     QSurfaceFormat::setDefaultFormat(QQuick3D::idealSurfaceFormat(-1));
 
     QQmlApplicationEngine engine;
-    const QStringList arguments = app.arguments(); // without the options Qt took
-    if (arguments.size() > 1)
-        engine.setInitialProperties({ { QStringLiteral("sceneSource"), sceneUrl(arguments.at(1)) } });
+    const QStringList files = commandLine.positionalArguments();
+    if (!files.isEmpty())
+        engine.setInitialProperties({ { QStringLiteral("sceneSource"), sceneUrl(files.constFirst()) } });
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;

@@ -58,7 +58,7 @@ for wanted in "$@"; do
     [[ -f $entry ]] || fail "share/applications/$program.desktop is not installed"
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $program.desktop: $out"
     [[ -z $out ]] || fail "desktop-file-validate $program.desktop reports: $out"
-    grep -qx "Exec=$program" "$entry" || fail "$program.desktop does not run $program"
+    grep -qE "^Exec=$program( %[fFuU])?\$" "$entry" || fail "$program.desktop does not run $program"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "$program.desktop names icon '$icon', which is not installed"
     "$run_program" "$prefix/bin/$program" window "$title" "$size" || fail "the installed $program did not show its window"
