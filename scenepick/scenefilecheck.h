@@ -7,6 +7,9 @@
 // What is checked, and why, is listed in ../README.md ("What is refused"). Reasons name
 // the file, what is wrong and where (a byte offset or a JSON path such as
 // "accessors[3]"), so that the user can find the fault.
+//
+// The check is three layers: the container (glbreader.h), the structure of the JSON
+// (contentcheck.h) and, here, the gate that QML binds the loader to.
 #pragma once
 
 #include <QObject>
@@ -15,12 +18,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace scenefile {
-
-// Limits of what is handed to the loader (bytes). A scene file, or a buffer or image it
-// names, may be at most 2 GiB; its JSON at most 64 MiB, which holds hundreds of
-// thousands of nodes.
-inline constexpr qint64 maxFileBytes = qint64(2) << 30;
-inline constexpr qint64 maxJsonBytes = qint64(64) << 20;
 
 // Why the scene at `url` must not be handed to the loader, or an empty string when it
 // may. `url` is a local file or resource (file:, qrc:); other schemes are refused.
