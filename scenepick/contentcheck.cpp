@@ -1,12 +1,19 @@
 // Checks the content of a glTF file's JSON (see contentcheck.h).
 #include "contentcheck.h"
 
+#include "extensionsupport.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QImageReader>
 #include <QUrl>
+#include <QtNumeric>
 #include <cmath>
+#include <unistd.h>
 
 namespace scenefile {
 namespace {
@@ -22,6 +29,76 @@ qint64 integerOf(const QJsonValue &value)
     return qint64(d);
 }
 
+// The importer turns the node tree into objects by a recursion of about 10.5 KiB of stack
+// a level: under the usual 8 MiB stack a chain of 760 nested nodes opened and one of 780
+// crashed (at 4 MiB: 360 and 400). 256 levels keep a threefold margin; real scenes, even
+// skeletons, nest a few dozen.
+constexpr qint64 maxNodeDepth = 256;
+
+// What loading costs, measured with the 6.11 loader: about 45 KiB for each node (100,000
+// flat nodes took 4.5 GB), and a buffer about its own size (one of 2 GiB took 2.2 GB). A
+// file whose estimate exceeds a quarter of the machine's memory is refused.
+constexpr qint64 bytesPerNode = 48 << 10;
+constexpr qint64 memoryShareDivisor = 4;
+
+// The glTF bounds of bufferView.byteStride; vertex attributes also need a multiple of 4.
+constexpr qint64 minStrideBytes = 4, maxStrideBytes = 252;
+
+qint64 machineMemoryBytes()
+{
+    return qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGE_SIZE));
+}
+
+QString gib(qint64 bytes)
+{
+    return QString::number(double(bytes) / double(qint64(1) << 30), 'f', 1) + QStringLiteral(" GiB");
+}
+
+// The bytes of a "data:" URI that is base64 (as glTF asks), or why not.
+QByteArray fromDataUri(const QString &uri, QString *problem)
+{
+    const qsizetype comma = uri.indexOf(QLatin1Char(','));
+    if (comma < 0 || !uri.left(comma).endsWith(QLatin1String(";base64"))) {
+        *problem = QStringLiteral("it is no base64 data URI");
+        return {};
+    }
+    const auto decoded
+        = QByteArray::fromBase64Encoding(uri.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        *problem = QStringLiteral("its base64 data holds characters that are not base64");
+        return {};
+    }
+    return *decoded;
+}
+
+// The determinant's sign of a node's own transform: negative when it mirrors.
+bool mirrors(const QJsonObject &node)
+{
+    const QJsonArray m = node.value(QLatin1String("matrix")).toArray();
+    if (m.size() == 16) {
+        // Column-major; the determinant of the upper 3 x 3.
+        auto e = [&m](int row, int column) { return m.at(column * 4 + row).toDouble(); };
+        const double det = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1))
+                           - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0))
+                           + e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+        return det < 0;
+    }
+    const QJsonArray scale = node.value(QLatin1String("scale")).toArray();
+    if (scale.size() != 3)
+        return false;
+    return scale.at(0).toDouble() * scale.at(1).toDouble() * scale.at(2).toDouble() < 0;
+}
+
+// The first few of `paths`, for a warning that covers many places.
+QString someOf(const QStringList &paths)
+{
+    constexpr qsizetype shown = 3;
+    QString text = paths.mid(0, shown).join(QStringLiteral(", "));
+    if (paths.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(paths.size() - shown);
+    return text;
+}
+
 // The checks of a parsed file's JSON: what the importer would read outside the file,
 // and every length and index it would trust when it allocates or recurses.
 class ContentCheck
@@ -32,21 +109,27 @@ public:
     {
     }
 
-    QString run()
+    Findings run()
     {
         QString problem = checkAsset();
-        for (auto step : { &ContentCheck::checkArrays, &ContentCheck::checkBuffers, &ContentCheck::checkImages,
-                           &ContentCheck::checkBufferViews, &ContentCheck::checkAccessors, &ContentCheck::checkMeshes,
-                           &ContentCheck::checkNodes, &ContentCheck::checkScenes }) {
+        for (auto step : { &ContentCheck::checkExtensions, &ContentCheck::checkArrays, &ContentCheck::checkBuffers,
+                           &ContentCheck::checkImages, &ContentCheck::checkBufferViews, &ContentCheck::checkAccessors,
+                           &ContentCheck::checkMeshes, &ContentCheck::checkNodes, &ContentCheck::checkScenes,
+                           &ContentCheck::checkMemory, &ContentCheck::checkImageContents }) {
             if (!problem.isEmpty())
                 break;
             problem = (this->*step)();
         }
-        return problem;
+        if (!problem.isEmpty())
+            return { problem, {}, false };
+        return { {}, m_warnings, m_decodeBufferUris };
     }
 
 private:
     QString fail(const QString &what) const { return m_name + QStringLiteral(": ") + what; }
+    // A warning names what of the file will not show; it does not name the file, which
+    // the window's title does.
+    void warn(const QString &what) { m_warnings.append(what); }
     QJsonArray array(const char *key) const { return m_json.value(QLatin1String(key)).toArray(); }
     QJsonObject item(const char *key, qsizetype i) const { return array(key).at(i).toObject(); }
     static QString at(const char *key, qsizetype i) { return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i); }
@@ -69,7 +152,7 @@ private:
         return {};
     }
 
-    QString checkAsset() const
+    QString checkAsset()
     {
         const QString version
             = m_json.value(QLatin1String("asset")).toObject().value(QLatin1String("version")).toString();
@@ -80,8 +163,38 @@ private:
         return {};
     }
 
+    // A required extension that the engine does not support refuses the file (the glTF
+    // rules forbid showing it without); one that is only used warns of what is lost.
+    QString checkExtensions()
+    {
+        const QJsonArray required = array("extensionsRequired");
+        for (const QJsonValue &value : required) {
+            const QString name = value.toString();
+            const ExtensionSupport support = extensionSupport(name);
+            if (support.supported)
+                continue;
+            if (support.lost.isEmpty())
+                return fail(
+                    QStringLiteral("it requires the glTF extension \"%1\", which the engine does not know").arg(name));
+            return fail(QStringLiteral("it requires the glTF extension \"%1\", which the engine does not support (%2)")
+                            .arg(name, support.lost));
+        }
+        const QJsonArray used = array("extensionsUsed");
+        for (const QJsonValue &value : used) {
+            const QString name = value.toString();
+            const ExtensionSupport support = extensionSupport(name);
+            if (support.supported || required.contains(value))
+                continue;
+            warn(support.lost.isEmpty()
+                     ? QStringLiteral("The extension \"%1\" is unknown to the engine: what it adds does not show.")
+                           .arg(name)
+                     : QStringLiteral("%1 is not supported: %2.").arg(name, support.lost));
+        }
+        return {};
+    }
+
     // The top-level arrays that the checks below walk hold objects.
-    QString checkArrays() const
+    QString checkArrays()
     {
         for (const char *key :
              { "buffers", "bufferViews", "accessors", "images", "meshes", "materials", "nodes", "scenes", "cameras" }) {
@@ -99,31 +212,48 @@ private:
         return {};
     }
 
-    // A URI reference of the file to another file: resolved in the file's folder, and
-    // refused when it leads out of it (an absolute URI or path, "..", a symbolic link)
-    // or to something that is no regular file (a device or a pipe would hang the
-    // importer). `minBytes` is the least the file must hold.
-    QString checkReference(const QString &uri, const QString &path, qint64 minBytes) const
+    // The path, relative to the scene's folder, that the importer opens for `uri`: it
+    // decodes the percent-escapes of image URIs (`Normal%20Map.png` is "Normal Map.png")
+    // but opens buffer URIs as they stand.
+    enum class Reading { Decoded, Literal };
+    static QString pathOf(const QString &uri, Reading reading)
+    {
+        QString path = reading == Reading::Decoded ? QUrl::fromPercentEncoding(uri.toUtf8()) : uri;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QDir::cleanPath(path);
+    }
+    static QString imagePath(const QString &uri) { return pathOf(uri, Reading::Decoded); }
+
+    // Refuses `uri` when it leads out of the scene's folder (an absolute URI or path,
+    // ".."), whichever way a reader takes it.
+    QString checkInside(const QString &uri, const QString &path) const
     {
         const QString quoted = QLatin1Char('"') + uri + QLatin1Char('"');
         if (!QUrl(uri).scheme().isEmpty())
             return fail(QStringLiteral("%1 is the absolute URI %2; only files in the scene's folder are read")
                             .arg(path, quoted));
-        QString resolved;
-        // The 6.11 importer opens the URI without decoding its percent-escapes; a decoding
-        // reader would read the decoded one: both must stay inside.
-        for (QString candidate : { QUrl::fromPercentEncoding(uri.toUtf8()), uri }) {
-            if (candidate.contains(QChar(0)))
+        for (const Reading candidate : { Reading::Decoded, Reading::Literal }) {
+            const QString cleaned = pathOf(uri, candidate);
+            if (cleaned.contains(QChar(0)))
                 return fail(QStringLiteral("%1 %2 holds a NUL character").arg(path, quoted));
-            candidate.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            const QString cleaned = QDir::cleanPath(candidate);
             if (cleaned.startsWith(QLatin1Char('/')) || cleaned == QLatin1String("..")
                 || cleaned.startsWith(QLatin1String("../")))
                 return fail(QStringLiteral("%1 %2 leads out of the scene's folder; only files in it are read")
                                 .arg(path, quoted));
-            resolved = m_folder + QLatin1Char('/') + cleaned; // the last reading is the URI as it stands
         }
-        const QFileInfo info(resolved);
+        return {};
+    }
+
+    // A URI reference of the file to another file: resolved in the file's folder as the
+    // importer reads it (`reading`), and refused when it leads out of it (checkInside, or
+    // a symbolic link) or to something that is no regular file (a device or a pipe would
+    // hang the importer). `minBytes` is the least the file must hold.
+    QString checkReference(const QString &uri, const QString &path, qint64 minBytes, Reading reading) const
+    {
+        if (const QString problem = checkInside(uri, path); !problem.isEmpty())
+            return problem;
+        const QString quoted = QLatin1Char('"') + uri + QLatin1Char('"');
+        const QFileInfo info(m_folder + QLatin1Char('/') + pathOf(uri, reading));
         if (!info.exists())
             return fail(QStringLiteral("%1 names %2, which does not exist").arg(path, quoted));
         const QString folder = QFileInfo(m_folder).canonicalFilePath();
@@ -147,7 +277,7 @@ private:
         return {};
     }
 
-    QString checkBuffers() const
+    QString checkBuffers()
     {
         const QJsonArray buffers = array("buffers");
         for (qsizetype i = 0; i < buffers.size(); ++i) {
@@ -169,29 +299,45 @@ private:
             }
             const QString text = uri.toString();
             if (text.startsWith(QLatin1String("data:"))) {
-                const qsizetype comma = text.indexOf(QLatin1Char(','));
-                const qint64 dataBytes = comma < 0 ? 0 : (text.size() - comma - 1) / 4 * 3;
-                if (dataBytes < bytes - 2)
-                    return fail(QStringLiteral("%1.uri holds about %2 bytes, fewer than the %3 declared")
+                // The importer decodes past a damaged character and loses what follows.
+                QString problem;
+                const qint64 dataBytes = fromDataUri(text, &problem).size();
+                if (!problem.isEmpty())
+                    return fail(QStringLiteral("%1.uri: %2").arg(path, problem));
+                if (dataBytes < bytes)
+                    return fail(QStringLiteral("%1.uri holds %2 bytes, fewer than the %3 declared")
                                     .arg(path)
                                     .arg(dataBytes)
                                     .arg(bytes));
                 continue;
             }
-            if (const QString problem = checkReference(text, path + QLatin1String(".uri"), bytes); !problem.isEmpty())
+            // glTF URIs are percent-encoded, but the importer opens a buffer's as it stands:
+            // a .gltf is then handed to it as a copy with the decoded names (decodedcopy.h).
+            if (const QString problem = checkInside(text, path + QLatin1String(".uri")); !problem.isEmpty())
                 return problem;
+            const bool escaped = pathOf(text, Reading::Decoded) != pathOf(text, Reading::Literal);
+            if (escaped && m_file.glb)
+                return fail(QStringLiteral("%1.uri \"%2\" is percent-encoded; the engine's importer would look for "
+                                           "\"%3\" instead of \"%4\", and a .glb is not rewritten for it (pack "
+                                           "the buffer into the .glb, or name the file without escapes)")
+                                .arg(path, text, pathOf(text, Reading::Literal), pathOf(text, Reading::Decoded)));
+            if (const QString problem = checkReference(text, path + QLatin1String(".uri"), bytes, Reading::Decoded);
+                !problem.isEmpty())
+                return problem;
+            m_decodeBufferUris = m_decodeBufferUris || escaped;
         }
         return {};
     }
 
-    QString checkImages() const
+    QString checkImages()
     {
         const QJsonArray images = array("images");
         for (qsizetype i = 0; i < images.size(); ++i) {
             const QJsonObject image = images.at(i).toObject();
             const QString text = image.value(QLatin1String("uri")).toString();
             if (!text.isEmpty() && !text.startsWith(QLatin1String("data:"))) {
-                if (const QString problem = checkReference(text, at("images", i) + QLatin1String(".uri"), 1);
+                if (const QString problem
+                    = checkReference(text, at("images", i) + QLatin1String(".uri"), 1, Reading::Decoded);
                     !problem.isEmpty())
                     return problem;
             }
@@ -202,7 +348,7 @@ private:
         return {};
     }
 
-    QString checkBufferViews() const
+    QString checkBufferViews()
     {
         const QJsonArray views = array("bufferViews");
         for (qsizetype i = 0; i < views.size(); ++i) {
@@ -220,6 +366,12 @@ private:
                                 .arg(bytes)
                                 .arg(offset)
                                 .arg(bufferBytes));
+            const QJsonValue stride = view.value(QLatin1String("byteStride"));
+            if (!stride.isUndefined() && (integerOf(stride) < minStrideBytes || integerOf(stride) > maxStrideBytes))
+                return fail(QStringLiteral("%1.byteStride is %2; glTF allows %3 to %4 bytes")
+                                .arg(path, stride.toVariant().toString())
+                                .arg(minStrideBytes)
+                                .arg(maxStrideBytes));
         }
         return {};
     }
@@ -230,8 +382,10 @@ private:
                        qint64 stride) const
     {
         const qint64 viewBytes = integerOf(item("bufferViews", view).value(QLatin1String("byteLength")));
-        // Stays within 2^53 for any count and stride below 2^32.
-        if (offset < 0 || (count - 1) * stride + elementBytes > viewBytes - offset)
+        // Every term is below 2^53, but a product need not be: checked arithmetic.
+        qint64 lastOffset = 0, endOffset = 0;
+        if (offset < 0 || qMulOverflow(count - 1, stride, &lastOffset)
+            || qAddOverflow(lastOffset, elementBytes, &endOffset) || endOffset > viewBytes - offset)
             return fail(QStringLiteral(
                             "%1: %2 elements of %3 bytes from byte %4 run past the end of bufferViews[%5] (%6 bytes)")
                             .arg(path)
@@ -243,7 +397,7 @@ private:
         return {};
     }
 
-    QString checkAccessors() const
+    QString checkAccessors()
     {
         static const QHash<qint64, qint64> componentBytes
             = { { 5120, 1 }, { 5121, 1 }, { 5122, 2 }, { 5123, 2 }, { 5125, 4 }, { 5126, 4 } };
@@ -316,8 +470,9 @@ private:
         return {};
     }
 
-    QString checkMeshes() const
+    QString checkMeshes()
     {
+        QStringList undrawn;
         const QJsonArray meshes = array("meshes");
         for (qsizetype i = 0; i < meshes.size(); ++i) {
             const QJsonArray primitives = meshes.at(i).toObject().value(QLatin1String("primitives")).toArray();
@@ -337,19 +492,46 @@ private:
                     attributeSets.append(
                         { QStringLiteral("%1.targets[%2]").arg(path).arg(t), targets.at(t).toObject() });
                 for (const auto &[setPath, attributes] : std::as_const(attributeSets)) {
-                    for (auto it = attributes.begin(); problem.isEmpty() && it != attributes.end(); ++it)
+                    for (auto it = attributes.begin(); problem.isEmpty() && it != attributes.end(); ++it) {
                         problem = checkIndex(attributes, setPath, it.key().toUtf8().constData(), "accessors", true);
+                        if (problem.isEmpty())
+                            problem = checkAttributeStride(setPath + QLatin1Char('.') + it.key(), integerOf(*it));
+                    }
                 }
                 if (!problem.isEmpty())
                     return problem;
+                // Modes 0 to 3 are points, lines, line loops and strips; the importer drops them.
+                const qint64 mode = integerOf(primitive.value(QLatin1String("mode")).toDouble(4));
+                if (mode >= 0 && mode <= 3)
+                    undrawn.append(path);
             }
         }
+        if (!undrawn.isEmpty())
+            warn(QStringLiteral("Points and lines are not drawn: %1.").arg(someOf(undrawn)));
+        return {};
+    }
+
+    // A vertex attribute's elements start at multiples of 4 bytes (glTF asks it of the
+    // stride, and the importer reads them as such).
+    QString checkAttributeStride(const QString &path, qint64 accessorIndex) const
+    {
+        const QJsonObject accessor = item("accessors", accessorIndex);
+        if (!accessor.contains(QLatin1String("bufferView")))
+            return {};
+        const qint64 view = integerOf(accessor.value(QLatin1String("bufferView")));
+        const qint64 stride = integerOf(item("bufferViews", view).value(QLatin1String("byteStride")).toDouble(0));
+        if (stride % 4 != 0)
+            return fail(QStringLiteral("%1 reads bufferViews[%2], whose byteStride %3 is no multiple of 4, "
+                                       "as glTF asks of vertex attributes")
+                            .arg(path)
+                            .arg(view)
+                            .arg(stride));
         return {};
     }
 
     // Nodes form a forest: children exist, no node has two parents or is its own
     // ancestor (a cycle sends a recursive importer into a stack overflow).
-    QString checkNodes() const
+    QString checkNodes()
     {
         const QJsonArray nodes = array("nodes");
         const qsizetype lights = m_json.value(QLatin1String("extensions"))
@@ -391,18 +573,49 @@ private:
                 parent[child] = i;
             }
         }
+        // Each node's depth (a root's is 1) and whether it shows mirrored, in one pass: a
+        // walk up from a node stops at the first node already known, and every node it
+        // passed becomes known, so each node is passed once. A walk that meets itself
+        // has found a cycle.
+        constexpr qint64 unknown = 0, onThisWalk = -1;
+        QList<qint64> depth(nodes.size(), unknown);
+        QList<bool> mirrored(nodes.size(), false);
+        QList<qsizetype> walk;
         for (qsizetype i = 0; i < nodes.size(); ++i) {
-            qsizetype steps = 0;
-            for (qsizetype up = parent[i]; up >= 0; up = parent[up]) {
-                if (up == i || ++steps > nodes.size())
-                    return fail(
-                        QStringLiteral("%1 is its own ancestor (its children form a cycle)").arg(at("nodes", i)));
+            walk.clear();
+            qsizetype up = i;
+            for (; up >= 0 && depth[up] == unknown; up = parent[up]) {
+                depth[up] = onThisWalk;
+                walk.append(up);
+            }
+            if (up >= 0 && depth[up] == onThisWalk)
+                return fail(QStringLiteral("%1 is its own ancestor (its children form a cycle)").arg(at("nodes", up)));
+            qint64 below = up < 0 ? 0 : depth[up];
+            bool mirror = up >= 0 && mirrored[up];
+            for (qsizetype k = walk.size() - 1; k >= 0; --k) {
+                depth[walk[k]] = ++below;
+                mirror = mirror != mirrors(nodes.at(walk[k]).toObject());
+                mirrored[walk[k]] = mirror;
             }
         }
+        QStringList mirroredMeshes;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            if (depth[i] > maxNodeDepth)
+                return fail(QStringLiteral("%1 lies %2 levels deep, more than the %3 read (the importer recurses "
+                                           "once a level and would run out of stack)")
+                                .arg(at("nodes", i))
+                                .arg(depth[i])
+                                .arg(maxNodeDepth));
+            if (mirrored[i] && nodes.at(i).toObject().contains(QLatin1String("mesh")))
+                mirroredMeshes.append(at("nodes", i));
+        }
+        if (!mirroredMeshes.isEmpty())
+            warn(QStringLiteral("Mirrored nodes (a negative scale) show the back of their faces: %1.")
+                     .arg(someOf(mirroredMeshes)));
         return {};
     }
 
-    QString checkScenes() const
+    QString checkScenes()
     {
         const QJsonArray scenes = array("scenes");
         if (m_json.contains(QLatin1String("scene"))) {
@@ -425,15 +638,101 @@ private:
         return {};
     }
 
+    // A file whose loading would take more than a share of the machine's memory is
+    // refused before it makes the desktop swap.
+    QString checkMemory()
+    {
+        const qint64 nodes = array("nodes").size();
+        qint64 bufferBytes = 0; // each below 2^31, and fewer than 2^22 of them in 64 MiB of JSON
+        for (const QJsonValue &buffer : array("buffers"))
+            bufferBytes += integerOf(buffer.toObject().value(QLatin1String("byteLength")));
+        const qint64 estimate = nodes * bytesPerNode + bufferBytes;
+        const qint64 memory = machineMemoryBytes();
+        if (memory > 0 && estimate > memory / memoryShareDivisor)
+            return fail(QStringLiteral("loading it would take about %1 (%2 nodes at about %3 KiB each and %4 of "
+                                       "buffers), more than a quarter of this machine's %5 of memory")
+                            .arg(gib(estimate))
+                            .arg(nodes)
+                            .arg(bytesPerNode >> 10)
+                            .arg(gib(bufferBytes), gib(memory)));
+        return {};
+    }
+
+    // The bytes of buffer view `view` (its buffer is the BIN chunk, a data URI or a file
+    // beside the scene, all checked before).
+    QByteArray viewBytes(qint64 view) const
+    {
+        const QJsonObject object = item("bufferViews", view);
+        const qint64 bufferIndex = integerOf(object.value(QLatin1String("buffer")));
+        const qint64 offset = integerOf(object.value(QLatin1String("byteOffset")).toDouble(0));
+        const qint64 bytes = integerOf(object.value(QLatin1String("byteLength")));
+        const QString uri = item("buffers", bufferIndex).value(QLatin1String("uri")).toString();
+        if (uri.startsWith(QLatin1String("data:"))) {
+            QString problem;
+            return fromDataUri(uri, &problem).mid(offset, bytes);
+        }
+        QFile file(uri.isEmpty() ? m_file.path : m_folder + QLatin1Char('/') + pathOf(uri, Reading::Decoded));
+        if (!file.open(QIODevice::ReadOnly) || !file.seek((uri.isEmpty() ? m_file.binChunkOffset : 0) + offset))
+            return {};
+        return file.read(bytes);
+    }
+
+    // Why the engine's image reader will not decode `image`; empty when it will.
+    QString whyUndecodable(const QJsonObject &image) const
+    {
+        const QString uri = image.value(QLatin1String("uri")).toString();
+        QByteArray bytes;
+        std::unique_ptr<QIODevice> device;
+        if (uri.startsWith(QLatin1String("data:"))) {
+            QString problem;
+            bytes = fromDataUri(uri, &problem);
+            if (!problem.isEmpty())
+                return problem;
+        } else if (!uri.isEmpty()) {
+            device = std::make_unique<QFile>(m_folder + QLatin1Char('/') + imagePath(uri));
+        } else {
+            bytes = viewBytes(integerOf(image.value(QLatin1String("bufferView"))));
+        }
+        if (!device)
+            device = std::make_unique<QBuffer>(&bytes);
+        if (!device->open(QIODevice::ReadOnly))
+            return device->errorString();
+        // KTX2 ("\xabKTX 20\xbb") is read by no image plugin of Qt's.
+        if (image.value(QLatin1String("mimeType")).toString() == QLatin1String("image/ktx2")
+            || device->peek(8) == QByteArray("\xabKTX 20\xbb"))
+            return QStringLiteral("KTX2 textures are not decoded by the engine");
+        QImageReader reader(device.get());
+        if (reader.read().isNull())
+            return reader.errorString();
+        return {};
+    }
+
+    // Images the engine's reader cannot decode (damaged, of a format it does not read,
+    // larger than its allocation limit) show as missing textures: each one warns.
+    QString checkImageContents()
+    {
+        const QJsonArray images = array("images");
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            const QJsonObject image = images.at(i).toObject();
+            const QString name = image.value(QLatin1String("name")).toString();
+            const QString label = at("images", i) + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
+            if (const QString why = whyUndecodable(image); !why.isEmpty())
+                warn(QStringLiteral("%1 cannot be decoded (%2): its textures are missing.").arg(label, why));
+        }
+        return {};
+    }
+
     QString m_name;
     QString m_folder;
     const ParsedFile &m_file;
     QJsonObject m_json;
+    QStringList m_warnings;
+    bool m_decodeBufferUris = false;
 };
 
 } // namespace
 
-QString checkContent(const QString &name, const QString &folder, const ParsedFile &file)
+Findings checkContent(const QString &name, const QString &folder, const ParsedFile &file)
 {
     return ContentCheck(name, folder, file).run();
 }

@@ -22,7 +22,9 @@ QString hex(quint32 value)
 
 ParsedFile refused(const QString &problem)
 {
-    return { {}, -1, false, problem };
+    ParsedFile parsed;
+    parsed.problem = problem;
+    return parsed;
 }
 
 } // namespace
@@ -37,7 +39,9 @@ ParsedFile parseJson(const QByteArray &bytes, qint64 fileOffset, const QString &
                            .arg(fileOffset + error.offset));
     if (!document.isObject())
         return refused(QStringLiteral("%1: %2 is not a JSON object").arg(name, QLatin1String(what)));
-    return { document.object(), -1, false, {} };
+    ParsedFile parsed;
+    parsed.json = document.object();
+    return parsed;
 }
 
 ParsedFile readGlb(QFile &file, const QString &name)
@@ -98,6 +102,7 @@ ParsedFile readGlb(QFile &file, const QString &name)
             if (!parsed.problem.isEmpty())
                 return parsed;
         } else if (index == 1 && type == binChunkType) {
+            parsed.binChunkOffset = dataOffset;
             parsed.binChunkBytes = chunkBytes;
         }
         offset = dataOffset + chunkBytes;

@@ -22,7 +22,9 @@ inline constexpr qint64 maxJsonBytes = qint64(64) << 20;
 struct ParsedFile
 {
     QJsonObject json;
-    qint64 binChunkBytes = -1; // length of a GLB's BIN chunk; -1 without one
+    QString path;               // of the file
+    qint64 binChunkOffset = -1; // where a GLB's BIN chunk's data start; -1 without one
+    qint64 binChunkBytes = -1;  // length of a GLB's BIN chunk; -1 without one
     bool glb = false;
     QString problem;
 };

@@ -10,8 +10,16 @@
 #include <QQmlEngine>
 
 namespace scenefile {
+namespace {
 
-QString problemWith(const QUrl &url)
+Findings refused(const QString &why)
+{
+    return { why, {} };
+}
+
+} // namespace
+
+Findings checkFile(const QUrl &url)
 {
     QString path;
     if (url.scheme() == QLatin1String("qrc"))
@@ -19,32 +27,33 @@ QString problemWith(const QUrl &url)
     else if (url.isLocalFile())
         path = url.toLocalFile();
     else
-        return QStringLiteral("%1 cannot be opened: only local files are read").arg(url.toDisplayString());
+        return refused(QStringLiteral("%1 cannot be opened: only local files are read").arg(url.toDisplayString()));
 
     const QFileInfo info(path);
     const QString name = info.fileName().isEmpty() ? path : info.fileName();
     if (!info.exists())
-        return QStringLiteral("%1: no such file").arg(path);
+        return refused(QStringLiteral("%1: no such file").arg(path));
     if (info.isDir())
-        return QStringLiteral("%1 is a folder, not a glTF file").arg(path);
+        return refused(QStringLiteral("%1 is a folder, not a glTF file").arg(path));
     if (!info.isFile())
-        return QStringLiteral("%1 is not a regular file").arg(path);
+        return refused(QStringLiteral("%1 is not a regular file").arg(path));
     const QString suffix = info.suffix().toLower();
     if (suffix != QLatin1String("glb") && suffix != QLatin1String("gltf"))
-        return QStringLiteral("%1: not a glTF file (its name ends neither in .glb nor in .gltf)").arg(name);
+        return refused(QStringLiteral("%1: not a glTF file (its name ends neither in .glb nor in .gltf)").arg(name));
     if (info.size() > (suffix == QLatin1String("glb") ? maxFileBytes : maxJsonBytes))
-        return QStringLiteral("%1: the file has %2 bytes, more than the %3 read")
-            .arg(name)
-            .arg(info.size())
-            .arg(suffix == QLatin1String("glb") ? maxFileBytes : maxJsonBytes);
+        return refused(QStringLiteral("%1: the file has %2 bytes, more than the %3 read")
+                           .arg(name)
+                           .arg(info.size())
+                           .arg(suffix == QLatin1String("glb") ? maxFileBytes : maxJsonBytes));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        return refused(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
 
-    const ParsedFile parsed
+    ParsedFile parsed
         = suffix == QLatin1String("glb") ? readGlb(file, name) : parseJson(file.readAll(), 0, name, "the file");
     if (!parsed.problem.isEmpty())
-        return parsed.problem;
+        return refused(parsed.problem);
+    parsed.path = path;
     return checkContent(name, info.absolutePath(), parsed);
 }
 
@@ -60,8 +69,17 @@ void SceneFileCheck::setSource(const QUrl &source)
     // A relative URL names a file beside the document, as it would for the loader.
     const QQmlContext *context = qmlContext(this);
     const QUrl resolved = context ? context->resolvedUrl(source) : source;
-    m_problem = source.isEmpty() ? QString() : scenefile::problemWith(resolved);
-    m_checkedSource = source.isEmpty() || !m_problem.isEmpty() ? QUrl() : resolved;
+    m_findings = source.isEmpty() ? scenefile::Findings() : scenefile::checkFile(resolved);
+    m_decodedCopy.reset();
+    if (m_findings.refusal.isEmpty() && m_findings.decodeBufferUris && resolved.isLocalFile()) {
+        m_decodedCopy = std::make_unique<scenefile::DecodedCopy>(resolved.toLocalFile());
+        if (!m_decodedCopy->problem().isEmpty())
+            m_findings = { m_decodedCopy->problem(), {}, false };
+    }
+    if (source.isEmpty() || !m_findings.refusal.isEmpty())
+        m_checkedSource = QUrl();
+    else
+        m_checkedSource = m_decodedCopy ? m_decodedCopy->url() : resolved;
     emit sourceChanged();
     emit checked();
 }
