@@ -679,6 +679,75 @@ private slots:
         QCOMPARE(warningLines(), QStringList());
     }
 
+    // Named materials are listed by name however the meshes use them: shared between
+    // meshes, used by several primitives of one mesh, beside primitives that are not
+    // drawn, and two that differ in their names only (the loader makes one object of
+    // them). One that nothing uses is not loaded.
+    void materialsListedByName()
+    {
+        QByteArray positions(36, '\0');
+        const float corners[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+        memcpy(positions.data(), corners, sizeof corners);
+        auto primitives = [](std::initializer_list<int> materials, int mode = 4) {
+            QJsonArray out;
+            for (int material : materials)
+                out.append(QJsonObject {
+                    { "attributes", QJsonObject { { "POSITION", 0 } } }, { "material", material }, { "mode", mode } });
+            return out;
+        };
+        auto material = [](const char *name, double red) {
+            return QJsonObject { { "name", name },
+                                 { "pbrMetallicRoughness",
+                                   QJsonObject { { "baseColorFactor", QJsonArray { red, 0.5, 0.5, 1 } } } } };
+        };
+        QJsonArray twoDrawnOneLine = primitives({ 1, 1 });
+        twoDrawnOneLine.insert(1, primitives({ 2 }, 1).at(0)); // a line primitive between them
+        QJsonArray nodes;
+        for (int i = 0; i < 4; ++i)
+            nodes.append(QJsonObject { { "mesh", i }, { "translation", QJsonArray { 2 * i, 0, 0 } } });
+        const QJsonObject json {
+            { "asset", QJsonObject { { "version", "2.0" } } },
+            { "scene", 0 },
+            { "scenes", QJsonArray { QJsonObject { { "nodes", QJsonArray { 0, 1, 2, 3 } } } } },
+            { "nodes", nodes },
+            { "meshes",
+              QJsonArray { QJsonObject { { "primitives", primitives({ 0, 1 }) } },
+                           QJsonObject { { "primitives", primitives({ 0 }) } },
+                           QJsonObject { { "primitives", twoDrawnOneLine } },
+                           QJsonObject { { "primitives", primitives({ 4, 5 }) } } } },
+            { "materials",
+              QJsonArray { material("Shared", 0.9), material("Twice in a mesh", 0.7), material("On a line", 0.6),
+                           material("Unused", 0.3), material("Twin", 0.1), material("Twin copy", 0.1) } },
+            { "accessors",
+              QJsonArray { QJsonObject { { "bufferView", 0 },
+                                         { "componentType", 5126 },
+                                         { "count", 3 },
+                                         { "type", "VEC3" },
+                                         { "min", QJsonArray { 0, 0, 0 } },
+                                         { "max", QJsonArray { 1, 1, 0 } } } } },
+            { "bufferViews", QJsonArray { QJsonObject { { "buffer", 0 }, { "byteLength", 36 } } } },
+            { "buffers",
+              QJsonArray { QJsonObject {
+                  { "byteLength", 36 },
+                  { "uri", QString::fromLatin1("data:application/octet-stream;base64," + positions.toBase64()) } } } },
+        };
+        open(QUrl::fromLocalFile(
+            writeInFolder(QStringLiteral("names"), QStringLiteral("names.gltf"), QJsonDocument(json).toJson())));
+        QTRY_VERIFY2(loaded(), qPrintable(errorText()));
+        QVERIFY(m_fixture->waitFrames(2));
+        QCOMPARE(entryNames(item("materialList")), (QStringList { "Shared", "Twice in a mesh", "Twin / Twin copy" }));
+        // Each name is its material's: the red channel tells them apart.
+        const QList<QObject *> materials = listProperty(m_root, "sceneMaterials");
+        QCOMPARE(materials.size(), 3);
+        const double reds[] = { 0.9, 0.7, 0.1 };
+        for (int i = 0; i < 3; ++i) {
+            const QVector3D linear = pixels::linearFromSrgb(materials[i]->property("baseColor").value<QColor>());
+            QVERIFY2(std::abs(linear.x() - reds[i]) < 0.01, qPrintable(entryNames(item("materialList")).at(i)));
+        }
+        QCOMPARE(warningLines(),
+                 QStringList { QStringLiteral("Warning: Points and lines are not drawn: meshes[2].primitives[1].") });
+    }
+
     // A second file after the user changed the panel: everything as after a first load.
     void secondFileResetsPanel()
     {
