@@ -446,12 +446,14 @@ private slots:
                })
             << ": it requires the glTF extension \"KHR_mesh_quantization\", which the engine does not support "
                "(meshes with integer (quantized) positions, normals or texture coordinates show no geometry)";
-        QTest::newRow("percent-encoded buffer URI in a .glb") << "escaped.glb" << editedGlb([](QJsonObject &json) {
-            QJsonArray buffers = json.value("buffers").toArray();
-            buffers.append(QJsonObject { { "byteLength", 4 }, { "uri", "more%20data.bin" } });
-            json.insert("buffers", buffers);
-        }) << ": buffers[1].uri \"more%20data.bin\" is percent-encoded; the engine's importer would look for "
-              "\"more%20data.bin\" instead of \"more data.bin\", and a .glb is not rewritten for it";
+        QTest::newRow("percent-encoded buffer URI in a .glb")
+            << "escaped.glb" << editedGlb([](QJsonObject &json) {
+                   QJsonArray buffers = json.value("buffers").toArray();
+                   buffers.append(QJsonObject { { "byteLength", 4 }, { "uri", "more%20data.bin" } });
+                   json.insert("buffers", buffers);
+               })
+            << ": buffers[1].uri \"more%20data.bin\" is percent-encoded; the engine's importer would look for "
+               "\"more%20data.bin\" instead of \"more data.bin\", and a .glb is not rewritten for it";
         QTest::newRow("folder") << "" << QByteArray() << " is a folder, not a glTF file";
         QTest::newRow("other format") << "scene.obj" << QByteArray("v 0 0 0\n")
                                       << ": not a glTF file (its name ends neither in .glb nor in .gltf)";
@@ -586,8 +588,7 @@ private slots:
         QTest::newRow("30000 x 30000 PNG") << withImage("albedo.png") << QVariantMap { { "albedo.png", pngOf(huge) } }
                                            << QStringList { "images[0] \"Albedo\" cannot be decoded (" } << 4;
         QTest::newRow("percent-encoded image URI (no warning)")
-            << withImage("Normal%20Map.png") << QVariantMap { { "Normal Map.png", noisePng() } } << QStringList {}
-            << 4;
+            << withImage("Normal%20Map.png") << QVariantMap { { "Normal Map.png", noisePng() } } << QStringList {} << 4;
         QTest::newRow("image data URI with junk")
             << withImage(QString::fromLatin1("data:image/png;base64," + noisePng().toBase64().insert(100, "*!*")))
             << QVariantMap {}
@@ -710,26 +711,23 @@ private slots:
             { "scene", 0 },
             { "scenes", QJsonArray { QJsonObject { { "nodes", QJsonArray { 0, 1, 2, 3 } } } } },
             { "nodes", nodes },
-            { "meshes",
-              QJsonArray { QJsonObject { { "primitives", primitives({ 0, 1 }) } },
-                           QJsonObject { { "primitives", primitives({ 0 }) } },
-                           QJsonObject { { "primitives", twoDrawnOneLine } },
-                           QJsonObject { { "primitives", primitives({ 4, 5 }) } } } },
+            { "meshes", QJsonArray { QJsonObject { { "primitives", primitives({ 0, 1 }) } },
+                                     QJsonObject { { "primitives", primitives({ 0 }) } },
+                                     QJsonObject { { "primitives", twoDrawnOneLine } },
+                                     QJsonObject { { "primitives", primitives({ 4, 5 }) } } } },
             { "materials",
               QJsonArray { material("Shared", 0.9), material("Twice in a mesh", 0.7), material("On a line", 0.6),
                            material("Unused", 0.3), material("Twin", 0.1), material("Twin copy", 0.1) } },
-            { "accessors",
-              QJsonArray { QJsonObject { { "bufferView", 0 },
-                                         { "componentType", 5126 },
-                                         { "count", 3 },
-                                         { "type", "VEC3" },
-                                         { "min", QJsonArray { 0, 0, 0 } },
-                                         { "max", QJsonArray { 1, 1, 0 } } } } },
+            { "accessors", QJsonArray { QJsonObject { { "bufferView", 0 },
+                                                      { "componentType", 5126 },
+                                                      { "count", 3 },
+                                                      { "type", "VEC3" },
+                                                      { "min", QJsonArray { 0, 0, 0 } },
+                                                      { "max", QJsonArray { 1, 1, 0 } } } } },
             { "bufferViews", QJsonArray { QJsonObject { { "buffer", 0 }, { "byteLength", 36 } } } },
-            { "buffers",
-              QJsonArray { QJsonObject {
-                  { "byteLength", 36 },
-                  { "uri", QString::fromLatin1("data:application/octet-stream;base64," + positions.toBase64()) } } } },
+            { "buffers", QJsonArray { QJsonObject { { "byteLength", 36 },
+                                                    { "uri", QString::fromLatin1("data:application/octet-stream;base64,"
+                                                                                 + positions.toBase64()) } } } },
         };
         open(QUrl::fromLocalFile(
             writeInFolder(QStringLiteral("names"), QStringLiteral("names.gltf"), QJsonDocument(json).toJson())));
