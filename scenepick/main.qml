@@ -176,6 +176,14 @@ Window {
                 text: "Error: " + reason
                 visible: sceneCheck.problem !== "" || loader.status === RuntimeLoader.Error
             }
+
+            SceneWarnings {
+                id: sceneWarnings
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                warnings: loader.status === RuntimeLoader.Success ? sceneCheck.warnings : []
+            }
         }
 
         Rectangle {

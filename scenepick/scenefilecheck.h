@@ -7,24 +7,27 @@
 // What is checked, and why, is listed in ../README.md ("What is refused"). Reasons name
 // the file, what is wrong and where (a byte offset or a JSON path such as
 // "accessors[3]"), so that the user can find the fault.
+//
+// The check is three layers: the container (glbreader.h), the structure of the JSON
+// (contentcheck.h) and, here, the gate that QML binds the loader to.
 #pragma once
+
+#include "contentcheck.h"
+#include "decodedcopy.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace scenefile {
 
-// Limits of what is handed to the loader (bytes). A scene file, or a buffer or image it
-// names, may be at most 2 GiB; its JSON at most 64 MiB, which holds hundreds of
-// thousands of nodes.
-inline constexpr qint64 maxFileBytes = qint64(2) << 30;
-inline constexpr qint64 maxJsonBytes = qint64(64) << 20;
-
-// Why the scene at `url` must not be handed to the loader, or an empty string when it
-// may. `url` is a local file or resource (file:, qrc:); other schemes are refused.
-QString problemWith(const QUrl &url);
+// What the check finds on the scene at `url`: why it must not be handed to the loader,
+// or the warnings of a file that may. `url` is a local file or resource (file:, qrc:);
+// other schemes are refused.
+Findings checkFile(const QUrl &url);
 
 } // namespace scenefile
 
@@ -35,6 +38,7 @@ class SceneFileCheck : public QObject
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged FINAL)
     Q_PROPERTY(QUrl checkedSource READ checkedSource NOTIFY checked FINAL)
     Q_PROPERTY(QString problem READ problem NOTIFY checked FINAL)
+    Q_PROPERTY(QStringList warnings READ warnings NOTIFY checked FINAL)
     Q_PROPERTY(QString fileName READ fileName NOTIFY sourceChanged FINAL)
 
 public:
@@ -43,10 +47,14 @@ public:
     // The file to open.
     QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
-    // `source` once it has passed the check; empty while it is refused or unset.
+    // `source` once it has passed the check (or a copy of it that the importer reads as
+    // the file asks, decodedcopy.h); empty while it is refused or unset.
     QUrl checkedSource() const { return m_checkedSource; }
     // Why `source` is refused; empty when it passed or is unset.
-    QString problem() const { return m_problem; }
+    QString problem() const { return m_findings.refusal; }
+    // What of `source` will not show as the file asks, one sentence each; empty when
+    // nothing is missing, and while it is refused or unset.
+    QStringList warnings() const { return m_findings.warnings; }
     // The file's name without its folder (for the window title).
     QString fileName() const { return m_source.fileName(); }
 
@@ -57,5 +65,7 @@ signals:
 private:
     QUrl m_source;
     QUrl m_checkedSource;
-    QString m_problem;
+    scenefile::Findings m_findings;
+    // What the loader reads instead of `source` when its buffer URIs need decoding.
+    std::unique_ptr<scenefile::DecodedCopy> m_decodedCopy;
 };

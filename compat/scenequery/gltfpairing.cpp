@@ -70,6 +70,22 @@ QList<QJsonObject> sceneNodes(const QJsonObject &gltf)
     return out;
 }
 
+// Whether the importer draws the primitive: it drops points and lines (modes 0 to 3).
+bool isDrawn(const QJsonObject &primitive)
+{
+    const int mode = primitive.value(QLatin1String("mode")).toInt(4);
+    return mode < 0 || mode > 3;
+}
+
+// Whether two glTF materials differ in their names only: the loader makes one object of
+// such materials.
+bool sameApartFromName(QJsonObject a, QJsonObject b)
+{
+    a.remove(QLatin1String("name"));
+    b.remove(QLatin1String("name"));
+    return a == b;
+}
+
 } // namespace
 
 QList<QObject *> loadedObjects(const QObject *loader)
@@ -135,6 +151,8 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
                       .contains(QLatin1String("light"));
     };
     const QList<QObject *> objects = loadedObjects(loader);
+    // Each loaded material with the indices of the file's materials it stands for.
+    QHash<QObject *, QList<int>> materialIndices;
 
     const QJsonArray meshes = gltf.value(QLatin1String("meshes")).toArray();
     const QJsonArray materials = gltf.value(QLatin1String("materials")).toArray();
@@ -170,10 +188,14 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
             }
             if (kind.objectClass != sceneclass::model)
                 continue;
-            const QJsonArray primitives = meshes.at(node.value(QLatin1String("mesh")).toInt(-1))
-                                              .toObject()
-                                              .value(QLatin1String("primitives"))
-                                              .toArray();
+            QJsonArray primitives;
+            for (const QJsonValue &primitive : meshes.at(node.value(QLatin1String("mesh")).toInt(-1))
+                                                   .toObject()
+                                                   .value(QLatin1String("primitives"))
+                                                   .toArray()) {
+                if (isDrawn(primitive.toObject()))
+                    primitives.append(primitive);
+            }
             QQmlListReference used(object, "materials");
             if (used.count() != primitives.size())
                 return fail(QStringLiteral("model %1 has %2 materials, its mesh %3 primitives")
@@ -182,14 +204,33 @@ GltfPairing pairWithFile(const QObject *loader, const QJsonObject &gltf)
                                 .arg(primitives.size()));
             for (qsizetype p = 0; p < primitives.size(); ++p) {
                 QObject *material = used.at(p);
-                const QJsonValue index = primitives.at(p).toObject().value(QLatin1String("material"));
-                const QString name = materials.at(index.toInt(-1)).toObject().value(QLatin1String("name")).toString();
-                const auto known = pairing.names.constFind(material);
-                if (!material || (known != pairing.names.cend() && *known != name))
+                const int index = primitives.at(p).toObject().value(QLatin1String("material")).toInt(-1);
+                const QJsonObject fileMaterial = materials.at(index).toObject();
+                if (!material)
+                    return fail(QStringLiteral("a material of model %1 is missing").arg(k));
+                const auto known = materialIndices.constFind(material);
+                if (known == materialIndices.cend()) {
+                    materialIndices.insert(material, { index });
+                    continue;
+                }
+                // Materials that differ in their names only are one object: it stands for
+                // each of them, and is named for all.
+                if (known->contains(index))
+                    continue;
+                if (!sameApartFromName(materials.at(known->first()).toObject(), fileMaterial))
                     return fail(QStringLiteral("a material of model %1 stands for two materials of the file").arg(k));
-                pairing.names.insert(material, name);
+                materialIndices[material].append(index);
             }
         }
+    }
+    for (auto it = materialIndices.cbegin(); it != materialIndices.cend(); ++it) {
+        QStringList names;
+        for (int index : *it) {
+            const QString name = materials.at(index).toObject().value(QLatin1String("name")).toString();
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+        pairing.names.insert(it.key(), names.join(QStringLiteral(" / ")));
     }
     for (auto it = pairing.names.begin(); it != pairing.names.end();) {
         if (it->isEmpty())

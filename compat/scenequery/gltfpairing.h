@@ -5,9 +5,12 @@
 // The loader keeps the file's node order, so the k-th camera, light and model below it
 // (depth first) stand for the k-th node of the file's scene (depth first) that holds a
 // camera, a light or a mesh; a model's materials are those of its mesh's primitives, in
-// order. Every pair is checked (counts, each position against the node's translation,
-// each material once and under one name); on any mismatch nothing is paired, as a wrong
-// name would mislead more than none.
+// order, leaving out points and lines, which the loader drops. Every pair is checked
+// (counts, each position against the node's translation, each material object for one
+// material of the file, or for several that differ in their names only, which the loader
+// makes one object of: it is named for all, "A / B"); on any mismatch nothing is paired,
+// as a wrong name would mislead more than none. Materials that no primitive uses are not
+// loaded, and pair with nothing.
 #pragma once
 
 #include <QHash>

@@ -8,7 +8,9 @@
 #include "quickfixture.h"
 #include "testtimeouts.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,6 +99,91 @@ void setIn(QJsonObject &json, const char *array, int index, const char *key, con
     json.insert(QLatin1String(array), items);
 }
 
+// json[key] = the strings `names`.
+void setNames(QJsonObject &json, const char *key, const QStringList &names)
+{
+    json.insert(QLatin1String(key), QJsonArray::fromStringList(names));
+}
+
+// A scene of one triangle whose three positions lie `strideBytes` apart in a buffer view
+// of exactly the bytes they need, less `missingBytes`.
+QByteArray triangleGlb(int strideBytes, int missingBytes = 0)
+{
+    const int viewBytes = 2 * strideBytes + 12 - missingBytes;
+    QByteArray bin(2 * strideBytes + 12, '\0');
+    const float corners[3][3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+    for (int v = 0; v < 3; ++v)
+        memcpy(bin.data() + v * strideBytes, corners[v], sizeof corners[v]);
+    bin.truncate(viewBytes);
+    while (bin.size() % 4)
+        bin.append('\0');
+    const QJsonObject json {
+        { "asset", QJsonObject { { "version", "2.0" } } },
+        { "scene", 0 },
+        { "scenes", QJsonArray { QJsonObject { { "nodes", QJsonArray { 0 } } } } },
+        { "nodes", QJsonArray { QJsonObject { { "mesh", 0 } } } },
+        { "meshes", QJsonArray { QJsonObject {
+                        { "primitives",
+                          QJsonArray { QJsonObject { { "attributes", QJsonObject { { "POSITION", 0 } } } } } } } } },
+        { "accessors", QJsonArray { QJsonObject { { "bufferView", 0 },
+                                                  { "componentType", 5126 },
+                                                  { "count", 3 },
+                                                  { "type", "VEC3" },
+                                                  { "min", QJsonArray { 0, 0, 0 } },
+                                                  { "max", QJsonArray { 1, 1, 0 } } } } },
+        { "bufferViews",
+          QJsonArray { QJsonObject { { "buffer", 0 }, { "byteLength", viewBytes }, { "byteStride", strideBytes } } } },
+        { "buffers", QJsonArray { QJsonObject { { "byteLength", bin.size() } } } },
+    };
+    return glbOf(json, bin);
+}
+
+// A scene of `count` nodes, each the only child of the one before (or, `flat`, all roots).
+QByteArray nodesGlb(int count, bool flat = false)
+{
+    QByteArray nodes;
+    QByteArray roots;
+    for (int i = 0; i < count; ++i) {
+        nodes += flat || i == count - 1 ? QByteArray("{},") : "{\"children\":[" + QByteArray::number(i + 1) + "]},";
+        if (flat || i == 0)
+            roots += QByteArray::number(i) + ',';
+    }
+    nodes.chop(1);
+    roots.chop(1);
+    return glbOf("{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + roots + "]}],\"nodes\":["
+                     + nodes + "]}",
+                 {});
+}
+
+// The machine's memory, as the kernel counts it (bytes).
+qint64 memoryBytes()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = meminfo.readLine().simplified().split(' '); // "MemTotal: N kB"
+    return fields.value(1).toLongLong() * 1024;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A 64 x 64 PNG of noise, so that its compressed data are long enough to damage.
+QByteArray noisePng()
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    QRandomGenerator generator(3);
+    for (int y = 0; y < image.height(); ++y)
+        generator.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), image.width());
+    return pngOf(image);
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -136,6 +223,20 @@ class OpenFilesTest : public QObject
         return item("errorLabel")->isVisible() ? item("errorLabel")->property("text").toString() : QString();
     }
     QString title() { return m_fixture->window()->title(); }
+    // The lines of the warning bar over the view, while it shows.
+    QStringList warningLines()
+    {
+        QQuickItem *bar = item("sceneWarnings");
+        QStringList lines;
+        if (!bar->isVisible())
+            return lines;
+        const QList<QQuickItem *> labels = bar->childItems().value(0)->childItems();
+        for (QQuickItem *label : labels) {
+            if (label->inherits("QQuickLabel") && label->isVisible())
+                lines << label->property("text").toString();
+        }
+        return lines;
+    }
 
     // The panel as before any load: empty lists with placeholders, nothing selected.
     void verifyEmptyPanel()
@@ -179,6 +280,7 @@ private slots:
         QTRY_VERIFY(loaded());
         QVERIFY(m_fixture->waitFrames(2));
         QCOMPARE(title(), QStringLiteral("Scenepick")); // the carried scene's title is the program's
+        QVERIFY2(warningLines().isEmpty(), qPrintable(warningLines().join('\n'))); // nor a warning
     }
     void cleanupTestCase() { m_fixture.reset(); }
 
@@ -288,6 +390,70 @@ private slots:
         QTest::newRow("missing buffer file")
             << "gone.glb" << editedGlb([](QJsonObject &json) { setIn(json, "buffers", 0, "uri", "gone.bin"); })
             << ": buffers[0].uri names \"gone.bin\", which does not exist";
+        // The importer recurses once a level of nodes; 256 levels open (fileAtTheLimitsLoads).
+        for (int depth : { 257, 800, 100000 }) {
+            QTest::addRow("%d nested nodes", depth)
+                << "deep.glb" << nodesGlb(depth)
+                << ": nodes[256] lies 257 levels deep, more than the 256 read (the importer recurses once a level "
+                   "and would run out of stack)";
+        }
+        QTest::newRow("memory") << "many.glb" << nodesGlb(int(memoryBytes() / 4 / (48 << 10)) + 1000, true)
+                                << ": loading it would take about ";
+        QTest::newRow("byteStride one byte short")
+            << "stride.glb" << triangleGlb(252, 1)
+            << ": accessors[0]: 3 elements of 12 bytes from byte 0 run past the end of bufferViews[0] (515 bytes)";
+        for (qint64 stride : { qint64(0), qint64(2), qint64(256), qint64(1) << 52 }) {
+            QTest::addRow("byteStride %lld", stride) << "stride.glb" << editedGlb([stride](QJsonObject &json) {
+                setIn(json, "bufferViews", 0, "byteStride", double(stride));
+                setIn(json, "accessors", 0, "count", 4097);
+            }) << QStringLiteral(": bufferViews[0].byteStride is %1; glTF allows 4 to 252 bytes").arg(stride);
+        }
+        QTest::newRow("vertex attribute stride no multiple of 4")
+            << "stride.glb" << editedGlb([](QJsonObject &json) {
+                   setIn(json, "bufferViews", 0, "byteStride", 14);
+                   setIn(json, "accessors", 0, "count", 1974); // fits: 1973 * 14 + 12 bytes
+               })
+            << ": meshes[0].primitives[0].attributes.POSITION reads bufferViews[0], whose byteStride 14 is no "
+               "multiple of 4, as glTF asks of vertex attributes";
+        QTest::newRow("base64 with junk in the middle") << "junk.glb" << editedGlb([](QJsonObject &json) {
+            const QByteArray data = carriedGlb().bin.toBase64();
+            setIn(json, "buffers", 0, "uri",
+                  QString::fromLatin1("data:application/octet-stream;base64," + data.left(4000) + "!?"
+                                      + data.mid(4000)));
+        }) << ": buffers[0].uri: its base64 data holds characters that are not base64";
+        QTest::newRow("unknown required extension") << "ext.glb" << editedGlb([](QJsonObject &json) {
+            setNames(json, "extensionsUsed", { "KHR_lights_punctual", "EXT_made_up" });
+            setNames(json, "extensionsRequired", { "KHR_lights_punctual", "EXT_made_up" });
+        }) << ": it requires the glTF extension \"EXT_made_up\", which the engine does not know";
+        // Refused for the extension, not for its buffer without a URI that follows.
+        QTest::newRow("meshopt compression")
+            << "meshopt.glb" << editedGlb([](QJsonObject &json) {
+                   setNames(json, "extensionsUsed", { "KHR_lights_punctual", "EXT_meshopt_compression" });
+                   setNames(json, "extensionsRequired", { "EXT_meshopt_compression" });
+                   QJsonArray buffers = json.value("buffers").toArray();
+                   buffers.append(QJsonObject {
+                       { "byteLength", 1024 },
+                       { "extensions",
+                         QJsonObject { { "EXT_meshopt_compression", QJsonObject { { "fallback", true } } } } } });
+                   json.insert("buffers", buffers);
+               })
+            << ": it requires the glTF extension \"EXT_meshopt_compression\", which the engine does not support "
+               "(compressed buffers are not decoded)";
+        QTest::newRow("mesh quantization")
+            << "quantized.glb" << editedGlb([](QJsonObject &json) {
+                   setNames(json, "extensionsUsed", { "KHR_mesh_quantization" });
+                   setNames(json, "extensionsRequired", { "KHR_mesh_quantization" });
+               })
+            << ": it requires the glTF extension \"KHR_mesh_quantization\", which the engine does not support "
+               "(meshes with integer (quantized) positions, normals or texture coordinates show no geometry)";
+        QTest::newRow("percent-encoded buffer URI in a .glb")
+            << "escaped.glb" << editedGlb([](QJsonObject &json) {
+                   QJsonArray buffers = json.value("buffers").toArray();
+                   buffers.append(QJsonObject { { "byteLength", 4 }, { "uri", "more%20data.bin" } });
+                   json.insert("buffers", buffers);
+               })
+            << ": buffers[1].uri \"more%20data.bin\" is percent-encoded; the engine's importer would look for "
+               "\"more%20data.bin\" instead of \"more data.bin\", and a .glb is not rewritten for it";
         QTest::newRow("folder") << "" << QByteArray() << " is a folder, not a glTF file";
         QTest::newRow("other format") << "scene.obj" << QByteArray("v 0 0 0\n")
                                       << ": not a glTF file (its name ends neither in .glb nor in .gltf)";
@@ -346,6 +512,8 @@ private slots:
         QTest::addColumn<QString>("uri"); // of the buffer; "data:" for the bytes in the file
         QTest::newRow("file beside it") << "scene.bin";
         QTest::newRow("file in a subfolder") << "data/scene.bin";
+        // The importer reads buffer URIs undecoded: it is handed a copy with decoded ones.
+        QTest::newRow("percent-encoded name") << "data%20files/scene%20data.bin";
         QTest::newRow("data URI") << "data:";
     }
     void gltfWithItsBufferLoads()
@@ -367,6 +535,215 @@ private slots:
         QTRY_VERIFY2(loaded(), qPrintable(errorText()));
         QCOMPARE(entryNames(item("cameraList")), (QStringList { "MainCamera", "SecondaryCamera" }));
         QCOMPARE(title(), QStringLiteral("scene.gltf — Scenepick"));
+    }
+
+    // Files at the limits of the check open, without a warning.
+    void fileAtTheLimitsLoads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("256 nested nodes") << nodesGlb(256);
+        QTest::newRow("byteStride 252, exactly the bytes needed") << triangleGlb(252);
+    }
+    void fileAtTheLimitsLoads()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = writeInFolder(QStringLiteral("limits"), QStringLiteral("limits.glb"), bytes);
+        open(QUrl::fromLocalFile(path));
+        QTRY_VERIFY2(loaded(), qPrintable(errorText()));
+        QCOMPARE(errorText(), QString());
+        QCOMPARE(warningLines(), QStringList());
+    }
+
+    // A file that opens but of which something will not show: the bar over the view says
+    // what, naming it, one line each.
+    void fileOpensWithWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QVariantMap>("files"); // beside the scene: name -> bytes
+        QTest::addColumn<QStringList>("warnings"); // the lines begin so, after "Warning: "
+        QTest::addColumn<int>("materials");        // listed, of the models that show
+
+        // The carried file with an image beside it (that no texture uses: the check
+        // decodes every image, as the importer tries to).
+        auto withImage = [](const QString &uri, const QString &mimeType = {}) {
+            return editedGlb([uri, mimeType](QJsonObject &json) {
+                QJsonObject image { { "uri", uri }, { "name", "Albedo" } };
+                if (!mimeType.isEmpty())
+                    image.insert("mimeType", mimeType);
+                json.insert("images", QJsonArray { image });
+            });
+        };
+        QByteArray corrupt = noisePng();
+        corrupt.replace(corrupt.size() / 2, 64, QByteArray(64, '\xff'));
+        QByteArray garbage(2048, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
+        QImage huge(30000, 30000, QImage::Format_Mono);
+        huge.fill(0);
+        const QByteArray ktx2 = QByteArray("\xabKTX 20\xbb\r\n\x1a\n", 12) + QByteArray(128, '\0');
+
+        QTest::newRow("corrupt PNG") << withImage("albedo.png") << QVariantMap { { "albedo.png", corrupt } }
+                                     << QStringList { "images[0] \"Albedo\" cannot be decoded (" } << 4;
+        QTest::newRow("garbage PNG") << withImage("albedo.png") << QVariantMap { { "albedo.png", garbage } }
+                                     << QStringList { "images[0] \"Albedo\" cannot be decoded (" } << 4;
+        QTest::newRow("30000 x 30000 PNG") << withImage("albedo.png") << QVariantMap { { "albedo.png", pngOf(huge) } }
+                                           << QStringList { "images[0] \"Albedo\" cannot be decoded (" } << 4;
+        QTest::newRow("percent-encoded image URI (no warning)")
+            << withImage("Normal%20Map.png") << QVariantMap { { "Normal Map.png", noisePng() } } << QStringList {} << 4;
+        QTest::newRow("image data URI with junk")
+            << withImage(QString::fromLatin1("data:image/png;base64," + noisePng().toBase64().insert(100, "*!*")))
+            << QVariantMap {}
+            << QStringList { "images[0] \"Albedo\" cannot be decoded (its base64 data holds characters that are not "
+                             "base64): its textures are missing." }
+            << 4;
+        QTest::newRow("KTX2 texture")
+            << editedGlb([](QJsonObject &json) {
+                   setNames(json, "extensionsUsed", { "KHR_lights_punctual", "KHR_texture_basisu" });
+                   json.insert("images",
+                               QJsonArray { QJsonObject { { "uri", "albedo.ktx2" }, { "mimeType", "image/ktx2" } } });
+               })
+            << QVariantMap { { "albedo.ktx2", ktx2 } }
+            << QStringList { "KHR_texture_basisu is not supported: KTX2 (Basis Universal) textures are not decoded and "
+                             "show as missing.",
+                             "images[0] cannot be decoded (KTX2 textures are not decoded by the engine): its textures "
+                             "are missing." }
+            << 4;
+        const struct
+        {
+            const char *extension;
+            const char *warning;
+        } optional[] = {
+            { "KHR_materials_sheen", "KHR_materials_sheen is not supported: materials show without their sheen." },
+            { "EXT_mesh_gpu_instancing",
+              "EXT_mesh_gpu_instancing is not supported: instancing is not applied: each instanced mesh shows once, "
+              "at its node." },
+            { "EXT_made_up", "The extension \"EXT_made_up\" is unknown to the engine: what it adds does not show." },
+        };
+        for (const auto &row : optional) {
+            QTest::addRow("optional %s", row.extension) << editedGlb([&row](QJsonObject &json) {
+                setNames(json, "extensionsUsed", { "KHR_lights_punctual", row.extension });
+            }) << QVariantMap {} << QStringList { row.warning }
+                                                        << 4;
+        }
+        QTest::newRow("lines")
+            << editedGlb([](QJsonObject &json) {
+                   QJsonArray meshes = json.value("meshes").toArray();
+                   for (int mesh : { 0, 3 }) {
+                       QJsonObject object = meshes.at(mesh).toObject();
+                       QJsonArray primitives = object.value("primitives").toArray();
+                       QJsonObject primitive = primitives.at(0).toObject();
+                       primitive.insert("mode", mesh == 0 ? 1 : 0); // lines, points
+                       primitives.replace(0, primitive);
+                       object.insert("primitives", primitives);
+                       meshes.replace(mesh, object);
+                   }
+                   json.insert("meshes", meshes);
+               })
+            << QVariantMap {}
+            << QStringList { "Points and lines are not drawn: meshes[0].primitives[0], meshes[3].primitives[0]." }
+            << 2; // the torus's and the cone's are gone
+        QTest::newRow("mirrored nodes")
+            << editedGlb([](QJsonObject &json) {
+                   setIn(json, "nodes", 1, "scale",
+                         QJsonArray { -1, 1, 1 }); // the torus, and the cylinder and sphere below it
+               })
+            << QVariantMap {}
+            << QStringList { "Mirrored nodes (a negative scale) show the back of their faces: nodes[1], nodes[2], "
+                             "nodes[3]." }
+            << 4;
+    }
+    void fileOpensWithWarnings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QVariantMap, files);
+        QFETCH(QStringList, warnings);
+        QFETCH(int, materials);
+        const QString folder
+            = QStringLiteral("warn_")
+              + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(!writeInFolder(folder, it.key(), it.value().toByteArray()).isEmpty());
+        open(QUrl::fromLocalFile(writeInFolder(folder, QStringLiteral("scene.glb"), bytes)));
+        QTRY_VERIFY2(loaded(), qPrintable(errorText()));
+        QVERIFY(m_fixture->waitFrames(2));
+        const QStringList lines = warningLines();
+        QCOMPARE(lines.size(), warnings.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(QStringLiteral("Warning: ") + warnings[i]), qPrintable(lines[i]));
+        // The bar lies over the view, clear of the panel, and the scene shows below it.
+        QQuickItem *bar = item("sceneWarnings");
+        QCOMPARE(bar->mapToScene(QPointF(bar->width(), 0)).x(), m_view->width());
+        QCOMPARE(listProperty(m_root, "sceneMaterials").size(), materials);
+
+        // The next file that needs no warning clears the bar.
+        open(carriedUrl());
+        QTRY_VERIFY(loaded());
+        QCOMPARE(warningLines(), QStringList());
+    }
+
+    // Named materials are listed by name however the meshes use them: shared between
+    // meshes, used by several primitives of one mesh, beside primitives that are not
+    // drawn, and two that differ in their names only (the loader makes one object of
+    // them). One that nothing uses is not loaded.
+    void materialsListedByName()
+    {
+        QByteArray positions(36, '\0');
+        const float corners[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+        memcpy(positions.data(), corners, sizeof corners);
+        auto primitives = [](std::initializer_list<int> materials, int mode = 4) {
+            QJsonArray out;
+            for (int material : materials)
+                out.append(QJsonObject {
+                    { "attributes", QJsonObject { { "POSITION", 0 } } }, { "material", material }, { "mode", mode } });
+            return out;
+        };
+        auto material = [](const char *name, double red) {
+            return QJsonObject { { "name", name },
+                                 { "pbrMetallicRoughness",
+                                   QJsonObject { { "baseColorFactor", QJsonArray { red, 0.5, 0.5, 1 } } } } };
+        };
+        QJsonArray twoDrawnOneLine = primitives({ 1, 1 });
+        twoDrawnOneLine.insert(1, primitives({ 2 }, 1).at(0)); // a line primitive between them
+        QJsonArray nodes;
+        for (int i = 0; i < 4; ++i)
+            nodes.append(QJsonObject { { "mesh", i }, { "translation", QJsonArray { 2 * i, 0, 0 } } });
+        const QJsonObject json {
+            { "asset", QJsonObject { { "version", "2.0" } } },
+            { "scene", 0 },
+            { "scenes", QJsonArray { QJsonObject { { "nodes", QJsonArray { 0, 1, 2, 3 } } } } },
+            { "nodes", nodes },
+            { "meshes", QJsonArray { QJsonObject { { "primitives", primitives({ 0, 1 }) } },
+                                     QJsonObject { { "primitives", primitives({ 0 }) } },
+                                     QJsonObject { { "primitives", twoDrawnOneLine } },
+                                     QJsonObject { { "primitives", primitives({ 4, 5 }) } } } },
+            { "materials",
+              QJsonArray { material("Shared", 0.9), material("Twice in a mesh", 0.7), material("On a line", 0.6),
+                           material("Unused", 0.3), material("Twin", 0.1), material("Twin copy", 0.1) } },
+            { "accessors", QJsonArray { QJsonObject { { "bufferView", 0 },
+                                                      { "componentType", 5126 },
+                                                      { "count", 3 },
+                                                      { "type", "VEC3" },
+                                                      { "min", QJsonArray { 0, 0, 0 } },
+                                                      { "max", QJsonArray { 1, 1, 0 } } } } },
+            { "bufferViews", QJsonArray { QJsonObject { { "buffer", 0 }, { "byteLength", 36 } } } },
+            { "buffers", QJsonArray { QJsonObject { { "byteLength", 36 },
+                                                    { "uri", QString::fromLatin1("data:application/octet-stream;base64,"
+                                                                                 + positions.toBase64()) } } } },
+        };
+        open(QUrl::fromLocalFile(
+            writeInFolder(QStringLiteral("names"), QStringLiteral("names.gltf"), QJsonDocument(json).toJson())));
+        QTRY_VERIFY2(loaded(), qPrintable(errorText()));
+        QVERIFY(m_fixture->waitFrames(2));
+        QCOMPARE(entryNames(item("materialList")), (QStringList { "Shared", "Twice in a mesh", "Twin / Twin copy" }));
+        // Each name is its material's: the red channel tells them apart.
+        const QList<QObject *> materials = listProperty(m_root, "sceneMaterials");
+        QCOMPARE(materials.size(), 3);
+        const double reds[] = { 0.9, 0.7, 0.1 };
+        for (int i = 0; i < 3; ++i) {
+            const QVector3D linear = pixels::linearFromSrgb(materials[i]->property("baseColor").value<QColor>());
+            QVERIFY2(std::abs(linear.x() - reds[i]) < 0.01, qPrintable(entryNames(item("materialList")).at(i)));
+        }
+        QCOMPARE(warningLines(),
+                 QStringList { QStringLiteral("Warning: Points and lines are not drawn: meshes[2].primitives[1].") });
     }
 
     // A second file after the user changed the panel: everything as after a first load.
