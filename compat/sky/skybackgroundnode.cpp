@@ -192,7 +192,7 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
         return;
     // Every binding set has the same layout: one pipeline per main pass format.
     if (!m_pipeline || rp->serializedFormat() != m_rpFormat || samples != m_samples) {
-        m_pipeline.reset(extkit::createFullscreenPipeline(rhi, m_fs, srb, rp, samples, &m_diagnostics));
+        m_pipeline = extkit::createFullscreenPipeline(rhi, m_fs, srb, rp, samples, &m_diagnostics);
         m_rpFormat = rp->serializedFormat();
         m_samples = samples;
     }

@@ -89,20 +89,11 @@ void SkyProgram::setProperties(const extkit::PropertySnapshot &props)
 
 bool SkyProgram::ensureRenderPass(QRhi *rhi)
 {
-    if (m_rp)
-        return true;
-    // A colour-only RGBA16F pass: cube atlases and screen-space targets share it.
-    std::unique_ptr<QRhiTexture> probe(
-        rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
-    if (!extkit::createOrReport(probe.get(), skyTargetDescription(probe->pixelSize(), "render pass probe texture"),
-                                &m_diagnostics))
-        return false;
-    std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
-    m_rp.reset(rt->newCompatibleRenderPassDescriptor());
-    if (!m_rp)
-        m_diagnostics.report(extkit::Diagnostics::Cause::GpuResource,
-                             QStringLiteral("could not create an RGBA16F render pass; nothing is published"));
-    return m_rp != nullptr;
+    // A colour-only RGBA16F pass that cube atlases and screen-space targets share: the pass
+    // of a small target of that format, kept with it.
+    return m_passProbe.isValid()
+           || m_passProbe.create(rhi, QSize(4, 4), QRhiTexture::RGBA16F, {}, QStringLiteral("render pass probe"),
+                                 &m_diagnostics);
 }
 
 bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
@@ -187,7 +178,7 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, const extkit::TileLay
             = QRhiShaderResourceBinding::uniformBuffer(viewBinding, QRhiShaderResourceBinding::FragmentStage,
                                                        m_viewUbos[int(view)].get());
         srb = m_program.bindingSet(rhi, int(view), { viewBlock }, &m_diagnostics);
-        pipeline = srb ? m_program.pipeline(rhi, srb, m_rp.get(), 1, &m_diagnostics) : nullptr;
+        pipeline = srb ? m_program.pipeline(rhi, srb, renderPass(), 1, &m_diagnostics) : nullptr;
     }
     cb->beginPass(target, Qt::black, { 1.0f, 0 }, rub);
     if (pipeline) {

@@ -115,14 +115,8 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
 {
     const QSize px = cubeatlas::atlasSize(edge);
     atlas.edge = edge;
-    atlas.texture.reset(
-        rhi->newTexture(QRhiTexture::RGBA16F, px, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
-    if (!extkit::createOrReport(atlas.texture.get(), skyTargetDescription(px, what), &m_diagnostics))
-        return false;
-    atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
-    atlas.target->setRenderPassDescriptor(rp);
-    if (!extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
-                                &m_diagnostics))
+    if (!atlas.target.create(rhi, px, QRhiTexture::RGBA16F, QRhiTexture::UsedAsTransferSource, QLatin1String(what),
+                             &m_diagnostics, rp))
         return false;
     atlas.layout = extkit::TileLayout::forTarget(px, rhi, minPieces);
     return atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread cube face atlas", &m_diagnostics);
@@ -130,7 +124,7 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
 
 QRhiRenderTarget *SkyRadianceCube::passTarget(const FaceAtlas &atlas)
 {
-    return atlas.layout.isSpread() ? atlas.scratch.renderTarget() : atlas.target.get();
+    return atlas.layout.isSpread() ? atlas.scratch.renderTarget() : atlas.target.renderTarget();
 }
 
 void SkyRadianceCube::copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi)
@@ -138,7 +132,7 @@ void SkyRadianceCube::copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, 
     if (!atlas.layout.isSpread())
         return;
     QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
-    atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.texture.get());
+    atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.target.texture());
     cb->resourceUpdate(copies);
 }
 
@@ -185,7 +179,8 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
                          level == 0 ? skyPieces : 1))
             return false;
         // Level 0 is half the edge of the published level 0.
-        QRhiTexture *finer = level == 0 ? m_levelAtlases[0].texture.get() : m_sourceLevels[level - 1].texture.get();
+        QRhiTexture *finer
+            = level == 0 ? m_levelAtlases[0].target.texture() : m_sourceLevels[level - 1].target.texture();
         m_downsampleSrbs[level].reset(rhi->newShaderResourceBindings());
         m_downsampleSrbs[level]->setBindings({
             QRhiShaderResourceBinding::sampledTexture(0, QRhiShaderResourceBinding::FragmentStage, finer,
@@ -197,8 +192,8 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     }
     if (!m_downsamplePipeline) {
         static const QShader downsample = bakeSkyShader("skydownsample.frag");
-        m_downsamplePipeline.reset(
-            extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[0].get(), rp, 1, &m_diagnostics));
+        m_downsamplePipeline
+            = extkit::createFullscreenPipeline(rhi, downsample, m_downsampleSrbs[0].get(), rp, 1, &m_diagnostics);
         if (!m_downsamplePipeline)
             return false;
     }
@@ -227,9 +222,9 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
         static const QShader prefilter = bakeSkyShader("prefilter.frag");
-        m_prefilterPipeline.reset(
-            extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
-                                             rp, 1, &m_diagnostics));
+        m_prefilterPipeline
+            = extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
+                                               rp, 1, &m_diagnostics);
         if (!m_prefilterPipeline)
             return false;
     }
@@ -270,8 +265,8 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
         const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
         const QVector4D spread = atlas.layout.shaderParameters();
         std::memcpy(b.spread, &spread, sizeof(b.spread));
-        b.atlasSize[0] = atlas.texture->pixelSize().width();
-        b.atlasSize[1] = atlas.texture->pixelSize().height();
+        b.atlasSize[0] = atlas.target.size().width();
+        b.atlasSize[1] = atlas.target.size().height();
         rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
     }
 }
@@ -280,8 +275,8 @@ void SkyRadianceCube::drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel)
 {
     for (size_t level = firstLevel; level < m_sourceLevels.size(); ++level) {
         const FaceAtlas &atlas = m_sourceLevels[level];
-        const QSize px = atlas.texture->pixelSize();
-        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 });
+        const QSize px = atlas.target.size();
+        cb->beginPass(atlas.target.renderTarget(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_downsamplePipeline.get());
         cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
         cb->setShaderResources(m_downsampleSrbs[level].get());
@@ -308,7 +303,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         for (size_t level = 0; level < m_sourceLevels.size(); ++level) {
             const FaceAtlas &atlas = m_sourceLevels[level];
-            cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_sourceCube.get(), int(level));
+            cubeatlas::copyToCube(rub, atlas.target.texture(), atlas.edge, m_sourceCube.get(), int(level));
         }
         cb->resourceUpdate(rub);
         break;
@@ -337,11 +332,11 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         sky.draw(SkyProgram::View::MirrorAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
         copySpread(top, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        cubeatlas::copyToCube(rub, top.texture.get(), top.edge, m_front.get(), 0);
+        cubeatlas::copyToCube(rub, top.target.texture(), top.edge, m_front.get(), 0);
         if (step.level > 1) {
             for (int level : prefilterLevels()) {
                 const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
-                cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_front.get(), level);
+                cubeatlas::copyToCube(rub, atlas.target.texture(), atlas.edge, m_front.get(), level);
             }
         }
         cb->resourceUpdate(rub);

@@ -12,6 +12,7 @@
 #include "skyprogram.h"
 #include "skyupdateschedule.h"
 
+#include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/tilespread.h>
 
 #include <memory>
@@ -46,8 +47,7 @@ private:
     struct FaceAtlas
     {
         int edge = 0;
-        std::unique_ptr<QRhiTexture> texture;
-        std::unique_ptr<QRhiTextureRenderTarget> target;
+        extkit::ColorTarget target;
         // Drawn spread over the rasteriser's tiles (the pieces copied in) or as it is.
         extkit::TileLayout layout;
         extkit::SpreadScratch scratch;

@@ -71,51 +71,43 @@ QVector3D clipDirection(const QMatrix4x4 &worldFromClip, const QVector3D &camera
 
 } // namespace
 
+void SkyScreen::resetHistory()
+{
+    for (extkit::ColorTarget &history : m_history)
+        history.reset();
+}
+
 bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize size, int patternSize)
 {
     if (size == m_size && patternSize == m_patternSize)
-        return m_history[0] != nullptr;
+        return m_history[0].isValid();
     // Created once per size and pattern; a size the driver refuses is not tried again
     // each frame.
     m_size = size;
     m_patternSize = patternSize;
     m_historyValid = false;
     m_reprojectSrbs = {};
-    m_historyRts = {};
-    m_history = {};
-    m_marchedRt.reset();
+    resetHistory();
     m_marched.reset();
-    for (int i = 0; i < 2; ++i) {
-        m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
-        m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
-        m_historyRts[i]->setRenderPassDescriptor(rp);
-        if (!extkit::createOrReport(m_history[i].get(), skyTargetDescription(size, "screen-space sky texture"),
-                                    &m_diagnostics)
-            || !extkit::createOrReport(m_historyRts[i].get(),
-                                       skyTargetDescription(size, "screen-space sky render target"), &m_diagnostics)) {
-            m_historyRts = {};
-            m_history = {};
+    for (extkit::ColorTarget &history : m_history) {
+        if (!history.create(rhi, size, QRhiTexture::RGBA16F, {}, QStringLiteral("screen-space sky"), &m_diagnostics,
+                            rp)) {
+            resetHistory();
             return false;
         }
     }
     m_fullLayout = extkit::TileLayout::forTarget(size, rhi, marchPieces);
     m_marchedLayout = {};
     if (!m_fullScratch.ensure(rhi, m_fullLayout, QRhiTexture::RGBA16F, rp, "spread screen-space sky", &m_diagnostics)) {
-        m_historyRts = {};
-        m_history = {};
+        resetHistory();
         return false;
     }
     if (patternSize <= 1)
         return true;
     const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
     m_marchedLayout = extkit::TileLayout::forTarget(sparse, rhi, marchPieces);
-    m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
-    m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
-    m_marchedRt->setRenderPassDescriptor(rp);
-    bool ok = extkit::createOrReport(m_marched.get(), skyTargetDescription(sparse, "sparse sky march texture"),
-                                     &m_diagnostics)
-              && extkit::createOrReport(m_marchedRt.get(),
-                                        skyTargetDescription(sparse, "sparse sky march render target"), &m_diagnostics)
+    bool ok = m_marched.create(rhi, sparse, QRhiTexture::RGBA16F, {}, QStringLiteral("sparse sky march"),
+                               &m_diagnostics, rp)
               && m_marchedScratch.ensure(rhi, m_marchedLayout, QRhiTexture::RGBA16F, rp, "spread sparse sky march",
                                          &m_diagnostics);
     if (ok && !m_reprojectPipeline) {
@@ -133,17 +125,16 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
             layout->setBindings({
                 QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
                                                          m_reprojectUbo.get()),
-                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(),
-                                                          m_linearSampler.get()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage,
+                                                          m_marched.texture(), m_linearSampler.get()),
                 QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
-                                                          m_history[0].get(), m_linearSampler.get()),
+                                                          m_history[0].texture(), m_linearSampler.get()),
             });
             ok = extkit::createOrReport(layout.get(), QStringLiteral("a reprojection binding set of 3 bindings"),
                                         &m_diagnostics);
         }
         if (ok) {
-            m_reprojectPipeline.reset(
-                extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics));
+            m_reprojectPipeline = extkit::createFullscreenPipeline(rhi, reproject, layout.get(), rp, 1, &m_diagnostics);
             ok = m_reprojectPipeline != nullptr;
         }
     }
@@ -152,10 +143,10 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
         m_reprojectSrbs[i]->setBindings({
             QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
-            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.texture(),
                                                       m_linearSampler.get()),
             QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
-                                                      m_history[1 - i].get(), m_linearSampler.get()),
+                                                      m_history[1 - i].texture(), m_linearSampler.get()),
         });
         ok = extkit::createOrReport(m_reprojectSrbs[i].get(),
                                     QStringLiteral("a reprojection binding set of 3 bindings"), &m_diagnostics);
@@ -163,23 +154,22 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
     if (!ok) {
         // Without the sparse path the sky is marched in full every frame.
         m_reprojectSrbs = {};
-        m_marchedRt.reset();
         m_marched.reset();
     }
     return true;
 }
 
 void SkyScreen::drawSpread(SkyProgram &sky, const extkit::TileLayout &layout, const extkit::SpreadScratch &scratch,
-                           QRhiTextureRenderTarget *target, QRhiTexture *texture, QRhiResourceUpdateBatch *rub,
-                           QRhiCommandBuffer *cb, QRhi *rhi)
+                           const extkit::ColorTarget &target, QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb,
+                           QRhi *rhi)
 {
     if (!layout.isSpread()) {
-        sky.draw(SkyProgram::View::Screen, target, layout, rub, cb, rhi);
+        sky.draw(SkyProgram::View::Screen, target.renderTarget(), layout, rub, cb, rhi);
         return;
     }
     sky.draw(SkyProgram::View::Screen, scratch.renderTarget(), layout, rub, cb, rhi);
     QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
-    layout.copyPieces(copies, scratch.texture(), texture);
+    layout.copyPieces(copies, scratch.texture(), target.texture());
     cb->resourceUpdate(copies);
 }
 
@@ -207,20 +197,19 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
 
     const int current = m_historyIndex ^ 1;
     m_historyIndex = current;
-    const bool sparse = m_marched && m_reprojectSrbs[current] && m_historyValid;
+    const bool sparse = m_marched.isValid() && m_reprojectSrbs[current] && m_historyValid;
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
     ++m_frame;
     if (!sparse) {
         // A full march: the first frame, after a jump or a change of the sky, or without
         // reprojection.
         sky.writeScreenView(rub, worldFromClip, cameraPosition, m_fullLayout);
-        drawSpread(sky, m_fullLayout, m_fullScratch, m_historyRts[current].get(), m_history[current].get(), rub, cb,
-                   rhi);
-        m_historyValid = m_marched != nullptr;
+        drawSpread(sky, m_fullLayout, m_fullScratch, m_history[current], rub, cb, rhi);
+        m_historyValid = m_marched.isValid();
         m_framesToConverge = 0;
     } else {
         const QPoint phase = patternPhase(patternSize, m_frame);
-        const QSize marchedSize = m_marched->pixelSize();
+        const QSize marchedSize = m_marched.size();
         sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
                             cameraPosition, m_marchedLayout);
         ReprojectBlock rb {};
@@ -241,8 +230,8 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
         rb.historyValid = 1;
         rb.rectify = m_skyChanged ? 1 : 0;
         rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
-        drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marchedRt.get(), m_marched.get(), rub, cb, rhi);
-        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
+        drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marched, rub, cb, rhi);
+        cb->beginPass(m_history[current].renderTarget(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_reprojectPipeline.get());
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
         cb->setShaderResources(m_reprojectSrbs[current].get());
@@ -257,7 +246,7 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
     }
     m_skyChanged = false;
     m_historyWorldFromClip = worldFromClip;
-    return m_history[current].get();
+    return m_history[current].texture();
 }
 
 } // namespace compat

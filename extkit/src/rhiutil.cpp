@@ -128,13 +128,15 @@ bool createOrReport(QRhiResource *resource, const QString &what, Diagnostics *di
     return false;
 }
 
-QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs, QRhiShaderResourceBindings *srb,
-                                               QRhiRenderPassDescriptor *rp, int sampleCount, Diagnostics *diagnostics)
+std::unique_ptr<QRhiGraphicsPipeline> createFullscreenPipeline(QRhi *rhi, const QShader &fs,
+                                                               QRhiShaderResourceBindings *srb,
+                                                               QRhiRenderPassDescriptor *rp, int sampleCount,
+                                                               Diagnostics *diagnostics)
 {
     const QShader vs = fullscreenVertexShader();
     if (!vs.isValid() || !fs.isValid())
         return nullptr;
-    QRhiGraphicsPipeline *ps = rhi->newGraphicsPipeline();
+    std::unique_ptr<QRhiGraphicsPipeline> ps(rhi->newGraphicsPipeline());
     ps->setShaderStages({ { QRhiShaderStage::Vertex, vs }, { QRhiShaderStage::Fragment, fs } });
     ps->setVertexInputLayout({});
     ps->setShaderResourceBindings(srb);
@@ -143,10 +145,8 @@ QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs, QRh
     ps->setDepthTest(false);
     ps->setDepthWrite(false);
     ps->setCullMode(QRhiGraphicsPipeline::None);
-    if (!createOrReport(ps, QStringLiteral("a full-screen pipeline"), diagnostics)) {
-        delete ps;
+    if (!createOrReport(ps.get(), QStringLiteral("a full-screen pipeline"), diagnostics))
         return nullptr;
-    }
     return ps;
 }
 

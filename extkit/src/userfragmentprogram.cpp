@@ -115,7 +115,7 @@ QRhiGraphicsPipeline *UserFragmentProgram::pipeline(QRhi *rhi, QRhiShaderResourc
     if (m_pipeline && (pass != m_pipelinePass || sampleCount != m_pipelineSamples))
         m_pipeline.reset();
     if (!m_pipeline) {
-        m_pipeline.reset(createFullscreenPipeline(rhi, m_shader, layout, rp, sampleCount, diagnostics));
+        m_pipeline = createFullscreenPipeline(rhi, m_shader, layout, rp, sampleCount, diagnostics);
         m_pipelinePass = pass;
         m_pipelineSamples = sampleCount;
     }

@@ -9,6 +9,7 @@
 #include <Quick3DExtKit/shadercache.h>
 #include <Quick3DExtKit/shadersource.h>
 
+#include <memory>
 #include <rhi/qrhi.h>
 
 class QSSGFrameData;
@@ -37,11 +38,10 @@ QUICK3DEXTKIT_EXPORT QShader fullscreenVertexShader();
 
 // A pipeline drawing that triangle with `fs` into targets of `rp` (no depth, no blending,
 // no culling). Returns null if creation fails, and reports it through `diagnostics` (as a
-// plain warning when null). The caller owns it.
-QUICK3DEXTKIT_EXPORT QRhiGraphicsPipeline *createFullscreenPipeline(QRhi *rhi, const QShader &fs,
-                                                                    QRhiShaderResourceBindings *srb,
-                                                                    QRhiRenderPassDescriptor *rp, int sampleCount = 1,
-                                                                    Diagnostics *diagnostics = nullptr);
+// plain warning when null).
+QUICK3DEXTKIT_EXPORT std::unique_ptr<QRhiGraphicsPipeline>
+createFullscreenPipeline(QRhi *rhi, const QShader &fs, QRhiShaderResourceBindings *srb, QRhiRenderPassDescriptor *rp,
+                         int sampleCount = 1, Diagnostics *diagnostics = nullptr);
 
 // Creates `resource` (a texture, render target, buffer, sampler, binding set or pipeline
 // set up by the caller). On failure reports "could not create <what>" through `diagnostics`
