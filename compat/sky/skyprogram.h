@@ -13,6 +13,7 @@
 #include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/diagnostics.h>
 #include <Quick3DExtKit/tilespread.h>
+#include <Quick3DExtKit/uniformblock.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
 #include <QtGui/qmatrix4x4.h>
@@ -73,7 +74,7 @@ private:
     bool m_ready = false;
     bool m_uniformsDirty = true;
     extkit::ColorTarget m_passProbe;
-    std::array<std::unique_ptr<QRhiBuffer>, 3> m_viewUbos;   // by View
+    std::array<extkit::UniformBlock, 3> m_viewBlocks;   // qt_SkyView, by View
 };
 
 } // namespace compat

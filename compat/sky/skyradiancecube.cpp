@@ -7,7 +7,6 @@
 #include <Quick3DExtKit/rhiutil.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace compat {
 
@@ -24,20 +23,6 @@ constexpr int skyPieces = 48;
 // Costs in texel-samples, so that each frame of a spread update gets an even share: the
 // sky costs about as much per texel as a few dozen prefilter samples.
 constexpr double skyTexelCost = 24.0;
-
-struct PrefilterBlock
-{
-    float directionFromClip[6][16];
-    float roughness;
-    qint32 sampleCount;
-    qint32 irradiance;
-    float sourceFaceSize;
-    float atlasGrid[2];
-    float pad[2];
-    float spread[4];
-    float atlasSize[2];
-    float pad2[2];
-};
 
 } // namespace
 
@@ -102,7 +87,7 @@ bool SkyRadianceCube::ensure(QRhi *rhi, int edge, QRhiRenderPassDescriptor *rp, 
 void SkyRadianceCube::release()
 {
     m_prefilterSrbs.clear();
-    m_prefilterUbos.clear();
+    m_prefilterBlocks.clear();
     m_levelAtlases.clear();
     m_downsampleSrbs.clear();
     m_sourceLevels.clear();
@@ -166,7 +151,7 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         return false;
     const size_t levels = size_t(levelCount());
     m_levelAtlases.resize(levels);
-    m_prefilterUbos.resize(levels);
+    m_prefilterBlocks.resize(levels);
     m_prefilterSrbs.resize(levels);
     if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas", skyPieces))
         return false;
@@ -197,21 +182,18 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         if (!m_downsamplePipeline)
             return false;
     }
+    static const QShader prefilter = bakeSkyShader("prefilter.frag");
     for (int level : prefilterLevels()) {
         const size_t i = size_t(level);
         FaceAtlas &atlas = m_levelAtlases[i];
         if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas", prefilterPieces))
             return false;
-        m_prefilterUbos[i].reset(
-            rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
-        if (!extkit::createOrReport(m_prefilterUbos[i].get(),
-                                    QStringLiteral("a %1-byte prefilter uniform buffer").arg(sizeof(PrefilterBlock)),
-                                    &m_diagnostics))
+        if (!m_prefilterBlocks[i].create(rhi, prefilter, 0, &m_diagnostics))
             return false;
         m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
         m_prefilterSrbs[i]->setBindings({
             QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
-                                                     m_prefilterUbos[i].get()),
+                                                     m_prefilterBlocks[i].buffer()),
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(),
                                                       m_sampler.get()),
         });
@@ -221,7 +203,6 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     }
     m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
-        static const QShader prefilter = bakeSkyShader("prefilter.frag");
         m_prefilterPipeline
             = extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
                                                rp, 1, &m_diagnostics);
@@ -253,21 +234,18 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
     // Every level's block once per sample count (they are constant otherwise).
     const int last = levelCount() - 1;
     for (int level : prefilterLevels()) {
-        PrefilterBlock b {};
-        for (int f = 0; f < 6; ++f)
-            std::memcpy(b.directionFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.directionFromClip[f]));
-        b.roughness = qMin(1.0f, level / float(maxSpecularLevel));
-        b.sampleCount = levelSampleCount(level);
-        b.irradiance = level == last ? 1 : 0;
-        b.sourceFaceSize = float(sourceSize());
-        b.atlasGrid[0] = cubeatlas::columns;
-        b.atlasGrid[1] = cubeatlas::rows;
+        extkit::UniformBlock &block = m_prefilterBlocks[size_t(level)];
+        for (int f = 0; f < cubeatlas::faceCount; ++f)
+            block.write("directionFromClip", cubeatlas::faceFromClip(f), f);
+        block.write("roughness", qMin(1.0f, level / float(maxSpecularLevel)));
+        block.write("sampleCount", levelSampleCount(level));
+        block.write("irradiance", level == last ? 1 : 0);
+        block.write("sourceFaceSize", float(sourceSize()));
+        block.write("atlasGrid", QVector2D(cubeatlas::columns, cubeatlas::rows));
         const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
-        const QVector4D spread = atlas.layout.shaderParameters();
-        std::memcpy(b.spread, &spread, sizeof(b.spread));
-        b.atlasSize[0] = atlas.target.size().width();
-        b.atlasSize[1] = atlas.target.size().height();
-        rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
+        block.write("spread", atlas.layout.shaderParameters());
+        block.write("atlasSize", QVector2D(atlas.target.size().width(), atlas.target.size().height()));
+        block.upload(rub);
     }
 }
 

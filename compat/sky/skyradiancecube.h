@@ -14,6 +14,7 @@
 
 #include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/tilespread.h>
+#include <Quick3DExtKit/uniformblock.h>
 
 #include <memory>
 #include <rhi/qrhi.h>
@@ -85,7 +86,7 @@ private:
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_downsampleSrbs;
     std::unique_ptr<QRhiGraphicsPipeline> m_downsamplePipeline;
     std::vector<FaceAtlas> m_levelAtlases; // by level
-    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos; // by level
+    std::vector<extkit::UniformBlock> m_prefilterBlocks; // prefilter.frag's Prefilter, by level
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
     std::unique_ptr<QRhiSampler> m_sampler, m_atlasSampler;
     std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;

@@ -6,7 +6,6 @@
 #include <Quick3DExtKit/rhiutil.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace compat {
 
@@ -15,20 +14,6 @@ namespace {
 // Pieces a march is spread into at least: the clouds make some pixels far costlier than
 // others, and many small pieces let the rasteriser's threads even the work out.
 constexpr int marchPieces = 64;
-
-struct ReprojectBlock
-{
-    float worldFromClip[16];
-    float previousClipFromWorld[16];
-    float cameraPosition[4];
-    float outputSize[2];
-    float marchedSize[2];
-    qint32 phase[2];
-    qint32 patternSize;
-    qint32 historyValid;
-    qint32 rectify;
-    qint32 pad[3];
-};
 
 // The cell pixel marched in frame `frame`: the Bayer order of a 2 x 2 or 4 x 4 cell, so
 // that the pixels of a cell are spread in space as well as time.
@@ -112,19 +97,16 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
                                          &m_diagnostics);
     if (ok && !m_reprojectPipeline) {
         static const QShader reproject = bakeSkyShader("skyreproject.frag");
-        m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
         m_linearSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                               QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        ok = extkit::createOrReport(m_reprojectUbo.get(),
-                                    QStringLiteral("a %1-byte reprojection uniform buffer").arg(sizeof(ReprojectBlock)),
-                                    &m_diagnostics)
+        ok = m_reprojectBlock.create(rhi, reproject, 0, &m_diagnostics)
              && extkit::createOrReport(m_linearSampler.get(), QStringLiteral("a reprojection sampler"), &m_diagnostics);
         std::unique_ptr<QRhiShaderResourceBindings> layout;
         if (ok) {
             layout.reset(rhi->newShaderResourceBindings());
             layout->setBindings({
                 QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
-                                                         m_reprojectUbo.get()),
+                                                         m_reprojectBlock.buffer()),
                 QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage,
                                                           m_marched.texture(), m_linearSampler.get()),
                 QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
@@ -142,7 +124,8 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         // Writes history[i], reads the other one.
         m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
         m_reprojectSrbs[i]->setBindings({
-            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
+                                                     m_reprojectBlock.buffer()),
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.texture(),
                                                       m_linearSampler.get()),
             QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
@@ -212,24 +195,16 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
         const QSize marchedSize = m_marched.size();
         sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
                             cameraPosition, m_marchedLayout);
-        ReprojectBlock rb {};
-        std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
-        const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();
-        std::memcpy(rb.previousClipFromWorld, previousClipFromWorld.constData(), sizeof(rb.previousClipFromWorld));
-        rb.cameraPosition[0] = cameraPosition.x();
-        rb.cameraPosition[1] = cameraPosition.y();
-        rb.cameraPosition[2] = cameraPosition.z();
-        rb.cameraPosition[3] = 1;
-        rb.outputSize[0] = size.width();
-        rb.outputSize[1] = size.height();
-        rb.marchedSize[0] = marchedSize.width();
-        rb.marchedSize[1] = marchedSize.height();
-        rb.phase[0] = phase.x();
-        rb.phase[1] = phase.y();
-        rb.patternSize = patternSize;
-        rb.historyValid = 1;
-        rb.rectify = m_skyChanged ? 1 : 0;
-        rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
+        m_reprojectBlock.write("worldFromClip", worldFromClip);
+        m_reprojectBlock.write("previousClipFromWorld", m_historyWorldFromClip.inverted());
+        m_reprojectBlock.write("cameraPosition", QVector4D(cameraPosition, 1));
+        m_reprojectBlock.write("outputSize", QVector2D(size.width(), size.height()));
+        m_reprojectBlock.write("marchedSize", QVector2D(marchedSize.width(), marchedSize.height()));
+        m_reprojectBlock.write("phase", QVector2D(phase));
+        m_reprojectBlock.write("patternSize", patternSize);
+        m_reprojectBlock.write("historyValid", 1);
+        m_reprojectBlock.write("rectify", m_skyChanged ? 1 : 0);
+        m_reprojectBlock.upload(rub);
         drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marched, rub, cb, rhi);
         cb->beginPass(m_history[current].renderTarget(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_reprojectPipeline.get());

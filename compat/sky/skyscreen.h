@@ -14,6 +14,7 @@
 #include "skyprogram.h"
 
 #include <Quick3DExtKit/colortarget.h>
+#include <Quick3DExtKit/uniformblock.h>
 
 #include <QtGui/qmatrix4x4.h>
 #include <array>
@@ -68,7 +69,7 @@ private:
     extkit::SpreadScratch m_fullScratch, m_marchedScratch;
     // The sparse march and its resolve.
     extkit::ColorTarget m_marched;
-    std::unique_ptr<QRhiBuffer> m_reprojectUbo;
+    extkit::UniformBlock m_reprojectBlock;   // skyreproject.frag's Reproject
     std::unique_ptr<QRhiSampler> m_linearSampler;
     std::array<std::unique_ptr<QRhiShaderResourceBindings>, 2> m_reprojectSrbs;   // by the result written
     std::unique_ptr<QRhiGraphicsPipeline> m_reprojectPipeline;

@@ -5,8 +5,6 @@
 // rotation and projection move it), clamped to the range of the four marched pixels
 // around it so that moving features (the sun disk, drifting clouds) leave no ghosts. Where
 // the last frame did not see the direction, the marched pixels are interpolated.
-#version 440
-
 layout(location = 0) in vec2 qt_inputUV;
 layout(location = 0) out vec4 fragColor;
 
