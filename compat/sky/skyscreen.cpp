@@ -204,6 +204,7 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
         m_reprojectBlock.write("patternSize", patternSize);
         m_reprojectBlock.write("historyValid", 1);
         m_reprojectBlock.write("rectify", m_skyChanged ? 1 : 0);
+        m_reprojectBlock.write("phaseRank", int(m_frame % quint64(patternSize * patternSize)));
         m_reprojectBlock.upload(rub);
         drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marched, rub, cb, rhi);
         cb->beginPass(m_history[current].renderTarget(), Qt::black, { 1.0f, 0 });
