@@ -345,6 +345,65 @@ private slots:
                          .arg(series.join(QLatin1Char(' ')))));
     }
 
+    // During the program's sweep (at the pane's fastest speed, with its own spreading of the
+    // lighting updates) the spheres reflect a sun within a bounded angle of the sun the sky
+    // shows, however few frames the renderer draws: while the sun is within 40 degrees of
+    // the zenith, the brightest texel of the radiance cube's +Y face at level 1 (roughness
+    // 0.2, 1.4 degrees a texel) against the sun of the frame read (between the sun node
+    // before and after the read, a frame apart). The lighting may lag the sky by 0.035 of a
+    // unit vector, 2 degrees.
+    void reflectedSunKeepsUpWithTheSweep()
+    {
+        SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
+        QVERIFY(w.ok);
+        QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
+        w.pane->setProperty("sunSweepSpeed", 1.0);
+        // A sun disk far brighter than the sky, so that its reflection is the face's peak.
+        w.sky->setProperty("sunEnergy", 100.0);
+        QVERIFY(w.fixture.waitFrames(8));
+        const int edge = 64;   // level 1 of the 128-texel cube
+        // The world direction toward the sun: against the node's forward (the way the light
+        // travels).
+        auto sunNow = [&w] { return -w.sun->property("forward").value<QVector3D>().normalized(); };
+        double worst = 0;
+        QStringList series;
+        QDeadlineTimer deadline(testtimeouts::scaled(std::chrono::milliseconds(240000)));
+        while (series.size() < 16 && !deadline.hasExpired()) {
+            const QVector3D before = sunNow();
+            const extkit::TexelImage t = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 1);
+            const QVector3D after = sunNow();
+            QCOMPARE(t.width, edge);
+            if (before.y() < std::cos(qDegreesToRadians(40.0f)) || after.y() < std::cos(qDegreesToRadians(40.0f)))
+                continue;
+            QVector3D brightest;
+            double peak = -1;
+            for (int y = 0; y < edge; ++y) {
+                for (int x = 0; x < edge; ++x) {
+                    const double l = luminance(t.at(x, y));
+                    if (l > peak) {
+                        peak = l;
+                        // Face +Y: s along +x, t along +z (v = 0 at texel row 0).
+                        brightest
+                            = QVector3D(2.0f * (x + 0.5f) / edge - 1, 1, 2.0f * (y + 0.5f) / edge - 1).normalized();
+                    }
+                }
+            }
+            // The sun of the frame read lies on the arc from `before` to `after`.
+            double angle = 180;
+            for (int k = 0; k <= 32; ++k) {
+                const QVector3D sun = (before * (1 - k / 32.0f) + after * (k / 32.0f)).normalized();
+                angle = qMin(angle, double(qRadiansToDegrees(
+                                        std::acos(qBound(-1.0f, QVector3D::dotProduct(sun, brightest), 1.0f)))));
+            }
+            worst = qMax(worst, angle);
+            series << QString::number(angle, 'f', 1);
+        }
+        qInfo("reflected sun against the sky's, degrees: %s", qPrintable(series.join(QLatin1Char(' '))));
+        QVERIFY2(series.size() >= 8, "the sun did not pass the zenith often enough");
+        // 2 degrees of lag, and the half diagonal of a texel (1 degree).
+        QVERIFY2(worst <= 3.5, qPrintable(QString::number(worst)));
+    }
+
     // The clouds' reprojection in each screen-space mode, with the program's settings (the
     // pane's clouds on, wind and sun still so that the sky itself holds): after the camera
     // turned and stood still for a while, the reprojected sky equals a full march; right
@@ -476,11 +535,11 @@ private slots:
         // The sky above the spheres (8-bit, tone-mapped), its boundary pixels: the 5 % with
         // the largest luminance gradient of the full march.
         const qreal dpr = w.fixture.window()->devicePixelRatio();
-        const QRect view = QRectF(w.view->mapToScene(QPointF(0, 0)) * dpr,
-                                  QSizeF(w.view->width(), w.view->height() * 0.4) * dpr)
-                               .toRect()
-                               .intersected(full.rect())
-                               .adjusted(2, 2, -2, -2);
+        const QRect view
+            = QRectF(w.view->mapToScene(QPointF(0, 0)) * dpr, QSizeF(w.view->width(), w.view->height() * 0.4) * dpr)
+                  .toRect()
+                  .intersected(full.rect())
+                  .adjusted(2, 2, -2, -2);
         auto lum = [&full](int x, int y) { return luminance(pixels::at(full, QPoint(x, y))); };
         QList<QPair<double, QPoint>> gradients;
         for (int y = view.top(); y <= view.bottom(); ++y)
