@@ -66,40 +66,23 @@ bool QuadProviderNode::ensureTarget(QRhi *rhi)
     }
     if (m_layout.targetSize() != m_size)
         m_layout = extkit::TileLayout::forTarget(m_size, rhi);
-    if (m_texture && m_texture->pixelSize() == m_size && m_texture->format() == m_format)
-        return m_scratch.ensure(rhi, m_layout, m_format, m_rp.get(), "spread table", &diagnostics());
-    const bool rpChanged = !m_texture || !m_rp || m_texture->format() != m_format;
-    releaseTarget();
-    // The driver may refuse a size within the limits (memory, "framebuffer incomplete"):
-    // then nothing is published until the size or format changes.
-    const QString what = QStringLiteral("a %1x%2 %3 %4")
-                             .arg(m_size.width())
-                             .arg(m_size.height())
-                             .arg(extkit::textureFormatName(m_format));
-    m_texture.reset(
-        rhi->newTexture(m_format, m_size, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
-    if (!extkit::createOrReport(m_texture.get(), what.arg(QStringLiteral("texture")), &diagnostics())) {
+    if (!m_target.isValid() || m_target.size() != m_size || m_target.format() != m_format) {
         releaseTarget();
-        return false;
+        // The driver may refuse a size within the limits (memory, "framebuffer incomplete"):
+        // then nothing is published until the size or format changes. The target's own pass
+        // descriptor stays while the format does, and the program's pipeline with it.
+        if (!m_target.create(rhi, m_size, m_format, QRhiTexture::UsedAsTransferSource, QString(), &diagnostics()))
+            return false;
     }
-    m_rt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_texture.get()) }));
-    if (rpChanged)
-        m_rp.reset(m_rt->newCompatibleRenderPassDescriptor());   // the program's pipeline follows its format
-    m_rt->setRenderPassDescriptor(m_rp.get());
-    if (!extkit::createOrReport(m_rt.get(), what.arg(QStringLiteral("render target")), &diagnostics())) {
-        releaseTarget();
-        return false;
-    }
-    return m_scratch.ensure(rhi, m_layout, m_format, m_rp.get(), "spread table", &diagnostics());
+    return m_scratch.ensure(rhi, m_layout, m_format, m_target.renderPass(), "spread table", &diagnostics());
 }
 
 void QuadProviderNode::releaseTarget()
 {
-    m_rt.reset();
     // Readers of the old texture may still hold it in this frame's binding sets (Vulkan
     // must not see it destroyed before the frame ends).
-    if (m_texture)
-        m_texture.release()->deleteLater();
+    if (std::unique_ptr<QRhiTexture> old = m_target.takeTexture())
+        old.release()->deleteLater();
 }
 
 QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
@@ -125,7 +108,7 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
         m_program.writeDeclaredUniforms();
         block.upload(rub);
         srb = m_program.bindingSet(rhi, 0, {}, &diagnostics());
-        pipeline = m_program.pipeline(rhi, srb, m_rp.get(), 1, &diagnostics());
+        pipeline = m_program.pipeline(rhi, srb, m_target.renderPass(), 1, &diagnostics());
         if (!pipeline) {
             rub->release();
             return nullptr;
@@ -135,7 +118,7 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
     diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
 
     const bool spread = m_layout.isSpread();
-    cb->beginPass(spread ? m_scratch.renderTarget() : m_rt.get(), Qt::black, { 1.0f, 0 }, rub);
+    cb->beginPass(spread ? m_scratch.renderTarget() : m_target.renderTarget(), Qt::black, { 1.0f, 0 }, rub);
     if (pipeline) {
         cb->setGraphicsPipeline(pipeline);
         cb->setShaderResources(srb);
@@ -144,10 +127,10 @@ QRhiTexture *QuadProviderNode::renderContent(QSSGFrameData &data, QRhiCommandBuf
     cb->endPass();
     if (spread) {
         QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
-        m_layout.copyPieces(copies, m_scratch.texture(), m_texture.get());
+        m_layout.copyPieces(copies, m_scratch.texture(), m_target.texture());
         cb->resourceUpdate(copies);
     }
-    return m_texture.get();
+    return m_target.texture();
 }
 
 } // namespace compat

@@ -1,12 +1,12 @@
 // Render side of QuadTextureProvider: one colour texture, one full-screen pass.
 #pragma once
 
+#include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/providernode.h>
 #include <Quick3DExtKit/tilespread.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
 #include <QtCore/qsize.h>
-#include <memory>
 #include <rhi/qrhi.h>
 
 namespace compat {
@@ -40,9 +40,7 @@ private:
     // A small table is drawn spread over the rasteriser's tiles, then copied in.
     extkit::TileLayout m_layout;
     extkit::SpreadScratch m_scratch;
-    std::unique_ptr<QRhiTexture> m_texture;
-    std::unique_ptr<QRhiTextureRenderTarget> m_rt;
-    std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
+    extkit::ColorTarget m_target;
 };
 
 } // namespace compat

@@ -24,7 +24,7 @@ QMatrix4x4 faceFromClip(int face)
 
 void copyToCube(QRhiResourceUpdateBatch *rub, QRhiTexture *atlas, int edge, QRhiTexture *cube, int level)
 {
-    for (int f = 0; f < 6; ++f) {
+    for (int f = 0; f < faceCount; ++f) {
         QRhiTextureCopyDescription c;
         c.setSourceTopLeft(cellOrigin(f, edge));
         c.setPixelSize(QSize(edge, edge));

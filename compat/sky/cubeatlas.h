@@ -11,6 +11,7 @@ class QRhiTexture;
 
 namespace compat::cubeatlas {
 
+constexpr int faceCount = 6;   // QT_CUBE_FACES of the sky's shaders (skyShaderDefines())
 constexpr int columns = 3;
 constexpr int rows = 2;
 

@@ -9,20 +9,10 @@
 #include <ssg/qssgrendercontextcore.h>
 #include <ssg/qssgrenderhelpers.h>
 #include <cmath>
-#include <cstring>
 
 namespace compat {
 
 namespace {
-
-struct CompositeBlock
-{
-    float worldFromClip[16];
-    float cameraPosition[4];
-    qint32 tonemapMode;
-    qint32 sourceIsCube;
-    qint32 pad[2];
-};
 
 // The eye point of a perspective view-projection: it maps to clip (0, 0, z, 0), so it is
 // worldFromClip * (0, 0, 1, 0) made Euclidean. An orthographic camera has no eye point:
@@ -85,16 +75,12 @@ bool SkyBackgroundNode::prepareResources(QRhi *rhi)
     if (m_resourcesFailed)
         return false;   // reported once; a library shader does not heal
     m_fs = bakeSkyShader("skycomposite.frag");
-    m_ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(CompositeBlock)));
     m_sampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_fs.isValid()
-        || !extkit::createOrReport(m_ubo.get(),
-                                   QStringLiteral("a %1-byte background uniform buffer").arg(sizeof(CompositeBlock)),
-                                   &m_diagnostics)
+    if (!m_fs.isValid() || !m_block.create(rhi, m_fs, 0, &m_diagnostics)
         || !extkit::createOrReport(m_sampler.get(), QStringLiteral("a background sampler"), &m_diagnostics)) {
         m_fs = {};
-        m_ubo.reset();
+        m_block.reset();
         m_sampler.reset();
         m_resourcesFailed = true;
         return false;
@@ -114,7 +100,7 @@ QRhiShaderResourceBindings *SkyBackgroundNode::bindingsFor(QRhi *rhi, QRhiTextur
     }
     Bindings b { screenId, cubeId, std::unique_ptr<QRhiShaderResourceBindings>(rhi->newShaderResourceBindings()) };
     b.srb->setBindings({
-        QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_ubo.get()),
+        QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_block.buffer()),
         QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, screen, m_sampler.get()),
         QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage, cube, m_sampler.get()),
     });
@@ -169,18 +155,14 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
         return;
 
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-    CompositeBlock b {};
-    std::memcpy(b.worldFromClip, worldFromClip.constData(), sizeof(b.worldFromClip));
-    b.cameraPosition[0] = cameraPosition.x();
-    b.cameraPosition[1] = cameraPosition.y();
-    b.cameraPosition[2] = cameraPosition.z();
-    b.cameraPosition[3] = 1;
+    m_block.write("worldFromClip", worldFromClip);
+    m_block.write("cameraPosition", QVector4D(cameraPosition, 1));
     // Without post effects the engine tone-maps in the material shaders and the main target
     // is 8-bit, holding display values: tone-map like them. With effects the target is
     // floating point, linear HDR, and the engine tone-maps after the last effect.
-    b.tonemapMode = targetIsFloat(rhiCtx->renderTarget()) ? 0 : m_tonemapMode;
-    b.sourceIsCube = cube ? 1 : 0;
-    rub->updateDynamicBuffer(m_ubo.get(), 0, sizeof(b), &b);
+    m_block.write("tonemapMode", targetIsFloat(rhiCtx->renderTarget()) ? 0 : m_tonemapMode);
+    m_block.write("sourceIsCube", cube ? 1 : 0);
+    m_block.upload(rub);
     QRhiTexture *screenBind = screen ? screen : rhiCtx->dummyTexture({}, rub);
     QRhiTexture *cubeBind = cube ? cube : rhiCtx->dummyTexture(QRhiTexture::CubeMap, rub);
     rhiCtx->commandBuffer()->resourceUpdate(rub);

@@ -6,6 +6,7 @@
 #include "skymaterial.h"
 
 #include <Quick3DExtKit/diagnostics.h>
+#include <Quick3DExtKit/uniformblock.h>
 
 #include <atomic>
 #include <memory>
@@ -61,7 +62,7 @@ private:
     bool m_resourcesFailed = false;
 
     QShader m_fs;
-    std::unique_ptr<QRhiBuffer> m_ubo;
+    extkit::UniformBlock m_block;   // skycomposite.frag's Composite
     std::unique_ptr<QRhiSampler> m_sampler;
     std::vector<Bindings> m_bindings;   // most recently used last
     QRhiShaderResourceBindings *m_srb = nullptr;   // of this frame

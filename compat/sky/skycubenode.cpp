@@ -3,29 +3,24 @@
 
 #include <ssg/qssgrendercontextcore.h>
 #include <cmath>
+#include <limits>
 
 namespace compat {
 
 namespace {
 
-// Whether a uniform jumped rather than drifted: any change of a bool or int, or a float or
-// vector that moved by more than a quarter of its size. A drifting value (the sun of a
-// sweep, which on the software renderer turns by up to 6 degrees between frames, the
-// wind's offset) is reprojected and caught up by the march within one round of the
-// pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
-// needs a full march and restarts the running lighting update (skyupdateschedule.h).
-bool jumped(const extkit::UniformValue &before, const extkit::UniformValue &after)
+constexpr double discreteChange = std::numeric_limits<double>::infinity();
+
+// The change of one value relative to its size; discreteChange for any change of a value
+// that is not a float or a vector.
+double valueDrift(const QVariant &a, const QVariant &b)
 {
-    if (before.name != after.name || before.glslType != after.glslType)
-        return true;
-    const QVariant &a = before.value;
-    const QVariant &b = after.value;
-    auto relative = [](float delta, float size) { return delta > 0.25f * size; };
+    auto relative = [](double delta, double size) { return size > 0 ? delta / size : 0.0; };
     switch (b.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float: {
         const double x = a.toDouble(), y = b.toDouble();
-        return relative(float(std::abs(y - x)), float(qMax(std::abs(x), std::abs(y))));
+        return relative(std::abs(y - x), qMax(std::abs(x), std::abs(y)));
     }
     case QMetaType::QVector2D:
         return relative((b.value<QVector2D>() - a.value<QVector2D>()).length(),
@@ -36,11 +31,38 @@ bool jumped(const extkit::UniformValue &before, const extkit::UniformValue &afte
     case QMetaType::QVector4D:
         return relative((b.value<QVector4D>() - a.value<QVector4D>()).length(),
                         qMax(a.value<QVector4D>().length(), b.value<QVector4D>().length()));
-    default: return a != b;
+    default: return a == b ? 0.0 : discreteChange;
     }
 }
 
+constexpr double jumpDrift = 0.25;
+
+// Whether a uniform jumped rather than drifted: any change of a bool or int, or a float or
+// vector that moved by more than a quarter of its size. A drifting value (the sun of a
+// sweep, which on the software renderer turns by up to 6 degrees between frames, the
+// wind's offset) is reprojected and caught up by the march within one round of the
+// pattern; a jump (clouds switched on, a step count, a slider dragged far in one frame)
+// needs a full march and restarts the running lighting update (skyupdateschedule.h).
+bool jumped(const extkit::UniformValue &before, const extkit::UniformValue &after)
+{
+    return before.name != after.name || before.glslType != after.glslType
+           || valueDrift(before.value, after.value) > jumpDrift;
+}
+
 } // namespace
+
+double SkyCubeNode::skyDrift(const extkit::PropertySnapshot &from, const extkit::PropertySnapshot &to)
+{
+    if (from.uniforms.size() != to.uniforms.size())
+        return discreteChange;
+    double drift = 0;
+    for (qsizetype i = 0; i < to.uniforms.size(); ++i) {
+        const extkit::UniformValue &a = from.uniforms.at(i), &b = to.uniforms.at(i);
+        drift
+            = qMax(drift, a.name != b.name || a.glslType != b.glslType ? discreteChange : valueDrift(a.value, b.value));
+    }
+    return drift;
+}
 
 SkyCubeNode::SkyCubeNode() = default;
 SkyCubeNode::~SkyCubeNode() = default;
@@ -98,7 +120,36 @@ bool SkyCubeNode::runFrame(QRhiCommandBuffer *cb, QRhi *rhi)
     bool published = false;
     for (const SkyUpdateSchedule::Step &step : m_schedule.takeFrame()) {
         m_cube.run(step, m_program, cb, rhi);
-        published = published || step.kind == SkyUpdateSchedule::StepKind::Publish;
+        if (step.kind == SkyUpdateSchedule::StepKind::Sky)
+            m_runningSky = m_program.properties();
+        else if (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror)
+            m_runningSky = m_mirrorSky;
+        if (step.kind == SkyUpdateSchedule::StepKind::Publish) {
+            published = true;
+            m_publishedSky = m_runningSky;
+            m_mirrorSky = m_program.properties();
+        }
+    }
+    return published;
+}
+
+bool SkyCubeNode::runFrameWithinLag(QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    // Only values that move continuously: a discrete change (a switch, a step count, a
+    // new shader) restarts the update, which keeps its spread (skyupdateschedule.h), and
+    // before the first publish nothing lags.
+    const extkit::PropertySnapshot &now = m_program.properties();
+    const double lag = skyDrift(m_publishedSky, now);
+    if (!m_settings.ibl || lag <= maxLightingLag || lag == discreteChange)
+        return runFrame(cb, rhi);
+    m_schedule.hurry();
+    bool published = runFrame(cb, rhi);
+    const double left = skyDrift(m_publishedSky, now);
+    if (left > maxLightingLag && left != discreteChange) {
+        // Even the update just ended lit an older sky: light this one within the frame.
+        m_schedule.skyChanged(SkyUpdateSchedule::Change::Drift, m_cube.updateSteps(true), 0);
+        m_schedule.hurry();
+        published = runFrame(cb, rhi) || published;
     }
     return published;
 }
@@ -119,15 +170,17 @@ QRhiTexture *SkyCubeNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *
     }
     bool recreated = false;
     const bool cube = m_cube.ensure(rhi, m_settings.size, m_program.renderPass(), &recreated);
-    if (recreated || !cube)
+    if (recreated || !cube) {
         m_schedule.cancel();
+        m_publishedSky = {};   // nothing published lags
+    }
     if (!cube)
         return nullptr;
     // Everything the lighting needs exists: a later refusal is news again.
     diagnostics().clear(extkit::Diagnostics::Cause::GpuResource);
     m_schedule.skyChanged(m_change, m_cube.updateSteps(m_settings.ibl), m_settings.ibl ? m_settings.renderFrames : 0);
     m_change = SkyUpdateSchedule::Change::Drift;
-    runFrame(cb, rhi);
+    runFrameWithinLag(cb, rhi);
     return m_cube.texture();
 }
 
@@ -143,7 +196,7 @@ bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
     // started the update would point at a deleted texture.
     QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
     m_program.update(data, cb, rhi);
-    return runFrame(cb, rhi);
+    return runFrameWithinLag(cb, rhi);
 }
 
 QRhiTexture *SkyCubeNode::renderScreen(QSSGFrameData &data, QSize size, const QMatrix4x4 &worldFromClip,

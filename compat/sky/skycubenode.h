@@ -4,7 +4,13 @@
 //
 // A lighting update runs only when the sky changed (a declared property, an input
 // texture's content, the shader, the size, the sample count) and is spread over
-// iblRenderFrames frames (skyupdateschedule.h).
+// iblRenderFrames frames (skyupdateschedule.h), unless the sky runs ahead of its lighting
+// by more than maxLightingLag: a renderer that draws few frames while the sun sweeps would
+// otherwise light the scene with a sky of half a second ago. Then the running update ends
+// in the frame, and when even that one's sky is too old an update of the sky as it is
+// follows within the frame: the lighting stays within maxLightingLag of the sky in the
+// sky's own terms (for a sun direction, about that angle in radians), whatever the frame
+// rate.
 #pragma once
 
 #include "skyprogram.h"
@@ -56,10 +62,20 @@ protected:
     QRhiTexture *renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
     bool continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb) override;
 
+    // The largest change of a declared value (skyDrift()) between the sky shown and the sky
+    // its published lighting was prefiltered from: 0.035, about 2 degrees of a unit vector.
+    static constexpr double maxLightingLag = 0.035;
+    // How far the sky moved between two snapshots of its declared values: the largest
+    // change of a float or vector relative to its size (for a unit vector about the angle in
+    // radians); infinite for any change of a bool, int or the layout.
+    static double skyDrift(const extkit::PropertySnapshot &from, const extkit::PropertySnapshot &to);
+
 private:
     // Prepares the program; false while it is not usable.
     bool prepareProgram(QRhi *rhi);
     bool runFrame(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
+    // Runs this frame's steps, hurried while the published lighting lags the sky too far.
+    bool runFrameWithinLag(QRhiCommandBuffer *cb, QRhi *rhi);
 
     SkySettings m_settings;
     // Shader errors and refused resources of all three go to diagnostics().
@@ -69,6 +85,9 @@ private:
     SkyScreen m_screen { diagnostics() };
     // Since the last lighting update started: the sky jumped rather than drifted.
     SkyUpdateSchedule::Change m_change = SkyUpdateSchedule::Change::Jump;
+    // The declared values of the sky the running update prefilters, of the one the published
+    // lighting shows, and of the sky in the mirror level (drawn by every publish).
+    extkit::PropertySnapshot m_runningSky, m_publishedSky, m_mirrorSky;
 };
 
 } // namespace compat

@@ -6,48 +6,35 @@
 
 #include <Quick3DExtKit/rhiutil.h>
 
-#include <cstring>
-
 namespace compat {
 
 namespace {
 
 constexpr int viewBinding = 0;
 
-// The view block: a single view (grid 1 x 1, matrix 0) or the six faces of a cube atlas
-// (grid 3 x 2, one matrix per face).
-struct ViewBlock
+// The view block (qt_SkyView): a single view (grid 1 x 1, matrix 0) or the six faces of a
+// cube atlas (grid 3 x 2, one matrix per face), drawn as `layout` places the target's texels.
+void writeLayout(extkit::UniformBlock &block, const extkit::TileLayout &layout)
 {
-    float worldFromClip[6][16];
-    float cameraPosition[4];
-    float atlasGrid[4];
-    float spread[4];       // tilespread.glsllib
-    float targetSize[4];   // texels
-};
-
-void writeLayout(ViewBlock &b, const extkit::TileLayout &layout)
-{
-    const QVector4D spread = layout.shaderParameters();
-    std::memcpy(b.spread, &spread, sizeof(b.spread));
-    b.targetSize[0] = layout.targetSize().width();
-    b.targetSize[1] = layout.targetSize().height();
+    block.write("qt_spread", layout.shaderParameters());
+    block.write("qt_targetSize", QVector4D(layout.targetSize().width(), layout.targetSize().height(), 0, 0));
 }
 
 extkit::ShaderInterface skyShaderInterface()
 {
     extkit::ShaderInterface dialect;
-    dialect.header = "#version 440\n"
-                     "layout(location = 0) in vec2 qt_inputUV;\n"
-                     "layout(location = 0) out vec4 qt_fragOutput;\n"
-                     "layout(std140, binding = 0) uniform qt_SkyView {\n"
-                     "    mat4 qt_worldFromClip[6];\n"
-                     "    vec4 qt_cameraPosition;\n"
-                     "    vec4 qt_atlasGrid;\n"
-                     "    vec4 qt_spread;\n"
-                     "    vec4 qt_targetSize;\n"
-                     "};\n"
-                     "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
-                     "    float qt_skyUnused;\n";
+    dialect.header = "#version 440\n" + skyShaderDefines()
+                     + "layout(location = 0) in vec2 qt_inputUV;\n"
+                       "layout(location = 0) out vec4 qt_fragOutput;\n"
+                       "layout(std140, binding = 0) uniform qt_SkyView {\n"
+                       "    mat4 qt_worldFromClip[QT_CUBE_FACES];\n"
+                       "    vec4 qt_cameraPosition;\n"
+                       "    vec4 qt_atlasGrid;\n"
+                       "    vec4 qt_spread;\n"
+                       "    vec4 qt_targetSize;\n"
+                       "};\n"
+                       "layout(std140, binding = 1) uniform qt_SkyUniforms {\n"
+                       "    float qt_skyUnused;\n";
     dialect.footer = skyShaderText("cubeatlas.glsllib") + extkit::TileLayout::glsl()
                      + "vec3 qt_eyeDir;\n"
                        "#define FRAGCOLOR qt_fragOutput\n"
@@ -89,20 +76,11 @@ void SkyProgram::setProperties(const extkit::PropertySnapshot &props)
 
 bool SkyProgram::ensureRenderPass(QRhi *rhi)
 {
-    if (m_rp)
-        return true;
-    // A colour-only RGBA16F pass: cube atlases and screen-space targets share it.
-    std::unique_ptr<QRhiTexture> probe(
-        rhi->newTexture(QRhiTexture::RGBA16F, QSize(4, 4), 1, QRhiTexture::RenderTarget));
-    if (!extkit::createOrReport(probe.get(), skyTargetDescription(probe->pixelSize(), "render pass probe texture"),
-                                &m_diagnostics))
-        return false;
-    std::unique_ptr<QRhiTextureRenderTarget> rt(rhi->newTextureRenderTarget({ QRhiColorAttachment(probe.get()) }));
-    m_rp.reset(rt->newCompatibleRenderPassDescriptor());
-    if (!m_rp)
-        m_diagnostics.report(extkit::Diagnostics::Cause::GpuResource,
-                             QStringLiteral("could not create an RGBA16F render pass; nothing is published"));
-    return m_rp != nullptr;
+    // A colour-only RGBA16F pass that cube atlases and screen-space targets share: the pass
+    // of a small target of that format, kept with it.
+    return m_passProbe.isValid()
+           || m_passProbe.create(rhi, QSize(4, 4), QRhiTexture::RGBA16F, {}, QStringLiteral("render pass probe"),
+                                 &m_diagnostics);
 }
 
 bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
@@ -118,13 +96,10 @@ bool SkyProgram::prepare(QRhi *rhi, bool *rebuilt)
         *rebuilt = true;
         m_uniformsDirty = true;
     }
-    for (auto &ubo : m_viewUbos) {
-        if (ubo)
+    for (extkit::UniformBlock &block : m_viewBlocks) {
+        if (block.isValid())   // the dialect's own block, the same in every program
             continue;
-        ubo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ViewBlock)));
-        if (!extkit::createOrReport(ubo.get(), QStringLiteral("a %1-byte view uniform buffer").arg(sizeof(ViewBlock)),
-                                    &m_diagnostics)) {
-            ubo.reset();
+        if (!block.create(rhi, m_program.shader(), viewBinding, &m_diagnostics)) {
             m_ready = false;
             return false;
         }
@@ -152,15 +127,12 @@ void SkyProgram::update(QSSGFrameData &data, QRhiCommandBuffer *cb, QRhi *rhi)
 void SkyProgram::writeScreenView(QRhiResourceUpdateBatch *rub, const QMatrix4x4 &worldFromClip,
                                  const QVector3D &cameraPosition, const extkit::TileLayout &layout)
 {
-    ViewBlock b {};
-    writeLayout(b, layout);
-    std::memcpy(b.worldFromClip[0], worldFromClip.constData(), sizeof(b.worldFromClip[0]));
-    b.cameraPosition[0] = cameraPosition.x();
-    b.cameraPosition[1] = cameraPosition.y();
-    b.cameraPosition[2] = cameraPosition.z();
-    b.cameraPosition[3] = 1;
-    b.atlasGrid[0] = b.atlasGrid[1] = 1;
-    rub->updateDynamicBuffer(m_viewUbos[int(View::Screen)].get(), 0, sizeof(b), &b);
+    extkit::UniformBlock &block = m_viewBlocks[int(View::Screen)];
+    writeLayout(block, layout);
+    block.write("qt_worldFromClip", worldFromClip, 0);
+    block.write("qt_cameraPosition", QVector4D(cameraPosition, 1));
+    block.write("qt_atlasGrid", QVector4D(1, 1, 0, 0));
+    block.upload(rub);
 }
 
 void SkyProgram::draw(View view, QRhiRenderTarget *target, const extkit::TileLayout &layout,
@@ -172,22 +144,21 @@ void SkyProgram::draw(View view, QRhiRenderTarget *target, const extkit::TileLay
         if (view != View::Screen) {
             // Constant, but written with each draw: a dynamic buffer keeps its content per
             // frame slot.
-            ViewBlock b {};
-            for (int f = 0; f < 6; ++f)
-                std::memcpy(b.worldFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.worldFromClip[f]));
-            b.cameraPosition[3] = 1;
-            b.atlasGrid[0] = cubeatlas::columns;
-            b.atlasGrid[1] = cubeatlas::rows;
-            writeLayout(b, layout);
+            extkit::UniformBlock &block = m_viewBlocks[int(view)];
+            for (int f = 0; f < cubeatlas::faceCount; ++f)
+                block.write("qt_worldFromClip", cubeatlas::faceFromClip(f), f);
+            block.write("qt_cameraPosition", QVector4D(0, 0, 0, 1));
+            block.write("qt_atlasGrid", QVector4D(cubeatlas::columns, cubeatlas::rows, 0, 0));
+            writeLayout(block, layout);
             if (!rub)
                 rub = rhi->nextResourceUpdateBatch();
-            rub->updateDynamicBuffer(m_viewUbos[int(view)].get(), 0, sizeof(b), &b);
+            block.upload(rub);
         }
         const QRhiShaderResourceBinding viewBlock
             = QRhiShaderResourceBinding::uniformBuffer(viewBinding, QRhiShaderResourceBinding::FragmentStage,
-                                                       m_viewUbos[int(view)].get());
+                                                       m_viewBlocks[int(view)].buffer());
         srb = m_program.bindingSet(rhi, int(view), { viewBlock }, &m_diagnostics);
-        pipeline = srb ? m_program.pipeline(rhi, srb, m_rp.get(), 1, &m_diagnostics) : nullptr;
+        pipeline = srb ? m_program.pipeline(rhi, srb, renderPass(), 1, &m_diagnostics) : nullptr;
     }
     cb->beginPass(target, Qt::black, { 1.0f, 0 }, rub);
     if (pipeline) {

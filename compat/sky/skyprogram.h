@@ -10,8 +10,10 @@
 // mirror level's atlas, the screen), since a dynamic buffer holds one content per frame.
 #pragma once
 
+#include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/diagnostics.h>
 #include <Quick3DExtKit/tilespread.h>
+#include <Quick3DExtKit/uniformblock.h>
 #include <Quick3DExtKit/userfragmentprogram.h>
 
 #include <QtGui/qmatrix4x4.h>
@@ -45,7 +47,7 @@ public:
     bool prepare(QRhi *rhi, bool *rebuilt);
     bool isReady() const { return m_ready; }
     // The colour-only RGBA16F pass every target of the sky uses.
-    QRhiRenderPassDescriptor *renderPass() const { return m_rp.get(); }
+    QRhiRenderPassDescriptor *renderPass() const { return m_passProbe.renderPass(); }
 
     // Resolves the declared textures for this frame (rebinding when one changed) and writes
     // the declared uniforms when they changed. Call in every frame that draws.
@@ -71,8 +73,8 @@ private:
     extkit::UserFragmentProgram m_program;
     bool m_ready = false;
     bool m_uniformsDirty = true;
-    std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
-    std::array<std::unique_ptr<QRhiBuffer>, 3> m_viewUbos;   // by View
+    extkit::ColorTarget m_passProbe;
+    std::array<extkit::UniformBlock, 3> m_viewBlocks;   // qt_SkyView, by View
 };
 
 } // namespace compat

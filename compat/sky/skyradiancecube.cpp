@@ -7,7 +7,6 @@
 #include <Quick3DExtKit/rhiutil.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace compat {
 
@@ -24,20 +23,6 @@ constexpr int skyPieces = 48;
 // Costs in texel-samples, so that each frame of a spread update gets an even share: the
 // sky costs about as much per texel as a few dozen prefilter samples.
 constexpr double skyTexelCost = 24.0;
-
-struct PrefilterBlock
-{
-    float directionFromClip[6][16];
-    float roughness;
-    qint32 sampleCount;
-    qint32 irradiance;
-    float sourceFaceSize;
-    float atlasGrid[2];
-    float pad[2];
-    float spread[4];
-    float atlasSize[2];
-    float pad2[2];
-};
 
 } // namespace
 
@@ -102,7 +87,7 @@ bool SkyRadianceCube::ensure(QRhi *rhi, int edge, QRhiRenderPassDescriptor *rp, 
 void SkyRadianceCube::release()
 {
     m_prefilterSrbs.clear();
-    m_prefilterUbos.clear();
+    m_prefilterBlocks.clear();
     m_levelAtlases.clear();
     m_downsampleSrbs.clear();
     m_sourceLevels.clear();
@@ -115,14 +100,8 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
 {
     const QSize px = cubeatlas::atlasSize(edge);
     atlas.edge = edge;
-    atlas.texture.reset(
-        rhi->newTexture(QRhiTexture::RGBA16F, px, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
-    if (!extkit::createOrReport(atlas.texture.get(), skyTargetDescription(px, what), &m_diagnostics))
-        return false;
-    atlas.target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(atlas.texture.get()) }));
-    atlas.target->setRenderPassDescriptor(rp);
-    if (!extkit::createOrReport(atlas.target.get(), skyTargetDescription(px, "render target of a cube face atlas"),
-                                &m_diagnostics))
+    if (!atlas.target.create(rhi, px, QRhiTexture::RGBA16F, QRhiTexture::UsedAsTransferSource, QLatin1String(what),
+                             &m_diagnostics, rp))
         return false;
     atlas.layout = extkit::TileLayout::forTarget(px, rhi, minPieces);
     return atlas.scratch.ensure(rhi, atlas.layout, QRhiTexture::RGBA16F, rp, "spread cube face atlas", &m_diagnostics);
@@ -130,7 +109,7 @@ bool SkyRadianceCube::createAtlas(QRhi *rhi, QRhiRenderPassDescriptor *rp, FaceA
 
 QRhiRenderTarget *SkyRadianceCube::passTarget(const FaceAtlas &atlas)
 {
-    return atlas.layout.isSpread() ? atlas.scratch.renderTarget() : atlas.target.get();
+    return atlas.layout.isSpread() ? atlas.scratch.renderTarget() : atlas.target.renderTarget();
 }
 
 void SkyRadianceCube::copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, QRhi *rhi)
@@ -138,7 +117,7 @@ void SkyRadianceCube::copySpread(const FaceAtlas &atlas, QRhiCommandBuffer *cb, 
     if (!atlas.layout.isSpread())
         return;
     QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
-    atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.texture.get());
+    atlas.layout.copyPieces(copies, atlas.scratch.texture(), atlas.target.texture());
     cb->resourceUpdate(copies);
 }
 
@@ -172,7 +151,7 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         return false;
     const size_t levels = size_t(levelCount());
     m_levelAtlases.resize(levels);
-    m_prefilterUbos.resize(levels);
+    m_prefilterBlocks.resize(levels);
     m_prefilterSrbs.resize(levels);
     if (!createAtlas(rhi, rp, m_levelAtlases[0], m_edge, "radiance cube face atlas", skyPieces))
         return false;
@@ -185,7 +164,8 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
                          level == 0 ? skyPieces : 1))
             return false;
         // Level 0 is half the edge of the published level 0.
-        QRhiTexture *finer = level == 0 ? m_levelAtlases[0].texture.get() : m_sourceLevels[level - 1].texture.get();
+        QRhiTexture *finer
+            = level == 0 ? m_levelAtlases[0].target.texture() : m_sourceLevels[level - 1].target.texture();
         m_downsampleSrbs[level].reset(rhi->newShaderResourceBindings());
         m_downsampleSrbs[level]->setBindings({
             QRhiShaderResourceBinding::sampledTexture(0, QRhiShaderResourceBinding::FragmentStage, finer,
@@ -202,21 +182,18 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
         if (!m_downsamplePipeline)
             return false;
     }
+    static const QShader prefilter = bakeSkyShader("prefilter.frag");
     for (int level : prefilterLevels()) {
         const size_t i = size_t(level);
         FaceAtlas &atlas = m_levelAtlases[i];
         if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas", prefilterPieces))
             return false;
-        m_prefilterUbos[i].reset(
-            rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(PrefilterBlock)));
-        if (!extkit::createOrReport(m_prefilterUbos[i].get(),
-                                    QStringLiteral("a %1-byte prefilter uniform buffer").arg(sizeof(PrefilterBlock)),
-                                    &m_diagnostics))
+        if (!m_prefilterBlocks[i].create(rhi, prefilter, 0, &m_diagnostics))
             return false;
         m_prefilterSrbs[i].reset(rhi->newShaderResourceBindings());
         m_prefilterSrbs[i]->setBindings({
             QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
-                                                     m_prefilterUbos[i].get()),
+                                                     m_prefilterBlocks[i].buffer()),
             QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_sourceCube.get(),
                                                       m_sampler.get()),
         });
@@ -226,7 +203,6 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
     }
     m_blocksSampleCount = -1;   // the blocks are written before the next prefilter step
     if (!m_prefilterPipeline) {
-        static const QShader prefilter = bakeSkyShader("prefilter.frag");
         m_prefilterPipeline
             = extkit::createFullscreenPipeline(rhi, prefilter, m_prefilterSrbs[size_t(prefilterLevels().first())].get(),
                                                rp, 1, &m_diagnostics);
@@ -258,21 +234,18 @@ void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
     // Every level's block once per sample count (they are constant otherwise).
     const int last = levelCount() - 1;
     for (int level : prefilterLevels()) {
-        PrefilterBlock b {};
-        for (int f = 0; f < 6; ++f)
-            std::memcpy(b.directionFromClip[f], cubeatlas::faceFromClip(f).constData(), sizeof(b.directionFromClip[f]));
-        b.roughness = qMin(1.0f, level / float(maxSpecularLevel));
-        b.sampleCount = levelSampleCount(level);
-        b.irradiance = level == last ? 1 : 0;
-        b.sourceFaceSize = float(sourceSize());
-        b.atlasGrid[0] = cubeatlas::columns;
-        b.atlasGrid[1] = cubeatlas::rows;
+        extkit::UniformBlock &block = m_prefilterBlocks[size_t(level)];
+        for (int f = 0; f < cubeatlas::faceCount; ++f)
+            block.write("directionFromClip", cubeatlas::faceFromClip(f), f);
+        block.write("roughness", qMin(1.0f, level / float(maxSpecularLevel)));
+        block.write("sampleCount", levelSampleCount(level));
+        block.write("irradiance", level == last ? 1 : 0);
+        block.write("sourceFaceSize", float(sourceSize()));
+        block.write("atlasGrid", QVector2D(cubeatlas::columns, cubeatlas::rows));
         const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
-        const QVector4D spread = atlas.layout.shaderParameters();
-        std::memcpy(b.spread, &spread, sizeof(b.spread));
-        b.atlasSize[0] = atlas.texture->pixelSize().width();
-        b.atlasSize[1] = atlas.texture->pixelSize().height();
-        rub->updateDynamicBuffer(m_prefilterUbos[size_t(level)].get(), 0, sizeof(b), &b);
+        block.write("spread", atlas.layout.shaderParameters());
+        block.write("atlasSize", QVector2D(atlas.target.size().width(), atlas.target.size().height()));
+        block.upload(rub);
     }
 }
 
@@ -280,8 +253,8 @@ void SkyRadianceCube::drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel)
 {
     for (size_t level = firstLevel; level < m_sourceLevels.size(); ++level) {
         const FaceAtlas &atlas = m_sourceLevels[level];
-        const QSize px = atlas.texture->pixelSize();
-        cb->beginPass(atlas.target.get(), Qt::black, { 1.0f, 0 });
+        const QSize px = atlas.target.size();
+        cb->beginPass(atlas.target.renderTarget(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_downsamplePipeline.get());
         cb->setViewport(QRhiViewport(0, 0, px.width(), px.height()));
         cb->setShaderResources(m_downsampleSrbs[level].get());
@@ -308,7 +281,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         for (size_t level = 0; level < m_sourceLevels.size(); ++level) {
             const FaceAtlas &atlas = m_sourceLevels[level];
-            cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_sourceCube.get(), int(level));
+            cubeatlas::copyToCube(rub, atlas.target.texture(), atlas.edge, m_sourceCube.get(), int(level));
         }
         cb->resourceUpdate(rub);
         break;
@@ -337,11 +310,11 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         sky.draw(SkyProgram::View::MirrorAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
         copySpread(top, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
-        cubeatlas::copyToCube(rub, top.texture.get(), top.edge, m_front.get(), 0);
+        cubeatlas::copyToCube(rub, top.target.texture(), top.edge, m_front.get(), 0);
         if (step.level > 1) {
             for (int level : prefilterLevels()) {
                 const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
-                cubeatlas::copyToCube(rub, atlas.texture.get(), atlas.edge, m_front.get(), level);
+                cubeatlas::copyToCube(rub, atlas.target.texture(), atlas.edge, m_front.get(), level);
             }
         }
         cb->resourceUpdate(rub);

@@ -12,7 +12,9 @@
 #include "skyprogram.h"
 #include "skyupdateschedule.h"
 
+#include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/tilespread.h>
+#include <Quick3DExtKit/uniformblock.h>
 
 #include <memory>
 #include <rhi/qrhi.h>
@@ -46,8 +48,7 @@ private:
     struct FaceAtlas
     {
         int edge = 0;
-        std::unique_ptr<QRhiTexture> texture;
-        std::unique_ptr<QRhiTextureRenderTarget> target;
+        extkit::ColorTarget target;
         // Drawn spread over the rasteriser's tiles (the pieces copied in) or as it is.
         extkit::TileLayout layout;
         extkit::SpreadScratch scratch;
@@ -85,7 +86,7 @@ private:
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_downsampleSrbs;
     std::unique_ptr<QRhiGraphicsPipeline> m_downsamplePipeline;
     std::vector<FaceAtlas> m_levelAtlases; // by level
-    std::vector<std::unique_ptr<QRhiBuffer>> m_prefilterUbos; // by level
+    std::vector<extkit::UniformBlock> m_prefilterBlocks; // prefilter.frag's Prefilter, by level
     std::vector<std::unique_ptr<QRhiShaderResourceBindings>> m_prefilterSrbs;
     std::unique_ptr<QRhiSampler> m_sampler, m_atlasSampler;
     std::unique_ptr<QRhiGraphicsPipeline> m_prefilterPipeline;

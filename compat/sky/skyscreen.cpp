@@ -6,7 +6,6 @@
 #include <Quick3DExtKit/rhiutil.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace compat {
 
@@ -15,20 +14,6 @@ namespace {
 // Pieces a march is spread into at least: the clouds make some pixels far costlier than
 // others, and many small pieces let the rasteriser's threads even the work out.
 constexpr int marchPieces = 64;
-
-struct ReprojectBlock
-{
-    float worldFromClip[16];
-    float previousClipFromWorld[16];
-    float cameraPosition[4];
-    float outputSize[2];
-    float marchedSize[2];
-    qint32 phase[2];
-    qint32 patternSize;
-    qint32 historyValid;
-    qint32 rectify;
-    qint32 pad[3];
-};
 
 // The cell pixel marched in frame `frame`: the Bayer order of a 2 x 2 or 4 x 4 cell, so
 // that the pixels of a cell are spread in space as well as time.
@@ -71,72 +56,61 @@ QVector3D clipDirection(const QMatrix4x4 &worldFromClip, const QVector3D &camera
 
 } // namespace
 
+void SkyScreen::resetHistory()
+{
+    for (extkit::ColorTarget &history : m_history)
+        history.reset();
+}
+
 bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize size, int patternSize)
 {
     if (size == m_size && patternSize == m_patternSize)
-        return m_history[0] != nullptr;
+        return m_history[0].isValid();
     // Created once per size and pattern; a size the driver refuses is not tried again
     // each frame.
     m_size = size;
     m_patternSize = patternSize;
     m_historyValid = false;
     m_reprojectSrbs = {};
-    m_historyRts = {};
-    m_history = {};
-    m_marchedRt.reset();
+    resetHistory();
     m_marched.reset();
-    for (int i = 0; i < 2; ++i) {
-        m_history[i].reset(rhi->newTexture(QRhiTexture::RGBA16F, size, 1, QRhiTexture::RenderTarget));
-        m_historyRts[i].reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_history[i].get()) }));
-        m_historyRts[i]->setRenderPassDescriptor(rp);
-        if (!extkit::createOrReport(m_history[i].get(), skyTargetDescription(size, "screen-space sky texture"),
-                                    &m_diagnostics)
-            || !extkit::createOrReport(m_historyRts[i].get(),
-                                       skyTargetDescription(size, "screen-space sky render target"), &m_diagnostics)) {
-            m_historyRts = {};
-            m_history = {};
+    for (extkit::ColorTarget &history : m_history) {
+        if (!history.create(rhi, size, QRhiTexture::RGBA16F, {}, QStringLiteral("screen-space sky"), &m_diagnostics,
+                            rp)) {
+            resetHistory();
             return false;
         }
     }
     m_fullLayout = extkit::TileLayout::forTarget(size, rhi, marchPieces);
     m_marchedLayout = {};
     if (!m_fullScratch.ensure(rhi, m_fullLayout, QRhiTexture::RGBA16F, rp, "spread screen-space sky", &m_diagnostics)) {
-        m_historyRts = {};
-        m_history = {};
+        resetHistory();
         return false;
     }
     if (patternSize <= 1)
         return true;
     const QSize sparse((size.width() + patternSize - 1) / patternSize, (size.height() + patternSize - 1) / patternSize);
     m_marchedLayout = extkit::TileLayout::forTarget(sparse, rhi, marchPieces);
-    m_marched.reset(rhi->newTexture(QRhiTexture::RGBA16F, sparse, 1, QRhiTexture::RenderTarget));
-    m_marchedRt.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_marched.get()) }));
-    m_marchedRt->setRenderPassDescriptor(rp);
-    bool ok = extkit::createOrReport(m_marched.get(), skyTargetDescription(sparse, "sparse sky march texture"),
-                                     &m_diagnostics)
-              && extkit::createOrReport(m_marchedRt.get(),
-                                        skyTargetDescription(sparse, "sparse sky march render target"), &m_diagnostics)
+    bool ok = m_marched.create(rhi, sparse, QRhiTexture::RGBA16F, {}, QStringLiteral("sparse sky march"),
+                               &m_diagnostics, rp)
               && m_marchedScratch.ensure(rhi, m_marchedLayout, QRhiTexture::RGBA16F, rp, "spread sparse sky march",
                                          &m_diagnostics);
     if (ok && !m_reprojectPipeline) {
         static const QShader reproject = bakeSkyShader("skyreproject.frag");
-        m_reprojectUbo.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sizeof(ReprojectBlock)));
         m_linearSampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                               QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-        ok = extkit::createOrReport(m_reprojectUbo.get(),
-                                    QStringLiteral("a %1-byte reprojection uniform buffer").arg(sizeof(ReprojectBlock)),
-                                    &m_diagnostics)
+        ok = m_reprojectBlock.create(rhi, reproject, 0, &m_diagnostics)
              && extkit::createOrReport(m_linearSampler.get(), QStringLiteral("a reprojection sampler"), &m_diagnostics);
         std::unique_ptr<QRhiShaderResourceBindings> layout;
         if (ok) {
             layout.reset(rhi->newShaderResourceBindings());
             layout->setBindings({
                 QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
-                                                         m_reprojectUbo.get()),
-                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(),
-                                                          m_linearSampler.get()),
+                                                         m_reprojectBlock.buffer()),
+                QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage,
+                                                          m_marched.texture(), m_linearSampler.get()),
                 QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
-                                                          m_history[0].get(), m_linearSampler.get()),
+                                                          m_history[0].texture(), m_linearSampler.get()),
             });
             ok = extkit::createOrReport(layout.get(), QStringLiteral("a reprojection binding set of 3 bindings"),
                                         &m_diagnostics);
@@ -150,11 +124,12 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
         // Writes history[i], reads the other one.
         m_reprojectSrbs[i].reset(rhi->newShaderResourceBindings());
         m_reprojectSrbs[i]->setBindings({
-            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage, m_reprojectUbo.get()),
-            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.get(),
+            QRhiShaderResourceBinding::uniformBuffer(0, QRhiShaderResourceBinding::FragmentStage,
+                                                     m_reprojectBlock.buffer()),
+            QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage, m_marched.texture(),
                                                       m_linearSampler.get()),
             QRhiShaderResourceBinding::sampledTexture(2, QRhiShaderResourceBinding::FragmentStage,
-                                                      m_history[1 - i].get(), m_linearSampler.get()),
+                                                      m_history[1 - i].texture(), m_linearSampler.get()),
         });
         ok = extkit::createOrReport(m_reprojectSrbs[i].get(),
                                     QStringLiteral("a reprojection binding set of 3 bindings"), &m_diagnostics);
@@ -162,23 +137,22 @@ bool SkyScreen::ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize siz
     if (!ok) {
         // Without the sparse path the sky is marched in full every frame.
         m_reprojectSrbs = {};
-        m_marchedRt.reset();
         m_marched.reset();
     }
     return true;
 }
 
 void SkyScreen::drawSpread(SkyProgram &sky, const extkit::TileLayout &layout, const extkit::SpreadScratch &scratch,
-                           QRhiTextureRenderTarget *target, QRhiTexture *texture, QRhiResourceUpdateBatch *rub,
-                           QRhiCommandBuffer *cb, QRhi *rhi)
+                           const extkit::ColorTarget &target, QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb,
+                           QRhi *rhi)
 {
     if (!layout.isSpread()) {
-        sky.draw(SkyProgram::View::Screen, target, layout, rub, cb, rhi);
+        sky.draw(SkyProgram::View::Screen, target.renderTarget(), layout, rub, cb, rhi);
         return;
     }
     sky.draw(SkyProgram::View::Screen, scratch.renderTarget(), layout, rub, cb, rhi);
     QRhiResourceUpdateBatch *copies = rhi->nextResourceUpdateBatch();
-    layout.copyPieces(copies, scratch.texture(), texture);
+    layout.copyPieces(copies, scratch.texture(), target.texture());
     cb->resourceUpdate(copies);
 }
 
@@ -206,42 +180,34 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
 
     const int current = m_historyIndex ^ 1;
     m_historyIndex = current;
-    const bool sparse = m_marched && m_reprojectSrbs[current] && m_historyValid;
+    const bool sparse = m_marched.isValid() && m_reprojectSrbs[current] && m_historyValid;
     QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
     ++m_frame;
     if (!sparse) {
         // A full march: the first frame, after a jump or a change of the sky, or without
         // reprojection.
         sky.writeScreenView(rub, worldFromClip, cameraPosition, m_fullLayout);
-        drawSpread(sky, m_fullLayout, m_fullScratch, m_historyRts[current].get(), m_history[current].get(), rub, cb,
-                   rhi);
-        m_historyValid = m_marched != nullptr;
+        drawSpread(sky, m_fullLayout, m_fullScratch, m_history[current], rub, cb, rhi);
+        m_historyValid = m_marched.isValid();
         m_framesToConverge = 0;
     } else {
         const QPoint phase = patternPhase(patternSize, m_frame);
-        const QSize marchedSize = m_marched->pixelSize();
+        const QSize marchedSize = m_marched.size();
         sky.writeScreenView(rub, worldFromClip * sparseToOutputClip(size, marchedSize, patternSize, phase),
                             cameraPosition, m_marchedLayout);
-        ReprojectBlock rb {};
-        std::memcpy(rb.worldFromClip, worldFromClip.constData(), sizeof(rb.worldFromClip));
-        const QMatrix4x4 previousClipFromWorld = m_historyWorldFromClip.inverted();
-        std::memcpy(rb.previousClipFromWorld, previousClipFromWorld.constData(), sizeof(rb.previousClipFromWorld));
-        rb.cameraPosition[0] = cameraPosition.x();
-        rb.cameraPosition[1] = cameraPosition.y();
-        rb.cameraPosition[2] = cameraPosition.z();
-        rb.cameraPosition[3] = 1;
-        rb.outputSize[0] = size.width();
-        rb.outputSize[1] = size.height();
-        rb.marchedSize[0] = marchedSize.width();
-        rb.marchedSize[1] = marchedSize.height();
-        rb.phase[0] = phase.x();
-        rb.phase[1] = phase.y();
-        rb.patternSize = patternSize;
-        rb.historyValid = 1;
-        rb.rectify = m_skyChanged ? 1 : 0;
-        rub->updateDynamicBuffer(m_reprojectUbo.get(), 0, sizeof(rb), &rb);
-        drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marchedRt.get(), m_marched.get(), rub, cb, rhi);
-        cb->beginPass(m_historyRts[current].get(), Qt::black, { 1.0f, 0 });
+        m_reprojectBlock.write("worldFromClip", worldFromClip);
+        m_reprojectBlock.write("previousClipFromWorld", m_historyWorldFromClip.inverted());
+        m_reprojectBlock.write("cameraPosition", QVector4D(cameraPosition, 1));
+        m_reprojectBlock.write("outputSize", QVector2D(size.width(), size.height()));
+        m_reprojectBlock.write("marchedSize", QVector2D(marchedSize.width(), marchedSize.height()));
+        m_reprojectBlock.write("phase", QVector2D(phase));
+        m_reprojectBlock.write("patternSize", patternSize);
+        m_reprojectBlock.write("historyValid", 1);
+        m_reprojectBlock.write("rectify", m_skyChanged ? 1 : 0);
+        m_reprojectBlock.write("phaseRank", int(m_frame % quint64(patternSize * patternSize)));
+        m_reprojectBlock.upload(rub);
+        drawSpread(sky, m_marchedLayout, m_marchedScratch, m_marched, rub, cb, rhi);
+        cb->beginPass(m_history[current].renderTarget(), Qt::black, { 1.0f, 0 });
         cb->setGraphicsPipeline(m_reprojectPipeline.get());
         cb->setViewport(QRhiViewport(0, 0, size.width(), size.height()));
         cb->setShaderResources(m_reprojectSrbs[current].get());
@@ -256,7 +222,7 @@ QRhiTexture *SkyScreen::render(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi
     }
     m_skyChanged = false;
     m_historyWorldFromClip = worldFromClip;
-    return m_history[current].get();
+    return m_history[current].texture();
 }
 
 } // namespace compat

@@ -13,6 +13,9 @@
 
 #include "skyprogram.h"
 
+#include <Quick3DExtKit/colortarget.h>
+#include <Quick3DExtKit/uniformblock.h>
+
 #include <QtGui/qmatrix4x4.h>
 #include <array>
 #include <memory>
@@ -40,18 +43,17 @@ public:
 
 private:
     bool ensureTargets(QRhi *rhi, QRhiRenderPassDescriptor *rp, QSize size, int patternSize);
-    // The screen view into `texture` (whose render target is `target`), through the scratch
-    // target when `layout` is spread.
+    void resetHistory();
+    // The screen view into `target`, through the scratch target when `layout` is spread.
     static void drawSpread(SkyProgram &sky, const extkit::TileLayout &layout, const extkit::SpreadScratch &scratch,
-                           QRhiTextureRenderTarget *target, QRhiTexture *texture, QRhiResourceUpdateBatch *rub,
-                           QRhiCommandBuffer *cb, QRhi *rhi);
+                           const extkit::ColorTarget &target, QRhiResourceUpdateBatch *rub, QRhiCommandBuffer *cb,
+                           QRhi *rhi);
 
     extkit::Diagnostics &m_diagnostics;   // the sky object's
     QSize m_size;
     int m_patternSize = 0;
     // This frame's result and the last one's, alternating.
-    std::array<std::unique_ptr<QRhiTexture>, 2> m_history;
-    std::array<std::unique_ptr<QRhiTextureRenderTarget>, 2> m_historyRts;
+    std::array<extkit::ColorTarget, 2> m_history;
     int m_historyIndex = 0;
     bool m_historyValid = false;
     bool m_skyChanged = false;
@@ -66,9 +68,8 @@ private:
     extkit::TileLayout m_fullLayout, m_marchedLayout;
     extkit::SpreadScratch m_fullScratch, m_marchedScratch;
     // The sparse march and its resolve.
-    std::unique_ptr<QRhiTexture> m_marched;
-    std::unique_ptr<QRhiTextureRenderTarget> m_marchedRt;
-    std::unique_ptr<QRhiBuffer> m_reprojectUbo;
+    extkit::ColorTarget m_marched;
+    extkit::UniformBlock m_reprojectBlock;   // skyreproject.frag's Reproject
     std::unique_ptr<QRhiSampler> m_linearSampler;
     std::array<std::unique_ptr<QRhiShaderResourceBindings>, 2> m_reprojectSrbs;   // by the result written
     std::unique_ptr<QRhiGraphicsPipeline> m_reprojectPipeline;

@@ -1,6 +1,8 @@
 // The sky's own shaders.
 #include "skyshaders.h"
 
+#include "cubeatlas.h"
+
 #include <Quick3DExtKit/shadercache.h>
 #include <Quick3DExtKit/shadersource.h>
 
@@ -13,6 +15,11 @@ namespace {
 const QString shaderFolder = QStringLiteral("/qt/qml/Quick3DCompat/sky/shaders/");
 }
 
+QByteArray skyShaderDefines()
+{
+    return "#define QT_CUBE_FACES " + QByteArray::number(cubeatlas::faceCount) + '\n';
+}
+
 QShader bakeSkyShader(const char *file)
 {
     const QUrl url(QStringLiteral("qrc:") + shaderFolder + QLatin1String(file));
@@ -21,10 +28,11 @@ QShader bakeSkyShader(const char *file)
         qWarning("Quick3DCompat: %s", qPrintable(source.errorString()));
         return {};
     }
-    const extkit::ShaderBakeResult r = extkit::ShaderCache::bake(source.code(), QShader::FragmentStage);
+    const QByteArray preamble = "#version 440\n" + skyShaderDefines();
+    const extkit::ShaderBakeResult r = extkit::ShaderCache::bake(preamble + source.code(), QShader::FragmentStage);
     if (!r.ok())
         qWarning("Quick3DCompat: %s:\n%s", file,
-                 qPrintable(source.describeErrors(r.errorLog, 0).join(QLatin1Char('\n'))));
+                 qPrintable(source.describeErrors(r.errorLog, int(preamble.count('\n'))).join(QLatin1Char('\n'))));
     return r.shader;
 }
 

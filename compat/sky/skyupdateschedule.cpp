@@ -91,6 +91,13 @@ QList<SkyUpdateSchedule::Step> SkyUpdateSchedule::takeFrame()
     return run;
 }
 
+void SkyUpdateSchedule::hurry()
+{
+    startPending();
+    if (m_active)
+        m_frames = m_frame + 1;
+}
+
 void SkyUpdateSchedule::cancel()
 {
     m_active = false;

@@ -48,6 +48,9 @@ public:
     void startPending();
     // The steps to run in the frame about to run, in order; empty when no update runs.
     QList<Step> takeFrame();
+    // The running update runs all its remaining steps, the publish too, in the next frame
+    // (the lighting fell too far behind the sky); a queued one starts now and does the same.
+    void hurry();
     // Drops the running and the queued update (a new cube, a broken shader).
     void cancel();
 

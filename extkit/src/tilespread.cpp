@@ -102,32 +102,13 @@ bool SpreadScratch::ensure(QRhi *rhi, const TileLayout &layout, QRhiTexture::For
 {
     if (!layout.isSpread()) {
         m_target.reset();
-        m_texture.reset();
-        m_size = {};
         return true;
     }
-    if (m_texture && m_size == layout.scratchSize() && m_format == format && m_target->renderPassDescriptor() == rp)
+    if (m_target.isValid() && m_target.size() == layout.scratchSize() && m_target.format() == format
+        && m_target.renderPass() == rp)
         return true;
-    m_target.reset();
-    m_size = layout.scratchSize();
-    m_format = format;
-    m_texture.reset(rhi->newTexture(format, m_size, 1, QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
-    const QString name = QStringLiteral("a %1x%2 %3 %4")
-                             .arg(m_size.width())
-                             .arg(m_size.height())
-                             .arg(textureFormatName(format), QLatin1String(what));
-    if (!createOrReport(m_texture.get(), name, diagnostics)) {
-        m_texture.reset();
-        return false;
-    }
-    m_target.reset(rhi->newTextureRenderTarget({ QRhiColorAttachment(m_texture.get()) }));
-    m_target->setRenderPassDescriptor(rp);
-    if (!createOrReport(m_target.get(), name + QStringLiteral(" render target"), diagnostics)) {
-        m_target.reset();
-        m_texture.reset();
-        return false;
-    }
-    return true;
+    return m_target.create(rhi, layout.scratchSize(), format, QRhiTexture::UsedAsTransferSource, QLatin1String(what),
+                           diagnostics, rp);
 }
 
 } // namespace extkit

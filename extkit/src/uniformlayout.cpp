@@ -6,6 +6,7 @@
 #include <QtGui/qvector2d.h>
 #include <QtGui/qvector3d.h>
 #include <QtGui/qvector4d.h>
+#include <cmath>
 #include <cstring>
 
 namespace extkit {
@@ -18,8 +19,14 @@ UniformLayout UniformLayout::fromShader(const QShader &shader, int binding)
         if (block.binding != binding)
             continue;
         layout.m_size = block.size;
-        for (const auto &m : block.members)
-            layout.m_members.append({ m.name, m.type, m.offset, m.size });
+        for (const auto &m : block.members) {
+            int elements = 1;
+            for (int dim : m.arrayDims)
+                elements *= dim;
+            // The reflection leaves the stride of a matrix array at 0; its size is the whole array.
+            const int stride = m.arrayStride > 0 ? m.arrayStride : m.size / elements;
+            layout.m_members.append({ m.name, m.type, m.offset, m.size, elements, stride });
+        }
     }
     return layout;
 }
@@ -84,14 +91,14 @@ bool toFloats(const QVariant &v, float *out, int count)
 
 } // namespace
 
-bool UniformLayout::write(QByteArray &buffer, const QByteArray &name, const QVariant &value) const
+bool UniformLayout::write(QByteArray &buffer, const QByteArray &name, const QVariant &value, int element) const
 {
     const Member *m = find(name);
-    if (!m)
+    if (!m || element < 0 || element >= m->elements)
         return false;
     if (buffer.size() < m_size)
         buffer.resize(m_size, '\0');
-    char *dst = buffer.data() + m->offset;
+    char *dst = buffer.data() + m->offset + element * m->arrayStride;
 
     switch (m->type) {
     case QShaderDescription::Float:
@@ -106,6 +113,19 @@ bool UniformLayout::write(QByteArray &buffer, const QByteArray &name, const QVar
         if (!toFloats(value, f, count))
             return false;
         std::memcpy(dst, f, sizeof(float) * count);
+        return true;
+    }
+    case QShaderDescription::Int2:
+    case QShaderDescription::Int3:
+    case QShaderDescription::Int4: {
+        const int count = m->type == QShaderDescription::Int2 ? 2 : m->type == QShaderDescription::Int3 ? 3 : 4;
+        float f[4] = {};
+        if (!toFloats(value, f, count))
+            return false;
+        qint32 i[4] = {};
+        for (int k = 0; k < count; ++k)
+            i[k] = qint32(std::lround(f[k]));
+        std::memcpy(dst, i, sizeof(qint32) * count);
         return true;
     }
     case QShaderDescription::Int:

@@ -15,3 +15,6 @@ qt_add_resources(extkit_declaredproperties extkit_declaredproperties_scene PREFI
     FILES tests/data/ReferencesScene.qml)
 
 project_add_test(NAME extkit_diagnostics SOURCES tests/tst_diagnostics.cpp LIBRARIES Quick3DExtKit NO_RENDERING)
+
+# Colour targets made, rendered into and refused on each backend.
+project_add_test(NAME extkit_colortarget SOURCES tests/tst_colortarget.cpp LIBRARIES Quick3DExtKit Qt6::GuiPrivate)

@@ -2,7 +2,6 @@
 # runs the real shader files through the engine's texture providers and reads them back.
 # The shaders and the test scenes share one resource directory, qrc:/skytests/, so that
 # the scenes name the shaders and the shaders their includes by plain relative file names.
-set(zenithra_sky_shaders atmosphere.glsl transmittance.frag skytexture.frag advancedsky.frag)
 set(zenithra_sky_test_files
     ShownTexture.qml SkyTables.qml TablesScene.qml BackgroundScene.qml
     mediumprobe.frag skyviewprobe.frag backgroundprobe.frag)
@@ -24,7 +23,7 @@ function(zenithra_sky_shader_test name source)
     # The scenes use the stand-ins' table providers and sky material.
     project_link_registering_libraries(${name} Quick3DCompat)
     list(TRANSFORM zenithra_sky_test_files PREPEND tests/shaders/ OUTPUT_VARIABLE test_files)
-    qt_add_resources(${name} "${name}_sky_shaders" PREFIX /skytests FILES ${zenithra_sky_shaders})
+    qt_add_resources(${name} "${name}_sky_shaders" PREFIX /skytests FILES ${zenithra_shaders})
     qt_add_resources(${name} "${name}_sky_scenes" PREFIX /skytests BASE tests/shaders FILES ${test_files})
 endfunction()
 

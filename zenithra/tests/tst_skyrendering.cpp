@@ -345,6 +345,65 @@ private slots:
                          .arg(series.join(QLatin1Char(' ')))));
     }
 
+    // During the program's sweep (at the pane's fastest speed, with its own spreading of the
+    // lighting updates) the spheres reflect a sun within a bounded angle of the sun the sky
+    // shows, however few frames the renderer draws: while the sun is within 40 degrees of
+    // the zenith, the brightest texel of the radiance cube's +Y face at level 1 (roughness
+    // 0.2, 1.4 degrees a texel) against the sun of the frame read (between the sun node
+    // before and after the read, a frame apart). The lighting may lag the sky by 0.035 of a
+    // unit vector, 2 degrees.
+    void reflectedSunKeepsUpWithTheSweep()
+    {
+        SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
+        QVERIFY(w.ok);
+        QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
+        w.pane->setProperty("sunSweepSpeed", 1.0);
+        // A sun disk far brighter than the sky, so that its reflection is the face's peak.
+        w.sky->setProperty("sunEnergy", 100.0);
+        QVERIFY(w.fixture.waitFrames(8));
+        const int edge = 64;   // level 1 of the 128-texel cube
+        // The world direction toward the sun: against the node's forward (the way the light
+        // travels).
+        auto sunNow = [&w] { return -w.sun->property("forward").value<QVector3D>().normalized(); };
+        double worst = 0;
+        QStringList series;
+        QDeadlineTimer deadline(testtimeouts::scaled(std::chrono::milliseconds(240000)));
+        while (series.size() < 16 && !deadline.hasExpired()) {
+            const QVector3D before = sunNow();
+            const extkit::TexelImage t = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 1);
+            const QVector3D after = sunNow();
+            QCOMPARE(t.width, edge);
+            if (before.y() < std::cos(qDegreesToRadians(40.0f)) || after.y() < std::cos(qDegreesToRadians(40.0f)))
+                continue;
+            QVector3D brightest;
+            double peak = -1;
+            for (int y = 0; y < edge; ++y) {
+                for (int x = 0; x < edge; ++x) {
+                    const double l = luminance(t.at(x, y));
+                    if (l > peak) {
+                        peak = l;
+                        // Face +Y: s along +x, t along +z (v = 0 at texel row 0).
+                        brightest
+                            = QVector3D(2.0f * (x + 0.5f) / edge - 1, 1, 2.0f * (y + 0.5f) / edge - 1).normalized();
+                    }
+                }
+            }
+            // The sun of the frame read lies on the arc from `before` to `after`.
+            double angle = 180;
+            for (int k = 0; k <= 32; ++k) {
+                const QVector3D sun = (before * (1 - k / 32.0f) + after * (k / 32.0f)).normalized();
+                angle = qMin(angle, double(qRadiansToDegrees(
+                                        std::acos(qBound(-1.0f, QVector3D::dotProduct(sun, brightest), 1.0f)))));
+            }
+            worst = qMax(worst, angle);
+            series << QString::number(angle, 'f', 1);
+        }
+        qInfo("reflected sun against the sky's, degrees: %s", qPrintable(series.join(QLatin1Char(' '))));
+        QVERIFY2(series.size() >= 8, "the sun did not pass the zenith often enough");
+        // 2 degrees of lag, and the half diagonal of a texel (1 degree).
+        QVERIFY2(worst <= 3.5, qPrintable(QString::number(worst)));
+    }
+
     // The clouds' reprojection in each screen-space mode, with the program's settings (the
     // pane's clouds on, wind and sun still so that the sky itself holds): after the camera
     // turned and stood still for a while, the reprojected sky equals a full march; right
@@ -423,6 +482,86 @@ private slots:
         if (converged)
             QVERIFY2(worst <= 2.0f / 255, qPrintable(QString::number(worst * 255)));
         QVERIFY(reprojected.size() == full.size());
+    }
+
+    // The clouds' reprojection with the wind running, as the program runs it by default:
+    // every frame the sky changes, so the history of the pixels not marched in that frame
+    // is up to a whole round of the pattern old. Driven with the pane's wind speeds at a
+    // fixed step of 1/20 s per frame (about what the software renderer shows), the
+    // reprojected frame is compared with a full march of the same wind offset along the
+    // cloud boundary (pixels where the full march's luminance changes fastest), where stale
+    // history used to show the pattern's 4 x 4 cells.
+    void movingCloudsMatchAFullMarchAtTheirEdges_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("full") << 1;
+        QTest::newRow("half") << 2;
+        QTest::newRow("quarter") << 3;
+    }
+    void movingCloudsMatchAFullMarchAtTheirEdges()
+    {
+        QFETCH(int, mode);
+        SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAtOnce, mode);
+        QVERIFY(w.ok);
+        w.sky->setProperty("cloudsEnabled", true);
+        QObject *wind = nullptr;   // the pane's "Animate wind" switch, replaced by fixed steps
+        for (QObject *o : w.pane->findChildren<QObject *>())
+            if (o->property("text").toString() == QLatin1String("Animate wind")
+                && o->metaObject()->indexOfProperty("checked") >= 0)
+                wind = o;
+        QVERIFY(wind);
+        wind->setProperty("checked", false);
+        QVERIFY(w.fixture.waitFrames(4));
+        const double speedKmPerS = 0.1, stepS = 1.0 / 20;
+        QVector2D offset = w.sky->property("cloudWindOffset").value<QVector2D>();
+        double timeOffset = w.sky->property("cloudTimeOffset").toDouble();
+        auto stepWind = [&] {
+            offset += QVector2D(float(speedKmPerS * stepS), float(speedKmPerS * stepS * 0.3));
+            timeOffset += speedKmPerS * stepS * 0.05;
+            w.sky->setProperty("cloudWindOffset", offset);
+            w.sky->setProperty("cloudTimeOffset", timeOffset);
+        };
+        for (int i = 0; i < 40; ++i) {   // more than two rounds of the 16-frame pattern
+            stepWind();
+            QVERIFY(w.fixture.waitFrames(1));
+        }
+        stepWind();
+        const QImage reprojected = w.fixture.grab();
+        w.sky->setProperty("screenSpaceReprojection", false);
+        QVERIFY(w.fixture.waitFrames(3));
+        const QImage full = w.fixture.grab();
+        QCOMPARE(reprojected.size(), full.size());
+
+        // The sky above the spheres (8-bit, tone-mapped), its boundary pixels: the 5 % with
+        // the largest luminance gradient of the full march.
+        const qreal dpr = w.fixture.window()->devicePixelRatio();
+        const QRect view
+            = QRectF(w.view->mapToScene(QPointF(0, 0)) * dpr, QSizeF(w.view->width(), w.view->height() * 0.4) * dpr)
+                  .toRect()
+                  .intersected(full.rect())
+                  .adjusted(2, 2, -2, -2);
+        auto lum = [&full](int x, int y) { return luminance(pixels::at(full, QPoint(x, y))); };
+        QList<QPair<double, QPoint>> gradients;
+        for (int y = view.top(); y <= view.bottom(); ++y)
+            for (int x = view.left(); x <= view.right(); ++x)
+                gradients.append({ std::abs(lum(x + 1, y) - lum(x - 1, y)) + std::abs(lum(x, y + 1) - lum(x, y - 1)),
+                                   QPoint(x, y) });
+        std::sort(gradients.begin(), gradients.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        const qsizetype edgeCount = gradients.size() / 20;
+        QVERIFY2(gradients.at(edgeCount).first > 2.0 / 255, "no cloud boundary in view");
+        double sum = 0;
+        qint64 far = 0;
+        for (qsizetype i = 0; i < edgeCount; ++i) {
+            const QPoint p = gradients.at(i).second;
+            const float d = pixels::maxRgbDiff(pixels::at(reprojected, p), pixels::at(full, p));
+            sum += d;
+            far += d > 16.0f / 255 ? 1 : 0;
+        }
+        const double mean = sum / edgeCount, farShare = double(far) / edgeCount;
+        qInfo("boundary: %lld pixels, mean difference %.2f/255, share beyond 16/255 %.4f", qint64(edgeCount),
+              mean * 255, farShare);
+        QVERIFY2(mean <= 4.5 / 255, qPrintable(QString::number(mean * 255)));
+        QVERIFY2(farShare <= 0.02, qPrintable(QString::number(farShare)));
     }
 
     // Without image-based lighting the sky gives the spheres no light.

@@ -4,8 +4,6 @@
 // Filtered importance sampling (Krivanek and Colbert, GPU Gems 3, ch. 20): each sample
 // reads the source mip whose texel solid angle matches the sample's, which keeps
 // iblSampleCount low without fireflies.
-#version 440
-
 #include "cubeatlas.glsllib"
 #include "qrc:/extkit/shaders/tilespread.glsllib"
 
@@ -13,7 +11,7 @@ layout(location = 0) in vec2 qt_inputUV;
 layout(location = 0) out vec4 fragColor;
 
 layout(std140, binding = 0) uniform Prefilter {
-    mat4 directionFromClip[6];   // per face: direction = (M * (clip, 1, 1)).xyz
+    mat4 directionFromClip[QT_CUBE_FACES];   // per face: direction = (M * (clip, 1, 1)).xyz
     float roughness;             // perceptual; GGX alpha = roughness^2
     int sampleCount;
     int irradiance;              // 1: cosine-weighted irradiance instead of GGX

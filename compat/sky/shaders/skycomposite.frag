@@ -1,8 +1,6 @@
 // Draws the sky under the scene's models: the screen-space sky texture (upsampled
 // bilinearly) or the radiance cube's level 0 along each pixel's view direction, tone-mapped
 // like the models (or left linear when post effects tone-map later).
-#version 440
-
 #include "tonemap.glsllib"
 
 layout(location = 0) in vec2 qt_inputUV;

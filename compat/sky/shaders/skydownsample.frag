@@ -3,8 +3,6 @@
 // a 2 x 2 block of the source, so one bilinear read is the block's mean, the box filter of
 // a generated mip chain. (The driver's own mip generation of a cube ran on one thread of
 // the software renderer and cost more than the whole prefiltering.)
-#version 440
-
 layout(location = 0) in vec2 qt_inputUV;
 layout(location = 0) out vec4 fragColor;
 

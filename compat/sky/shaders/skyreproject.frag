@@ -5,8 +5,6 @@
 // rotation and projection move it), clamped to the range of the four marched pixels
 // around it so that moving features (the sun disk, drifting clouds) leave no ghosts. Where
 // the last frame did not see the direction, the marched pixels are interpolated.
-#version 440
-
 layout(location = 0) in vec2 qt_inputUV;
 layout(location = 0) out vec4 fragColor;
 
@@ -20,9 +18,19 @@ layout(std140, binding = 0) uniform Reproject {
     int patternSize;              // cell edge, pixels
     int historyValid;             // 0: no usable last frame
     int rectify;                  // 1: the sky changed since the last frame: clamp the history
+    int phaseRank;                // the Bayer rank of `phase`: this frame's place in the round
 };
 layout(binding = 1) uniform sampler2D marched;   // linear filtering
 layout(binding = 2) uniform sampler2D history;   // linear filtering
+
+// The frame of a round at which the pixel at `cell` of its cell is marched (the Bayer order
+// of skyscreen.cpp's patternPhase).
+int bayerRank(ivec2 cell)
+{
+    const int bayer2[4] = int[4](0, 2, 3, 1);
+    const int bayer4[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+    return patternSize == 2 ? bayer2[cell.y * 2 + cell.x] : bayer4[cell.y * 4 + cell.x];
+}
 
 void main()
 {
@@ -51,8 +59,23 @@ void main()
         const vec2 uv = previous.xy / previous.w * 0.5 + 0.5;
         if (previous.w > 0.0 && all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0)))) {
             result = texture(history, uv);
-            if (rectify != 0)
-                result = clamp(result, min(min(c00, c10), min(c01, c11)), max(max(c00, c10), max(c01, c11)));
+            if (rectify != 0) {
+                const vec4 lo = min(min(c00, c10), min(c01, c11));
+                const vec4 hi = max(max(c00, c10), max(c01, c11));
+                result = clamp(result, lo, hi);
+                // Across an edge that moves (a cloud boundary in the wind) the four marched
+                // pixels span both sides and the clamp keeps whatever the pixel held when it
+                // was last marched, up to a round of the pattern ago: each pixel of a cell
+                // shows the edge where it stood at another time, a pattern of the cells.
+                // There the marched pixels of this frame, interpolated, are the better guess
+                // the older the pixel's own march is (its age in frames, from its place in
+                // the pattern; exact while the camera holds still).
+                const vec3 range = hi.rgb - lo.rgb;
+                const float contrast = max(range.r, max(range.g, range.b)) / (max(hi.r, max(hi.g, hi.b)) + 1e-4);
+                const int round = patternSize * patternSize;
+                const float age = float((phaseRank - bayerRank(cell) + round) % round) / float(round - 1);
+                result = mix(result, spatial, smoothstep(0.05, 0.2, contrast) * age);
+            }
         }
     }
     fragColor = result;

@@ -10,12 +10,12 @@
 #pragma once
 
 #include "extkitglobal.h"
+#include <Quick3DExtKit/colortarget.h>
 #include <Quick3DExtKit/diagnostics.h>
 
 #include <QtCore/qlist.h>
 #include <QtCore/qrect.h>
 #include <QtGui/qvector4d.h>
-#include <memory>
 #include <rhi/qrhi.h>
 
 namespace extkit {
@@ -72,14 +72,11 @@ public:
     // False when the driver refused it (reported through `diagnostics` naming `what`).
     bool ensure(QRhi *rhi, const TileLayout &layout, QRhiTexture::Format format, QRhiRenderPassDescriptor *rp,
                 const char *what, Diagnostics *diagnostics);
-    QRhiTexture *texture() const { return m_texture.get(); }
-    QRhiTextureRenderTarget *renderTarget() const { return m_target.get(); }
+    QRhiTexture *texture() const { return m_target.texture(); }
+    QRhiTextureRenderTarget *renderTarget() const { return m_target.renderTarget(); }
 
 private:
-    QSize m_size;
-    QRhiTexture::Format m_format = QRhiTexture::UnknownFormat;
-    std::unique_ptr<QRhiTexture> m_texture;
-    std::unique_ptr<QRhiTextureRenderTarget> m_target;
+    ColorTarget m_target;
 };
 
 } // namespace extkit

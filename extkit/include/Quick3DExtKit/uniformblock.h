@@ -28,7 +28,10 @@ public:
 
     // Stages `value` for member `name` (UniformLayout::write's conversions); a member the
     // shader does not use is skipped. Staged values stay until written again.
-    void write(const QByteArray &name, const QVariant &value) { m_layout.write(m_bytes, name, value); }
+    void write(const QByteArray &name, const QVariant &value, int element = 0)
+    {
+        m_layout.write(m_bytes, name, value, element);
+    }
     // Copies the staged bytes into the buffer with `batch`.
     void upload(QRhiResourceUpdateBatch *batch) const;
 

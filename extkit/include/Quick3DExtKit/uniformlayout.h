@@ -26,9 +26,10 @@ public:
 
     // Writes `value` to member `name` of `buffer` (resized to size() if smaller), converting
     // it to the member's type: numbers to float/int/uint/bool, QVector2D/3D/4D (and QColor,
-    // taken as it is: convert sRGB colours first) to vectors, QMatrix4x4 to mat4. False when
-    // there is no such member or the value does not convert.
-    bool write(QByteArray &buffer, const QByteArray &name, const QVariant &value) const;
+    // taken as it is: convert sRGB colours first) to vectors (rounded for ivecN), QMatrix4x4 to
+    // mat4. `element` picks one element of an array member (`mat4 m[6]`: 0..5). False when
+    // there is no such member or element, or the value does not convert.
+    bool write(QByteArray &buffer, const QByteArray &name, const QVariant &value, int element = 0) const;
 
 private:
     struct Member
@@ -37,6 +38,8 @@ private:
         QShaderDescription::VariableType type;
         int offset;
         int size;
+        int elements;      // 1 unless an array
+        int arrayStride;   // bytes between elements
     };
     const Member *find(const QByteArray &name) const;
 

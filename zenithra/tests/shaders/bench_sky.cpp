@@ -119,6 +119,7 @@ void SkyBenchmark::cloudsPerSkyboxMode()
 {
     const QMetaEnum modes = QMetaEnum::fromType<compat::CompatSkyMaterial::SkyboxMode>();
     const int initialMode = m_sky->property("skyboxMode").toInt();
+    double cloudCostMs[4] = {};   // the clouds' own cost per frame: on minus off
     for (int mode = 0; mode < 4; ++mode) {
         m_sky->setProperty("skyboxMode", mode);
         m_sky->setProperty("cloudsEnabled", false);
@@ -127,12 +128,20 @@ void SkyBenchmark::cloudsPerSkyboxMode()
         m_sky->setProperty("cloudsEnabled", true);
         const double cloudy = msPerFrame(m_fixture, 12, [](int) {}, &cloudyCpu);
         const char *name = modes.valueToKey(mode);
+        cloudCostMs[mode] = cloudy - clear;
         qInfo("%-18s clouds off %7.1f ms, on %7.1f ms per frame: ratio %.2f (processor time %.1f and %.1f ms)", name,
               clear, cloudy, cloudy / clear, clearCpu, cloudyCpu);
         if (mode != compat::CompatSkyMaterial::Cubemap)
             m_summary
                 << QStringLiteral("clouds on / off, %1: %2").arg(QLatin1String(name)).arg(cloudy / clear, 0, 'f', 2);
     }
+    using Mode = compat::CompatSkyMaterial::SkyboxMode;
+    const double full = cloudCostMs[Mode::ScreenSpaceFull];
+    qInfo("clouds' own cost per frame: full %.1f ms, half %.1f ms, quarter %.1f ms", full,
+          cloudCostMs[Mode::ScreenSpaceHalf], cloudCostMs[Mode::ScreenSpaceQuarter]);
+    m_summary << QStringLiteral("clouds cost Half / Full: %1").arg(cloudCostMs[Mode::ScreenSpaceHalf] / full, 0, 'f', 2)
+              << QStringLiteral("clouds cost Quarter / Full: %1")
+                     .arg(cloudCostMs[Mode::ScreenSpaceQuarter] / full, 0, 'f', 2);
     m_sky->setProperty("cloudsEnabled", false);
     m_sky->setProperty("skyboxMode", initialMode);
 }

@@ -37,6 +37,10 @@ void MAIN()
         // from lutAltitudeRange.x to .y.
         result = transmittanceFromLut(transmittanceBuffer, argument,
                 mix(lutAltitudeRange.x, lutAltitudeRange.y, INPUT_UV.y));
+    } else if (probe == 6) {
+        // The sky-view table's direction of this texel's uv and the uv read back from it.
+        vec3 dir = skyViewDirectionFromUv(INPUT_UV);
+        result = vec4(skyViewUvFromDirection(dir), dir.x, dir.z);
     }
     FRAGCOLOR = result;
 }

@@ -18,7 +18,8 @@ enum Probe {
     ProbePhase = 2,
     ProbeSpectral = 3,
     ProbeMultipleScattering = 4,
-    ProbeLutLookup = 5
+    ProbeLutLookup = 5,
+    ProbeSkyViewRoundTrip = 6
 };
 
 // The argument of texel column x of a probe `width` wide.
@@ -51,6 +52,7 @@ private slots:
     void spectralConversion();
     void multipleScatteringFit();
     void lutLookupClampsToTheEdge();
+    void skyViewMappingRoundTrip();
 
 private:
     Texels run(int probe, QVector2D argumentRange);
@@ -270,6 +272,31 @@ void AtmosphereModelTest::lutLookupClampsToTheEdge()
     m_scene.set(m_probe, "lutAltitudeRange", QVector2D(4, 4));
     QCOMPARE(run(ProbeLutLookup, QVector2D(1.5, 1.5)).at(0, 0), lut.at(127, 127));
     m_scene.set(m_probe, "lutAltitudeRange", QVector2D(0, 1));
+}
+
+// The sky-view table is written along skyViewDirectionFromUv and read through
+// skyViewUvFromDirection: every texel centre comes back to itself, and its direction is the
+// layout's (azimuth 2 pi u from +x, elevation l |l| pi/2 with l = 2v - 1). Near the poles
+// single-precision asin loses digits (4e-5 in v two rows from the bottom on llvmpipe), so
+// the bound is 1e-4, an eightieth of a row of the 128-row table.
+void AtmosphereModelTest::skyViewMappingRoundTrip()
+{
+    m_scene.set(m_probe, "height", 64);
+    const Texels t = run(ProbeSkyViewRoundTrip, QVector2D(0, 1));
+    m_scene.set(m_probe, "height", 5);
+    QCOMPARE(t.height, 64);
+    for (int y = 0; y < t.height; ++y) {
+        for (int x = 0; x < t.width; ++x) {
+            const double u = (x + 0.5) / t.width, v = (y + 0.5) / t.height;
+            const QVector4D r = t.at(x, y);
+            const double l = 2 * v - 1, elevation = l * std::abs(l) * pi / 2, azimuth = 2 * pi * u;
+            QVERIFY2(near(r.x(), u, 0, 1e-4) && near(r.y(), v, 0, 1e-4),
+                     qPrintable(
+                         QStringLiteral("texel (%1, %2) came back as (%3, %4)").arg(u).arg(v).arg(r.x()).arg(r.y())));
+            QVERIFY(near(r.z(), std::cos(elevation) * std::cos(azimuth), 0, 1e-5));
+            QVERIFY(near(r.w(), std::sin(elevation), 0, 1e-5));
+        }
+    }
 }
 
 QTEST_MAIN(AtmosphereModelTest)

@@ -11,17 +11,12 @@
 #define ENABLE_MULTIPLE_SCATTERING 1
 #include "atmosphere.glsl"
 
-// Sky-view table coordinates of a unit world direction: the inverse of the table's layout
-// joined with the frame correspondence (the texel at u was computed for the atmosphere
-// azimuth 2 pi u = atan(d.z, d.x) + pi). The table's azimuth seam lies along world -x.
-// Straight up or down atan is undefined; those directions take u = 0.5, which is as good as
-// any other since the top and bottom rows each close in on a single direction.
+// Sky-view table coordinates of a unit world direction: the table's inverse mapping
+// (atmosphere.glsl) of the direction in the atmosphere frame, world (x, y, z) being
+// atmosphere (-x, -z, y). The table's azimuth seam lies along world -x.
 vec2 sampleSphericalMap(vec3 d)
 {
-    float azimuth = (d.x == 0.0 && d.z == 0.0) ? 0.0 : atan(d.z, d.x); // [-pi, pi]
-    float elevation = asin(clamp(d.y, -1.0, 1.0));                       // [-pi/2, pi/2]
-    return vec2(azimuth / (2.0 * PI) + 0.5,
-                0.5 + 0.5 * sign(elevation) * sqrt(abs(elevation) / (0.5 * PI)));
+    return skyViewUvFromDirection(vec3(-d.x, -d.z, d.y));
 }
 
 // Easing curve of the glow around the sun disk, x in [0, 1], shape c: c in (0, 1) eases

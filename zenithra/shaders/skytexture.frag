@@ -1,7 +1,6 @@
 // Sky-view table: the linear sRGB radiance of the sky (W m^-2 sr^-1) seen by an observer at
-// eyeAltitude km, for every direction. u is the azimuth in the atmosphere frame (phi = 2 pi u,
-// 0 along +x, pi/2 along +y); v the elevation with a square law that gives the rows near
-// the horizon the finest steps (l = 2v - 1, e = l |l| pi/2). Single scattering by molecules
+// eyeAltitude km, for every direction, laid out by skyViewDirectionFromUv (atmosphere.glsl:
+// u the azimuth, v the elevation, finest near the horizon). Single scattering by molecules
 // and aerosols plus the analytic multiple-scattering term, marched at four spectral samples.
 #define ENABLE_SPECTRAL 1
 #define ENABLE_AEROSOLS 1
@@ -63,10 +62,7 @@ float atmosphereExitDistance(vec3 origin, vec3 dir)
 void MAIN()
 {
     vec3 observer = vec3(0.0, 0.0, EARTH_RADIUS + eyeAltitude);
-    float azimuth = 2.0 * PI * INPUT_UV.x;
-    float l = 2.0 * INPUT_UV.y - 1.0;
-    float elevation = l * abs(l) * 0.5 * PI;
-    vec3 dir = vec3(cos(elevation) * cos(azimuth), cos(elevation) * sin(azimuth), sin(elevation));
+    vec3 dir = skyViewDirectionFromUv(INPUT_UV);
 
     float atmosDist = raySphereIntersection(observer, dir, ATMOSPHERE_RADIUS);
     float groundDist = raySphereIntersection(observer, dir, EARTH_RADIUS);

@@ -58,6 +58,30 @@ vec3 linearSrgbFromSpectralSamples(vec4 L)
 }
 #endif
 
+// The sky-view table's layout, in the atmosphere frame: u is the azimuth (2 pi u, 0 along
+// +x, pi/2 along +y), v the elevation with a square law that gives the rows near the
+// horizon the finest steps (l = 2v - 1, elevation l |l| pi/2). The table is computed with
+// the first function and read with the second, its inverse.
+vec3 skyViewDirectionFromUv(vec2 uv)
+{
+    float azimuth = 2.0 * PI * uv.x;
+    float l = 2.0 * uv.y - 1.0;
+    float elevation = l * abs(l) * 0.5 * PI;
+    return vec3(cos(elevation) * cos(azimuth), cos(elevation) * sin(azimuth), sin(elevation));
+}
+
+// The table coordinates of a unit direction `a` of the atmosphere frame (u in [0, 1]; the
+// azimuth seam lies along -x). Straight up or down the azimuth is undefined; those take
+// u = 0.5, as good as any other since the top and bottom rows each close in on a single
+// direction.
+vec2 skyViewUvFromDirection(vec3 a)
+{
+    float azimuth = (a.x == 0.0 && a.y == 0.0) ? 0.0 : atan(-a.y, -a.x); // [-pi, pi] from -x
+    float elevation = asin(clamp(a.z, -1.0, 1.0));                         // [-pi/2, pi/2]
+    return vec2(azimuth / (2.0 * PI) + 0.5,
+                0.5 + 0.5 * sign(elevation) * sqrt(abs(elevation) / (0.5 * PI)));
+}
+
 // Distance along the unit ray (ro, rd) to a sphere of `radius` km about the origin: the exit
 // distance from inside, the entry distance from outside, or -1.0 when the ray misses or
 // points away. Callers test only the sign.
