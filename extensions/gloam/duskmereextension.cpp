@@ -4,19 +4,16 @@
 #include "froxelfogrenderer.h"
 #include "iesatlas.h"
 #include "ieslightprofileindex.h"
+#include "scenelightcollector.h"
 
 #include <Quick3DExtKit/colorspace.h>
 
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
-#include <QtQuick3D/private/qquick3dabstractlight_p.h>
-#include <QtQuick3D/private/qquick3dpointlight_p.h>
 #include <QtQuick3D/private/qquick3dscenemanager_p.h>
-#include <QtQuick3D/private/qquick3dspotlight_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
-#include <QtQuick3D/ssg/qquick3dextensionhelpers.h>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
@@ -25,18 +22,6 @@ namespace gloam {
 
 namespace {
 
-// A light below a hidden node is hidden too, so the walk skips hidden subtrees.
-void collectLights(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights)
-{
-    if (auto *node = qobject_cast<QQuick3DNode *>(object); node && !node->visible())
-        return;
-    if (auto *light = qobject_cast<QQuick3DAbstractLight *>(object))
-        lights->append(light);
-    const QList<QQuick3DObject *> children = object->childItems();
-    for (QQuick3DObject *child : children)
-        collectLights(child, lights);
-}
-
 bool effectivelyVisible(const QQuick3DObject *object)
 {
     for (; object; object = object->parentItem()) {
@@ -44,36 +29,6 @@ bool effectivelyVisible(const QQuick3DObject *object)
             return false;
     }
     return true;
-}
-
-FogLightData lightData(QQuick3DAbstractLight *light)
-{
-    FogLightData data;
-    data.position = light->scenePosition();
-    data.forward = light->forward().normalized();
-    data.right = light->right().normalized();
-    data.up = light->up().normalized();
-    // The engine takes light and fog colours as sRGB and lights in linear space.
-    data.color = extkit::linearFromSrgb(light->color()) * light->brightness();
-    // Null until the engine has made the light's node (the first sync), after which the
-    // next gather hands it over.
-    data.node = quint64(QQuick3DExtensionHelpers::getNodeId(*light));
-    data.castsShadow = light->castsShadow();
-    if (auto *spot = qobject_cast<QQuick3DSpotLight *>(light)) {
-        data.type = FogLightData::Spot;
-        data.fade = { spot->constantFade(), spot->linearFade(), spot->quadraticFade() };
-        // The engine's cone angles are measured from edge to edge.
-        const float outer = qBound(0.0f, spot->coneAngle(), 180.0f);
-        const float inner = qBound(0.0f, spot->innerConeAngle(), outer);
-        data.cosOuterHalfAngle = std::cos(qDegreesToRadians(outer * 0.5f));
-        data.cosInnerHalfAngle = std::cos(qDegreesToRadians(inner * 0.5f));
-    } else if (auto *point = qobject_cast<QQuick3DPointLight *>(light)) {
-        data.type = FogLightData::Point;
-        data.fade = { point->constantFade(), point->linearFade(), point->quadraticFade() };
-    } else {
-        data.type = FogLightData::Directional;
-    }
-    return data;
 }
 
 } // namespace
@@ -360,35 +315,15 @@ FogFrameData DuskmereExtension::collect()
     }
     frame.iesCount = atlasProfiles;
 
-    QList<QQuick3DAbstractLight *> lights;
     if (!m_view)
         m_view = findView();
     if (m_view) {
-        collectLights(m_view->scene(), &lights);
-        if (QQuick3DNode *imported = m_view->importScene())
-            collectLights(imported, &lights);
-    }
-    for (QQuick3DAbstractLight *light : std::as_const(lights)) {
-        if (light->brightness() <= 0.0f)
-            continue;
-        FogLightData data = lightData(light);
-        data.color *= m_fogEnergy[data.type];
-        if (data.color.isNull())
-            continue; // a light the fog does not show (fog energy 0, or black)
-        if (frame.lights.size() == fogMaxLights) {
-            if (!m_warnedLights)
-                qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog",
-                          fogMaxLights);
-            m_warnedLights = true;
-            break;
-        }
-        for (const QPointer<IESLightProfileIndex> &profile : std::as_const(m_profiles)) {
-            if (profile && profile->light() == light && profile->index() >= 0 && profile->index() < atlasProfiles) {
-                data.iesProfile = profile->index();
-                data.iesIntensity = profile->intensity();
-            }
-        }
-        frame.lights.append(data);
+        SceneLightCollector::Result lights
+            = SceneLightCollector::collect(*m_view, m_fogEnergy, m_profiles, atlasProfiles);
+        if (lights.truncated && !m_warnedLights)
+            qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog", fogMaxLights);
+        m_warnedLights = m_warnedLights || lights.truncated;
+        frame.lights = std::move(lights.lights);
     }
     return frame;
 }

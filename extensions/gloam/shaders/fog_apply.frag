@@ -6,7 +6,8 @@
 // t = s / D (a = 0: linear), slice s in atlas tile (s % columns, s / columns),
 // columns = ceil(sqrt(D)); a tile texel holds (light, transmittance) integrated up to the far
 // edge of its slice; the two texels above the tiles hold (W, H, D, FROXEL_ATLAS_MAGIC) and
-// (a, 0, 0, FROXEL_ATLAS_MAGIC). The effect reads marchSteps of the D slices (all of them when
+// (a, near, far, FROXEL_ATLAS_MAGIC): the grid's own depth range, so the effect needs no
+// settings of the grid's but marchSteps. The effect reads marchSteps of the D slices (all of them when
 // marchSteps is D); beyond the last one read the fog stays as there.
 
 const float FROXEL_ATLAS_MAGIC = 2718.25;
@@ -26,9 +27,9 @@ float logOnePlus(float x)
 }
 
 // Slice coordinate t * D (0..D) of depth `depth`: the inverse of the grid's depthFromSlice.
-float sliceFromDepth(float depth, float a, float depthSlices)
+float sliceFromDepth(float depth, float a, float gridNear, float gridFar, float depthSlices)
 {
-    float linear = (depth - nearPlane) / (farPlane - nearPlane);
+    float linear = (depth - gridNear) / (gridFar - gridNear);
     if (a == 0.0)
         return depthSlices * linear;
     float u = exp(a);
@@ -54,7 +55,8 @@ void MAIN()
     ivec2 atlasSize = textureSize(froxelAtlas, 0);
     vec4 header = texelFetch(froxelAtlas, ivec2(0, atlasSize.y - 1), 0);
     vec4 mapping = texelFetch(froxelAtlas, ivec2(1, atlasSize.y - 1), 0);
-    if (header.w != FROXEL_ATLAS_MAGIC || mapping.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
+    float gridNear = mapping.y, gridFar = mapping.z;
+    if (header.w != FROXEL_ATLAS_MAGIC || mapping.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(gridFar > gridNear) || !(gridNear > 0.0)) {
         FRAGCOLOR = color;  // no fog result (yet), or nothing to read
         return;
     }
@@ -90,7 +92,7 @@ void MAIN()
 
     vec2 ndcUp = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
     vec2 cell = ndcUp * vec2(tile) + jitter.xy;
-    float edge = sliceFromDepth(max(depth, nearPlane), mapping.x, float(depthSlices));
+    float edge = sliceFromDepth(max(depth, gridNear), mapping.x, gridNear, gridFar, float(depthSlices));
     edge = clamp(edge + jitter.z, 0.0, float(slices));
     int edge0 = int(floor(edge));
     vec4 fog = mix(fogAtEdge(edge0, cell, tile, columns, vec2(atlasSize)),

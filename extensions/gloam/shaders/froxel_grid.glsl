@@ -15,8 +15,8 @@
 // each tile W x H texels. A texel holds, for the ray through that cell, the light scattered
 // toward the camera (rgb, linear HDR) and the transmittance (a), integrated from the near
 // plane to the FAR edge of slice s. One more row above the tiles holds, in its first texel,
-// (W, H, D, FROXEL_ATLAS_MAGIC), and in its second (a, 0, 0, FROXEL_ATLAS_MAGIC): the effect
-// reads the layout and the depth mapping from them, and a texture without them (the engine's
+// (W, H, D, FROXEL_ATLAS_MAGIC), and in its second (a, near, far, FROXEL_ATLAS_MAGIC): the
+// effect reads the layout and the depth mapping from them, and a texture without them (the engine's
 // stand-in before the first result) is no fog result.
 
 const float FROXEL_ATLAS_MAGIC = 2718.25;

@@ -28,7 +28,7 @@ void main()
     if (column == ivec2(0)) {
         int tileRows = (grid.z + tileColumns - 1) / tileColumns;
         imageStore(froxelAtlas, ivec2(0, tileRows * grid.y), vec4(vec3(grid), FROXEL_ATLAS_MAGIC));
-        imageStore(froxelAtlas, ivec2(1, tileRows * grid.y), vec4(depthRange.z, 0.0, 0.0, FROXEL_ATLAS_MAGIC));
+        imageStore(froxelAtlas, ivec2(1, tileRows * grid.y), vec4(depthRange.z, depthRange.x, depthRange.y, FROXEL_ATLAS_MAGIC));
     }
     vec2 ndc = (vec2(column) + 0.5) / vec2(grid.xy) * 2.0 - 1.0;
     float pathPerDepth = length(rayThroughNdc(ndc)); // scene units of path per unit of depth

@@ -49,6 +49,8 @@ if(GLOAM_ENABLE_FUZZER)
     set_tests_properties(gloam_fuzz_iesprofile PROPERTIES TIMEOUT 90)
 endif()
 
+gloam_test(froxelhistory NO_RENDERING)
+
 gloam_test(froxels)
 target_link_libraries(gloam_froxels PRIVATE Quick3DExtKitTesting)
 target_compile_definitions(gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")

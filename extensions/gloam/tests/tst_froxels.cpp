@@ -7,7 +7,7 @@
 // extinction sigma = -ln(T1 / T0) / pathLength and its source J = (L1 - L0) / (T0 (1 - T1 / T0)),
 // which for the fog of these scenes is colour * sum(light radiance * phase).
 #include "duskmereextension.h"
-#include "froxelfogrenderer.h"
+#include "froxelatlaslayout.h"
 #include "iesprofile.h"
 #include "quickfixture.h"
 #include "texelreadback.h"
@@ -86,7 +86,7 @@ struct Froxel
 struct Grid
 {
     extkit::TexelImage image;
-    int columns = FroxelFogRenderer::tileColumns(d);
+    int columns = FroxelAtlasLayout(w, h, d).tileColumns();
 
     bool isNull() const { return image.isNull(); }
     QVector4D texel(int x, int y, int s) const { return image.at((s % columns) * w + x, (s / columns) * h + y); }
@@ -193,7 +193,7 @@ void FroxelsTest::initTestCase()
     QCOMPARE(grid.image.width, w * 6);
     QCOMPARE(grid.image.height, h * 6 + 1);
     QCOMPARE(grid.image.at(0, h * 6), QVector4D(w, h, d, 2718.25f));
-    QCOMPARE(grid.image.at(1, h * 6), QVector4D(float(std::log(far / near)), 0, 0, 2718.25f));
+    QCOMPARE(grid.image.at(1, h * 6), QVector4D(float(std::log(far / near)), near, far, 2718.25f));
 }
 
 void FroxelsTest::init()
@@ -1067,7 +1067,8 @@ void FroxelsTest::badSettingsAreRepairedWithAWarning()
     // Whatever the repair, the slices' tiles hold finite light and a transmittance in 0..1
     // (the top row is the layout header; the tiles past the last slice are never written, and
     // a new texture holds whatever its memory held before).
-    const int columns = FroxelFogRenderer::tileColumns(d), rows = FroxelFogRenderer::tileRows(d);
+    const FroxelAtlasLayout layout(w, h, d);
+    const int columns = layout.tileColumns(), rows = layout.tileRows();
     const int width = grid.image.width / columns, height = (grid.image.height - 1) / rows;
     for (int s = 0; s < d; ++s) {
         for (int y = 0; y < height; ++y) {

@@ -2,7 +2,7 @@
 // ray-marched fog of the same volume and lights, at 1200 x 720, as frame times and ratios in
 // one run, plus how far the two pictures are apart, and the fog's cost over the grid size.
 #include "duskmereextension.h"
-#include "froxelfogrenderer.h"
+#include "fogsceneblock.h"
 #include "pixels.h"
 #include "quickfixture.h"
 
@@ -39,7 +39,7 @@ public:
     Q_INVOKABLE void take(QObject *extension)
     {
         const FogFrameData &frame = static_cast<DuskmereExtension *>(extension)->frameData();
-        setTextureData(FroxelFogRenderer::packScene(frame));
+        setTextureData(FogSceneBlock::pack(frame));
         m_volumeCount = int(frame.volumes.size());
         m_lightCount = int(frame.lights.size());
         emit countsChanged();
@@ -51,7 +51,7 @@ signals:
     void countsChanged();
 
 private:
-    static constexpr int sceneTexels = fogMaxVolumes * 8 + fogMaxLights * 6;
+    static constexpr int sceneTexels = FogSceneBlock::volumeDataVec4s + FogSceneBlock::lightDataVec4s;
     int m_volumeCount = 0, m_lightCount = 0;
 };
 
