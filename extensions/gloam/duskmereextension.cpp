@@ -8,15 +8,12 @@
 
 #include <Quick3DExtKit/colorspace.h>
 
-#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
 #include <QtQuick3D/private/qquick3dscenemanager_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
 
 namespace gloam {
 
@@ -48,22 +45,40 @@ DuskmereExtension::DuskmereExtension(QQuick3DObject *parent)
 
 DuskmereExtension::~DuskmereExtension() = default;
 
-int DuskmereExtension::clampedGridSize(int size, const char *property) const
+void DuskmereExtension::reportSetting(const char *topic, bool wrong, const QString &message)
+{
+    const QString key = QString::fromLatin1(topic);
+    if (!wrong) {
+        m_settingDiagnostics.clear(extkit::Diagnostics::Cause::Setting, key);
+        return;
+    }
+    // Named when reported: a setting may be wrong before the object is complete.
+    m_settingDiagnostics.setObjectName(extkit::Diagnostics::describeObject(this, "DuskmereExtension"));
+    m_settingDiagnostics.report(extkit::Diagnostics::Cause::Setting, key, message);
+}
+
+int DuskmereExtension::clampedGridSize(int size, const char *property)
 {
     const int clamped = qBound(1, size, froxelMaxSize);
-    if (clamped != size)
-        qCWarning(lcFroxel, "DuskmereExtension.%s: %d is outside 1 to %d; using %d", property, size, froxelMaxSize,
-                  clamped);
+    reportSetting(property, clamped != size,
+                  QStringLiteral("%1: %2 is outside 1 to %3; using %4")
+                      .arg(QLatin1String(property))
+                      .arg(size)
+                      .arg(froxelMaxSize)
+                      .arg(clamped));
     return clamped;
 }
 
 // `value` within 0..`most`; a value outside (or not finite, which gives 0) is reported.
-float DuskmereExtension::clampedFraction(float value, float most, const char *property) const
+float DuskmereExtension::clampedFraction(float value, float most, const char *property)
 {
     const float clamped = std::isfinite(value) ? qBound(0.0f, value, most) : 0.0f;
-    if (clamped != value)
-        qCWarning(lcFroxel, "DuskmereExtension.%s: %g is outside 0 to %g; using %g", property, double(value),
-                  double(most), double(clamped));
+    reportSetting(property, clamped != value,
+                  QStringLiteral("%1: %2 is outside 0 to %3; using %4")
+                      .arg(QLatin1String(property))
+                      .arg(double(value))
+                      .arg(double(most))
+                      .arg(double(clamped)));
     return clamped;
 }
 
@@ -156,12 +171,10 @@ void DuskmereExtension::setIesTexture(QQuick3DTexture *texture)
 
 void DuskmereExtension::setIesCount(int count)
 {
+    reportSetting("iesCount", count < 0, QStringLiteral("iesCount: %1 is negative; using 0").arg(count));
+    count = std::max(count, 0);
     if (m_iesCount == count)
         return;
-    if (count < 0) {
-        qCWarning(lcFroxel, "DuskmereExtension.iesCount: %d is negative; using 0", count);
-        count = 0;
-    }
     m_iesCount = count;
     emit iesCountChanged();
     gather();
@@ -268,13 +281,12 @@ FogFrameData DuskmereExtension::collect()
     frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
     frame.depthDistribution = m_depthDistribution;
     frame.temporalBlend = m_temporalBlend;
-    const QPair<float, float> planes(m_nearPlane, m_farPlane);
-    if ((frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane) && planes != m_warnedPlanes) {
-        qCWarning(lcFroxel,
-                  "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",
-                  double(m_nearPlane), double(m_farPlane), double(frame.nearPlane), double(frame.farPlane));
-        m_warnedPlanes = planes;
-    }
+    reportSetting("planes", frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane,
+                  QStringLiteral("nearPlane %1 and farPlane %2 need 0 < nearPlane < farPlane; using %3 and %4")
+                      .arg(double(m_nearPlane))
+                      .arg(double(m_farPlane))
+                      .arg(double(frame.nearPlane))
+                      .arg(double(frame.farPlane)));
 
     for (const QPointer<Fog3DVolume> &volume : std::as_const(m_volumes)) {
         if (!volume || !effectivelyVisible(volume))
@@ -298,6 +310,7 @@ FogFrameData DuskmereExtension::collect()
 
     // The atlas: bytes as the texture data holds them, profiles stacked in rows.
     int atlasProfiles = 0;
+    bool notAnAtlas = false;
     if (m_iesTexture) {
         QQuick3DTextureData *data = m_iesTexture->textureData();
         const QSize size = data ? data->size() : QSize();
@@ -307,12 +320,13 @@ FogFrameData DuskmereExtension::collect()
             frame.iesAtlas = data->textureData();
             frame.iesAtlasSize = size;
             atlasProfiles = std::min(m_iesCount, size.height() / iesAtlasRowsPerProfile);
-        } else if (m_warnedAtlas != m_iesTexture) {
-            qCWarning(lcFroxel, "DuskmereExtension.iesTexture: not an IES atlas (a Texture whose textureData is an "
-                                "IESTextureData); no profiles apply");
-            m_warnedAtlas = m_iesTexture;
+        } else {
+            notAnAtlas = true;
         }
     }
+    reportSetting("iesTexture", notAnAtlas,
+                  QStringLiteral("iesTexture: not an IES atlas (a Texture whose textureData is an IESTextureData); "
+                                 "no profiles apply"));
     frame.iesCount = atlasProfiles;
 
     if (!m_view)
@@ -320,9 +334,8 @@ FogFrameData DuskmereExtension::collect()
     if (m_view) {
         SceneLightCollector::Result lights
             = SceneLightCollector::collect(*m_view, m_fogEnergy, m_profiles, atlasProfiles);
-        if (lights.truncated && !m_warnedLights)
-            qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog", fogMaxLights);
-        m_warnedLights = m_warnedLights || lights.truncated;
+        reportSetting("lights", lights.truncated,
+                      QStringLiteral("more than %1 visible lights; the rest light no fog").arg(fogMaxLights));
         frame.lights = std::move(lights.lights);
     }
     return frame;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
+#include <Quick3DExtKit/diagnostics.h>
 #include <Quick3DExtKit/providerobject.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
@@ -127,8 +128,11 @@ private:
     void setFogEnergy(int lightType, float energy);
     QQuick3DViewport *findView() const;
     FogFrameData collect();
-    int clampedGridSize(int size, const char *property) const;
-    float clampedFraction(float value, float most, const char *property) const;
+    // Reports `message` about `topic` (a property, or a part of the gather) while it is
+    // `wrong`, once while it lasts.
+    void reportSetting(const char *topic, bool wrong, const QString &message);
+    int clampedGridSize(int size, const char *property);
+    float clampedFraction(float value, float most, const char *property);
 
     static void appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume);
     static qsizetype volumeCount(QQmlListProperty<Fog3DVolume> *list);
@@ -161,9 +165,7 @@ private:
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_sceneConnection;
     FogFrameData m_frame;   // the state last handed to the render side
-    bool m_warnedLights = false;
-    QPair<float, float> m_warnedPlanes { 1.0f, 4000.0f };
-    QPointer<QQuick3DTexture> m_warnedAtlas;
+    extkit::Diagnostics m_settingDiagnostics; // settings and inputs the fog cannot use as they are
 };
 
 } // namespace gloam

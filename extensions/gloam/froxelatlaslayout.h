@@ -23,6 +23,9 @@ public:
     static constexpr float headerMagic = 2718.25f;
     // The header's texels: the atlas is at least this wide.
     static constexpr int headerTexels = 2;
+    // FROXEL_GROUP_SIZE: froxels across and up of one work group of both passes, the tile of one
+    // slice that the injection culls the lights for.
+    static constexpr int groupSize = 8;
 
     FroxelAtlasLayout(int width, int height, int depth);
 

@@ -1,46 +1,45 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
 #include "fogsceneblock.h"
+#include "fogshaderdefines.h"
 #include "froxelatlaslayout.h"
 
+#include <Quick3DExtKit/rhiutil.h>
 #include <Quick3DExtKit/shadercache.h>
 #include <Quick3DExtKit/shadersource.h>
 #include <Quick3DExtKit/uniformlayout.h>
-#include <QLoggingCategory>
 #include <QtQuick3DRuntimeRender/ssg/qssgrendercontextcore.h>
 #include <QtQuick3DRuntimeRender/ssg/qssgrenderhelpers.h>
 #include <rhi/qrhi.h>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel.render")
-
 namespace gloam {
+
+using Cause = extkit::Diagnostics::Cause;
 
 namespace {
 
-constexpr int workgroupSize = 8;      // local_size_x and _y of both froxel passes
-const char injectShaderUrl[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
-const char integrateShaderUrl[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
+constexpr int workgroupSize = FroxelAtlasLayout::groupSize; // local_size_x and _y of both passes
 
-// The compute shader at `url`, loaded with its includes and baked; invalid (with the reasons
-// printed) when it cannot be.
-QShader bakeComputeShader(const char *url)
+} // namespace
+
+QShader FroxelFogRenderer::bakeComputeShader(const char *url, extkit::Diagnostics &diagnostics)
 {
+    using Cause = extkit::Diagnostics::Cause;
     const extkit::ShaderSource source = extkit::ShaderSource::load(QUrl(QString::fromLatin1(url)));
     if (!source.isValid()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
+        diagnostics.report(Cause::ShaderFile, source.errorString());
         return {};
     }
-    const extkit::ShaderBakeResult baked
-        = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    const QByteArray preamble = "#version 440\n" + fogShaderDefines();
+    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake(preamble + source.code(), QShader::ComputeStage);
     if (!baked.ok()) {
-        for (const QString &line : source.describeErrors(baked.errorLog, 1))
-            qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
+        const QStringList errors = source.describeErrors(baked.errorLog, int(preamble.count('\n')));
+        diagnostics.report(Cause::ShaderCompile, QStringLiteral("%1: shader failed to compile:\n%2")
+                                                     .arg(QString::fromLatin1(url), errors.join(u'\n')));
     }
     return baked.shader;
 }
-
-} // namespace
 
 FroxelFogRenderer::FroxelFogRenderer() = default;
 
@@ -107,15 +106,16 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     if (m_rhi != rhi)
         releaseResources();
     m_rhi = rhi;
+    extkit::Diagnostics &report = diagnostics();
     if (!rhi->isFeatureSupported(QRhi::Compute)) {
-        qCWarning(lcFroxelRender,
-                  "DuskmereExtension: the graphics backend (%s) has no compute shaders; no fog is drawn",
-                  rhi->backendName());
+        report.report(Cause::GpuResource,
+                      QStringLiteral("the graphics backend (%1) has no compute shaders; no fog is drawn")
+                          .arg(QString::fromLatin1(rhi->backendName())));
         m_failed = true;
         return false;
     }
-    m_injectShader = bakeComputeShader(injectShaderUrl);
-    m_integrateShader = bakeComputeShader(integrateShaderUrl);
+    m_injectShader = bakeComputeShader(injectShaderUrl, report);
+    m_integrateShader = bakeComputeShader(integrateShaderUrl, report);
     if (!m_injectShader.isValid() || !m_integrateShader.isValid()) {
         m_failed = true;
         return false;
@@ -127,11 +127,15 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     // layout. Both passes take the same parameter block (froxel_params.glsl) from one buffer.
     if (scene.size() != FogSceneBlock::bytes || shadows.size() != FogShadowMaps::blockBytes || params.isEmpty()
         || extkit::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
-        qCWarning(lcFroxelRender,
-                  "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes "
-                  "(expected %d and %d) or a parameter block other than %s's",
-                  injectShaderUrl, scene.size(), shadows.size(), FogSceneBlock::bytes, FogShadowMaps::blockBytes,
-                  integrateShaderUrl);
+        report.report(Cause::ShaderCompile,
+                      QStringLiteral("%1 declares scene and shadow blocks of %2 and %3 bytes (expected %4 and %5) "
+                                     "or a parameter block other than %6's")
+                          .arg(QString::fromLatin1(injectShaderUrl))
+                          .arg(scene.size())
+                          .arg(shadows.size())
+                          .arg(FogSceneBlock::bytes)
+                          .arg(FogShadowMaps::blockBytes)
+                          .arg(QString::fromLatin1(integrateShaderUrl)));
         m_failed = true;
         return false;
     }
@@ -142,9 +146,14 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_params.create(rhi, m_injectShader, 0, nullptr) || !m_scene->create() || !m_shadowBlock->create()
-        || !m_noShadowAtlas->create() || !m_iesSampler->create() || !m_historySampler->create()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
+    if (!m_params.create(rhi, m_injectShader, 0, &report)
+        || !extkit::createOrReport(m_scene.get(), QStringLiteral("a %1-byte scene block").arg(FogSceneBlock::bytes),
+                                   &report)
+        || !extkit::createOrReport(m_shadowBlock.get(),
+                                   QStringLiteral("a %1-byte shadow block").arg(FogShadowMaps::blockBytes), &report)
+        || !extkit::createOrReport(m_noShadowAtlas.get(), QStringLiteral("a 1x1 R16F texture array"), &report)
+        || !extkit::createOrReport(m_iesSampler.get(), QStringLiteral("the IES atlas sampler"), &report)
+        || !extkit::createOrReport(m_historySampler.get(), QStringLiteral("the froxel history sampler"), &report)) {
         m_failed = true;
         return false;
     }
@@ -168,10 +177,13 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
             texture.release()->deleteLater();
         texture.reset(rhi->newTexture(format, froxelSize, 1, QRhiTexture::UsedWithLoadStore));
         m_bindingsStale = true;
-        if (texture->create())
+        if (extkit::createOrReport(texture.get(),
+                                   QStringLiteral("a %1x%2 %3 %4")
+                                       .arg(froxelSize.width())
+                                       .arg(froxelSize.height())
+                                       .arg(extkit::textureFormatName(format), QLatin1String(what)),
+                                   &diagnostics()))
             return true;
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d %s", froxelSize.width(),
-                  froxelSize.height(), what);
         texture.reset();
         return false;
     };
@@ -190,9 +202,10 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
         if (!m_iesAtlas || m_iesAtlas->pixelSize() != iesSize) {
             m_iesAtlas.reset(rhi->newTexture(QRhiTexture::R32F, iesSize));
             m_bindingsStale = true;
-            if (!m_iesAtlas->create()) {
-                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d IES atlas", iesSize.width(),
-                          iesSize.height());
+            if (!extkit::createOrReport(
+                    m_iesAtlas.get(),
+                    QStringLiteral("a %1x%2 R32F IES atlas").arg(iesSize.width()).arg(iesSize.height()),
+                    &diagnostics())) {
                 m_iesAtlas.reset();
                 return false;
             }
@@ -235,28 +248,32 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
             Binding::imageStore(5, compute, m_froxelAtlas.get(), 0),
             Binding::imageLoad(6, compute, m_values[i].get(), 0),
         });
-        if (!m_injectBindings[i]->create() || !m_integrateBindings[i]->create()) {
-            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute bindings");
+        if (!extkit::createOrReport(m_injectBindings[i].get(), QStringLiteral("the injection's bindings"),
+                                    &diagnostics())
+            || !extkit::createOrReport(m_integrateBindings[i].get(), QStringLiteral("the integration's bindings"),
+                                       &diagnostics())) {
             m_failed = true;
             return false;
         }
     }
-    auto makePipeline = [&](const QShader &shader, QRhiShaderResourceBindings *layout) {
+    auto makePipeline = [&](const QShader &shader, QRhiShaderResourceBindings *layout, const char *what) {
         std::unique_ptr<QRhiComputePipeline> pipeline(rhi->newComputePipeline());
         pipeline->setShaderStage({ QRhiShaderStage::Compute, shader });
         pipeline->setShaderResourceBindings(layout);
-        if (!pipeline->create())
+        if (!extkit::createOrReport(pipeline.get(), QLatin1String(what), &diagnostics()))
             pipeline.reset();
         return pipeline;
     };
-    m_injectPipeline = makePipeline(m_injectShader, m_injectBindings[0].get());
-    m_integratePipeline = makePipeline(m_integrateShader, m_integrateBindings[0].get());
+    m_injectPipeline = makePipeline(m_injectShader, m_injectBindings[0].get(), "the injection's compute pipeline");
+    m_integratePipeline
+        = makePipeline(m_integrateShader, m_integrateBindings[0].get(), "the integration's compute pipeline");
     if (!m_injectPipeline || !m_integratePipeline) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute pipelines");
         m_failed = true;
         return false;
     }
     m_bindingsStale = false;
+    // Everything the fog needs was made: a later failure is reported again.
+    diagnostics().clear(Cause::GpuResource);
     return true;
 }
 
@@ -331,11 +348,10 @@ QRhiTexture *FroxelFogRenderer::update(QSSGFrameData &data, QRhiCommandBuffer *c
     if (camera == QSSGCameraId::Invalid || m_frame.froxelWidth < 1 || !ensurePipeline(rhi))
         return output();
     if (std::abs((m_viewProjection.inverted() * QVector4D(0, 0, 1, 0)).w()) < 1e-12f) {
-        if (!m_warnedProjection)
-            qCWarning(lcFroxelRender, "DuskmereExtension: the camera is not a perspective camera; no fog is drawn");
-        m_warnedProjection = true;
+        diagnostics().report(Cause::Setting, QStringLiteral("the camera is not a perspective camera; no fog is drawn"));
         return output();
     }
+    diagnostics().clear(Cause::Setting);
 
     QRhiResourceUpdateBatch *updates = rhi->nextResourceUpdateBatch();
     if (!ensureTextures(rhi, updates) || !ensureBindings(rhi)) {

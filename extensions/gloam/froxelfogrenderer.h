@@ -35,6 +35,13 @@ public:
     FroxelFogRenderer();
     ~FroxelFogRenderer() override;
 
+    static constexpr const char *injectShaderUrl = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
+    static constexpr const char *integrateShaderUrl = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
+    // The compute shader at `url`, loaded with its includes and baked after the version line
+    // and the shared constants (fogshaderdefines.h); invalid, with the reasons reported through
+    // `diagnostics`, when it cannot be.
+    static QShader bakeComputeShader(const char *url, extkit::Diagnostics &diagnostics);
+
     // Called at synchronisation with the GUI side's state.
     void setFrameData(const FogFrameData &frame);
 
@@ -62,7 +69,6 @@ private:
     bool m_atlasDirty = true;
     QMatrix4x4 m_viewProjection; // of the camera the last render used
     bool m_failed = false; // a shader or the backend failed; reported once
-    bool m_warnedProjection = false;
 
     QShader m_injectShader, m_integrateShader;
     QRhi *m_rhi = nullptr;

@@ -1,5 +1,7 @@
-// The froxel grid and its atlas, shared by both froxel passes and (restated in fog_apply.frag,
-// which the engine compiles without includes) the effect.
+// The froxel grid and its atlas, shared by both froxel passes and the effect (the build puts
+// this file into fog_apply.frag, since the engine compiles effects without includes). The
+// layout is FroxelAtlasLayout's (froxelatlaslayout.h); FROXEL_ATLAS_MAGIC and the other shared
+// constants are defined before this file from the C++ ones (fogshaderdefines.h).
 //
 // Frame: scene space. The grid covers the camera frustum: cell (x, y) spans NDC
 // x in [2x/W - 1, 2(x+1)/W - 1], y likewise with H, y up. Depth slices cut the depth z along
@@ -18,8 +20,6 @@
 // (W, H, D, FROXEL_ATLAS_MAGIC), and in its second (a, near, far, FROXEL_ATLAS_MAGIC): the
 // effect reads the layout and the depth mapping from them, and a texture without them (the engine's
 // stand-in before the first result) is no fog result.
-
-const float FROXEL_ATLAS_MAGIC = 2718.25;
 
 // e^x - 1 and ln(1 + x) without the cancellation of the plain forms for small x (the
 // correction of Goldberg, "What every computer scientist should know about floating-point
@@ -54,7 +54,13 @@ float sliceFromDepth(float depth, vec4 depthRange, float depthSlices)
     return depthSlices * logOnePlus((depth - depthRange.x) * depthRange.w) / depthRange.z;
 }
 
+// The texel of cell (0, 0) of slice `slice`'s tile, for tiles of `tile` texels.
+ivec2 tileOrigin(int slice, ivec2 tile, int tileColumns)
+{
+    return ivec2((slice % tileColumns) * tile.x, (slice / tileColumns) * tile.y);
+}
+
 ivec2 atlasTexel(ivec3 froxel, ivec3 grid, int tileColumns)
 {
-    return ivec2((froxel.z % tileColumns) * grid.x + froxel.x, (froxel.z / tileColumns) * grid.y + froxel.y);
+    return tileOrigin(froxel.z, grid.xy, tileColumns) + froxel.xy;
 }

@@ -1,4 +1,4 @@
-// Compiled with a "#version 440" line put before it at run time.
+// Compiled with a "#version 440" line and the shared constants (fogshaderdefines.h) put before it at run time.
 // Injection: one invocation per froxel, every slice at once, writes the froxel's value
 // (rgb: light scattered toward the camera per scene unit, a: extinction per scene unit, both
 // times FROXEL_VALUE_SCALE) to `froxelValues`; froxel_integrate.comp then accumulates them
@@ -21,22 +21,21 @@
 // Conventions and layouts: froxel_params.glsl, froxel_grid.glsl, froxel_medium.glsl,
 // froxel_lights.glsl, froxel_shadows.glsl.
 
-const int TILE_SIZE = 8;
-layout(local_size_x = TILE_SIZE, local_size_y = TILE_SIZE, local_size_z = 1) in;
+layout(local_size_x = FROXEL_GROUP_SIZE, local_size_y = FROXEL_GROUP_SIZE, local_size_z = 1) in;
 
 #include "froxel_params.glsl"
 
 layout(std140, binding = 1) uniform Scene {
-    vec4 volumeData[64];   // FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S
-    vec4 lightData[96];    // FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S
+    vec4 volumeData[FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S];
+    vec4 lightData[FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S];
 };
 
 layout(binding = 2) uniform sampler2D iesAtlas;
 layout(binding = 3) uniform sampler2D historyAtlas;                      // previous froxel values
 layout(binding = 4, rgba16f) uniform image2D froxelValues;               // this update's
 layout(std140, binding = 7) uniform Shadows {
-    vec4 shadowLights[16];   // FOG_MAX_LIGHTS: froxel_shadows.glsl
-    vec4 shadowViews[168];   // FogShadowMaps::MAX_VIEWS * FOG_SHADOW_VIEW_VEC4S
+    vec4 shadowLights[FOG_MAX_LIGHTS];   // froxel_shadows.glsl
+    vec4 shadowViews[FOG_MAX_SHADOW_VIEWS * FOG_SHADOW_VIEW_VEC4S];
 };
 layout(binding = 8) uniform sampler2DArray shadowAtlas;                  // the engine's shadow maps
 
@@ -45,7 +44,6 @@ layout(binding = 8) uniform sampler2DArray shadowAtlas;                  // the 
 #include "froxel_lights.glsl"
 #include "froxel_shadows.glsl"
 
-const int FOG_MAX_LIGHTS = 16;
 shared bool tileReached[FOG_MAX_LIGHTS];
 
 // The previous update's froxel value (scaled as stored) at scene point p, bilinear inside a
@@ -65,8 +63,8 @@ bool historyAt(vec3 p, ivec3 grid, out vec4 value)
     int s1 = min(s0 + 1, grid.z - 1);
     vec2 inside = clamp(cell.xy, vec2(0.5), vec2(grid.xy) - 0.5);
     vec2 atlasSize = vec2(textureSize(historyAtlas, 0));
-    vec2 origin0 = vec2(float((s0 % tileColumns) * grid.x), float((s0 / tileColumns) * grid.y));
-    vec2 origin1 = vec2(float((s1 % tileColumns) * grid.x), float((s1 / tileColumns) * grid.y));
+    vec2 origin0 = vec2(tileOrigin(s0, grid.xy, tileColumns));
+    vec2 origin1 = vec2(tileOrigin(s1, grid.xy, tileColumns));
     vec4 v0 = texture(historyAtlas, (origin0 + inside) / atlasSize);
     vec4 v1 = texture(historyAtlas, (origin1 + inside) / atlasSize);
     value = mix(v0, v1, slice - float(s0));
@@ -78,8 +76,8 @@ bool historyAt(vec3 p, ivec3 grid, out vec4 value)
 uint lightsReachingTile(ivec3 grid, int sliceIndex)
 {
     // The tile's corners: its NDC rectangle (clipped to the grid) at its slice's two edges.
-    ivec2 first = ivec2(gl_WorkGroupID.xy) * TILE_SIZE;
-    ivec2 last = min(first + TILE_SIZE, grid.xy);
+    ivec2 first = ivec2(gl_WorkGroupID.xy) * FROXEL_GROUP_SIZE;
+    ivec2 last = min(first + FROXEL_GROUP_SIZE, grid.xy);
     vec2 ndc0 = vec2(first) / vec2(grid.xy) * 2.0 - 1.0, ndc1 = vec2(last) / vec2(grid.xy) * 2.0 - 1.0;
     float slice = float(sliceIndex);
     float depth0 = depthFromSlice(slice, depthRange, float(grid.z));

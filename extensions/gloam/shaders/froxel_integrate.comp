@@ -1,4 +1,4 @@
-// Compiled with a "#version 440" line put before it at run time.
+// Compiled with a "#version 440" line and the shared constants (fogshaderdefines.h) put before it at run time.
 // Integration: one invocation per grid column (x, y) accumulates the froxel values the
 // injection (froxel_inject.comp) wrote, front to back, and writes each slice's running result
 // (rgb: light scattered toward the camera, a: transmittance, from the near plane to the slice's
@@ -6,7 +6,7 @@
 // medium: L += T * S * (1 - e^(-sigma ds)) / sigma, T *= e^(-sigma ds).
 // Conventions and layouts: froxel_params.glsl, froxel_grid.glsl.
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+layout(local_size_x = FROXEL_GROUP_SIZE, local_size_y = FROXEL_GROUP_SIZE, local_size_z = 1) in;
 
 #include "froxel_params.glsl"
 

@@ -12,12 +12,9 @@
 // IES atlas: see iesatlas.h. Vertical angle 0 = the light's forward (nadir), horizontal angle
 // measured from the light's right axis toward its up axis.
 
-const int FOG_LIGHT_VEC4S = 6;
 const float FOG_FADE_LENGTH = 100.0;   // scene units
 const float PHASE_G = 0.3;             // Henyey-Greenstein asymmetry (forward scattering)
 const float PI = 3.14159265;
-const int IES_ATLAS_WIDTH = 128;
-const int IES_ATLAS_ROWS_PER_PROFILE = 72;
 
 // Henyey-Greenstein phase function, per steradian; cosTheta between the light's travel and
 // the direction toward the camera.

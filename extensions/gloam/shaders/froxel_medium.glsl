@@ -8,7 +8,6 @@
 
 const float FOG_DENSITY_LENGTH = 2000.0; // scene units per unit of `density`
 const float FOG_EDGE_WIDTH = 0.1;        // soft edge, fraction of the volume's half-size
-const int FOG_VOLUME_VEC4S = 8;
 const int FOG_TYPE_BOX = 1;
 
 float hash13(vec3 p)

@@ -1,0 +1,5 @@
+// The baseline's copy of the injection's scene block, filled from the scene texture in MAIN()
+// (raymarch_main.glsl): the volumes, then the lights from SCENE_LIGHT_OFFSET on.
+vec4 volumeData[FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S];
+vec4 lightData[FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S];
+const int SCENE_LIGHT_OFFSET = FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S;
