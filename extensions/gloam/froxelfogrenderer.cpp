@@ -320,7 +320,7 @@ void FroxelFogRenderer::writeParams(const FroxelHistory::Update &update)
     m_params.write("sliceStride", update.sliceStride);
     m_params.write("firstSlice", update.firstSlice);
     m_params.write("historyInPlace", update.mode == FroxelHistory::Mode::InPlace ? 1 : 0);
-    m_params.write("jitter", QVector4D(update.jitter, 0.0f));
+    m_params.write("jitter", QVector4D(update.jitter, m_frame.temporalBlend > 0.0f ? 1.0f : 0.0f));
     m_params.write("volumeCount", int(m_frame.volumes.size()));
     m_params.write("lightCount", int(m_frame.lights.size()));
 }

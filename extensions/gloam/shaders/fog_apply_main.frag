@@ -10,13 +10,6 @@
 // reads marchSteps of the D slices (all of them when marchSteps is D); beyond the last one read
 // the fog stays as there.
 
-float hash12(vec2 p)
-{
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-
 // The integrated fog up to slice edge `edge` (0..slices) at grid position `cell` (froxel units).
 vec4 fogAtEdge(int edge, vec2 cell, ivec2 tile, int columns, vec2 atlasSize)
 {
@@ -60,13 +53,12 @@ void MAIN()
     float depth = dot(positionScene - cameraPosition, normalize(cameraForward));
 
     // Per-frame jitter of the sample position (fraction of the grid per axis), resolved by
-    // temporal antialiasing; none when frameBaseJitter is 0 (the hashes are then skipped: they
-    // are a good part of the effect's work on a software renderer).
+    // temporal antialiasing: interleaved gradient noise per pixel, moved on by the golden ratio
+    // every frame, so that neighbouring pixels and consecutive frames cover the offsets evenly
+    // (white noise left clumps that showed as grain); none when frameBaseJitter is 0.
     vec3 jitter = vec3(0.0);
     if (frameBaseJitter != 0.0) {
-        vec2 pixel = gl_FragCoord.xy;
-        jitter = vec3(hash12(pixel + float(frameIndex) * 17.0), hash12(pixel.yx + float(frameIndex) * 29.0),
-                      hash12(pixel + float(frameIndex) * 41.0 + 7.0)) - 0.5;
+        jitter = interleavedGradientNoise3(floor(gl_FragCoord.xy), float(frameIndex)) - 0.5;
         jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(depthSlices));
     }
 

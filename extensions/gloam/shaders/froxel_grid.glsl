@@ -54,6 +54,26 @@ float sliceFromDepth(float depth, vec4 depthRange, float depthSlices)
     return depthSlices * logOnePlus((depth - depthRange.x) * depthRange.w) / depthRange.z;
 }
 
+// Interleaved gradient noise (Jimenez, "Next generation post processing in Call of Duty:
+// Advanced Warfare", 2014): a value in [0, 1) per integer point p whose neighbours within a few
+// points differ as evenly as a low-discrepancy set, so jitter driven by it averages out over a
+// small neighbourhood (or over frames, offset by the golden ratio) instead of leaving the clumps
+// of white noise. Two multiplications and two fractions.
+float interleavedGradientNoise(vec2 p)
+{
+    return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+}
+
+// Three such values for point p, from offset points of the pattern, each moved by the golden
+// ratio per frame (`frame`): a low-discrepancy sequence over frames at every point.
+vec3 interleavedGradientNoise3(vec2 p, float frame)
+{
+    const float GOLDEN_RATIO_FRACTION = 0.61803398875;
+    vec3 n = vec3(interleavedGradientNoise(p), interleavedGradientNoise(p + vec2(47.0, 17.0)),
+                  interleavedGradientNoise(p + vec2(13.0, 71.0)));
+    return fract(n + GOLDEN_RATIO_FRACTION * frame);
+}
+
 // The texel of cell (0, 0) of slice `slice`'s tile, for tiles of `tile` texels.
 ivec2 tileOrigin(int slice, ivec2 tile, int tileColumns)
 {

@@ -109,34 +109,75 @@ uint lightsReachingTile(ivec3 grid, int sliceIndex)
     return lights;
 }
 
+// This update's new samples of the work group's tile, for the neighbourhood clamp of the history.
+shared vec4 tileSamples[FROXEL_GROUP_SIZE * FROXEL_GROUP_SIZE];
+
+// The range of the new samples around `local` (3 x 3 froxels of the tile, those inside the
+// grid): history outside it no longer describes the fog there (a light that moved, turned,
+// changed or went out; fog that drifted) and is clamped into it, so that it does not linger
+// for the blend's time. Every invocation of the group must call it (it synchronises the group).
+void neighbourhood(ivec2 local, ivec2 valid, vec4 value, out vec4 lowest, out vec4 highest)
+{
+    tileSamples[local.y * FROXEL_GROUP_SIZE + local.x] = value;
+    barrier();
+    lowest = value;
+    highest = value;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            ivec2 q = local + ivec2(dx, dy);
+            if (any(lessThan(q, ivec2(0))) || any(greaterThanEqual(q, valid)))
+                continue;
+            vec4 neighbour = tileSamples[q.y * FROXEL_GROUP_SIZE + q.x];
+            lowest = min(lowest, neighbour);
+            highest = max(highest, neighbour);
+        }
+    }
+}
+
 void main()
 {
     ivec3 grid = ivec3(gridWidth, gridHeight, gridDepth);
     int slice = int(gl_WorkGroupID.z) * sliceStride + firstSlice;
     uint lights = lightsReachingTile(grid, slice);
     ivec3 froxel = ivec3(gl_GlobalInvocationID.xy, slice);
-    if (froxel.x >= grid.x || froxel.y >= grid.y)
-        return;
+    // Invocations past the grid's edge take part in the group's synchronisation only.
+    bool inGrid = froxel.x < grid.x && froxel.y < grid.y;
+    froxel.xy = min(froxel.xy, grid.xy - 1);
 
     vec2 ndc = (vec2(froxel.xy) + 0.5) / vec2(grid.xy) * 2.0 - 1.0;
     vec3 ray = rayThroughNdc(ndc);
     vec3 towardCamera = -normalize(ray);
-    vec3 raySample = rayThroughNdc((vec2(froxel.xy) + jitter.xy) / vec2(grid.xy) * 2.0 - 1.0);
-    vec3 positionSample = cameraPosition.xyz + raySample * depthFromSlice(float(froxel.z) + jitter.z, depthRange, float(grid.z));
+    // The update's sample point, rotated per froxel (Cranley-Patterson rotation by interleaved
+    // gradient noise) while jittering: neighbouring froxels sample different points of their
+    // cells in one update, so what one update gets wrong is spread as fine even noise across
+    // the grid rather than the same offset everywhere, and each froxel's own sequence of
+    // samples keeps its even cover of the cell.
+    vec3 offset = jitter.w > 0.5 ? fract(jitter.xyz + interleavedGradientNoise3(vec2(froxel.xy), float(froxel.z))) : jitter.xyz;
+    vec3 raySample = rayThroughNdc((vec2(froxel.xy) + offset.xy) / vec2(grid.xy) * 2.0 - 1.0);
+    vec3 positionSample = cameraPosition.xyz + raySample * depthFromSlice(float(froxel.z) + offset.z, depthRange, float(grid.z));
 
     vec3 scattering;
     float extinction = fogMedium(positionSample, scattering);
     vec3 source = extinction > 0.0 ? scattering * inScatteredLight(positionSample, towardCamera, lights) : vec3(0.0);
     vec4 value = vec4(source, extinction) * FROXEL_VALUE_SCALE;
     float historyWeight = previousCamera.w > 0.5 ? previousForward.w : 0.0;
-    vec4 history;
+    ivec2 tileFirst = ivec2(gl_WorkGroupID.xy) * FROXEL_GROUP_SIZE;
+    vec4 lowest, highest;
+    neighbourhood(ivec2(gl_LocalInvocationID.xy), min(grid.xy - tileFirst, ivec2(FROXEL_GROUP_SIZE)), value, lowest,
+                  highest);
+    if (!inGrid)
+        return;
     ivec2 texel = atlasTexel(froxel, grid, tileColumns);
+    vec4 history;
+    bool hasHistory = false;
     if (historyWeight > 0.0 && historyInPlace != 0) {
-        value = mix(value, imageLoad(froxelValues, texel), historyWeight);
+        history = imageLoad(froxelValues, texel);
+        hasHistory = true;
     } else if (historyWeight > 0.0) {
         float depthCenter = depthFromSlice(float(froxel.z) + 0.5, depthRange, float(grid.z));
-        if (historyAt(cameraPosition.xyz + ray * depthCenter, grid, history))
-            value = mix(value, history, historyWeight);
+        hasHistory = historyAt(cameraPosition.xyz + ray * depthCenter, grid, history);
     }
+    if (hasHistory)
+        value = mix(value, clamp(history, lowest, highest), historyWeight);
     imageStore(froxelValues, texel, min(value, vec4(HALF_FLOAT_MAX)));
 }
