@@ -3,6 +3,7 @@
 #include "fog3dvolume.h"
 #include "froxelfogrenderer.h"
 #include "iesatlas.h"
+#include "foglightsettings.h"
 #include "ieslightprofileindex.h"
 #include "scenelightcollector.h"
 
@@ -10,6 +11,7 @@
 
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
+#include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dscenemanager_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
@@ -150,6 +152,34 @@ void DuskmereExtension::setTemporalBlend(float blend)
     gather();
 }
 
+void DuskmereExtension::setAmbientColor(const QColor &color)
+{
+    if (m_ambientColor == color)
+        return;
+    m_ambientColor = color;
+    emit ambientChanged();
+    gather();
+}
+
+void DuskmereExtension::setAmbientEnergy(float energy)
+{
+    energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
+    if (m_ambientEnergy == energy)
+        return;
+    m_ambientEnergy = energy;
+    emit ambientChanged();
+    gather();
+}
+
+void DuskmereExtension::setAmbientFromEnvironment(bool fromEnvironment)
+{
+    if (m_ambientFromEnvironment == fromEnvironment)
+        return;
+    m_ambientFromEnvironment = fromEnvironment;
+    emit ambientChanged();
+    gather();
+}
+
 void DuskmereExtension::setFogEnergy(int lightType, float energy)
 {
     energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
@@ -180,55 +210,41 @@ void DuskmereExtension::setIesCount(int count)
     gather();
 }
 
+template <typename T, QList<QPointer<T>> DuskmereExtension::*list>
+QQmlListProperty<T> DuskmereExtension::gatheredList()
+{
+    struct Access
+    {
+        static DuskmereExtension *self(QQmlListProperty<T> *p) { return static_cast<DuskmereExtension *>(p->object); }
+        static void append(QQmlListProperty<T> *p, T *item)
+        {
+            (self(p)->*list).append(item);
+            self(p)->gather();
+        }
+        static qsizetype count(QQmlListProperty<T> *p) { return (self(p)->*list).size(); }
+        static T *at(QQmlListProperty<T> *p, qsizetype index) { return (self(p)->*list).value(index); }
+        static void clear(QQmlListProperty<T> *p)
+        {
+            (self(p)->*list).clear();
+            self(p)->gather();
+        }
+    };
+    return { this, nullptr, &Access::append, &Access::count, &Access::at, &Access::clear };
+}
+
 QQmlListProperty<Fog3DVolume> DuskmereExtension::fogVolumes()
 {
-    return { this, nullptr, &appendVolume, &volumeCount, &volumeAt, &clearVolumes };
+    return gatheredList<Fog3DVolume, &DuskmereExtension::m_volumes>();
 }
 
 QQmlListProperty<IESLightProfileIndex> DuskmereExtension::iesLightProfiles()
 {
-    return { this, nullptr, &appendProfile, &profileCount, &profileAt, &clearProfiles };
+    return gatheredList<IESLightProfileIndex, &DuskmereExtension::m_profiles>();
 }
 
-void DuskmereExtension::appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume)
+QQmlListProperty<FogLightSettings> DuskmereExtension::fogLightSettings()
 {
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_volumes.append(volume);
-    self->gather();
-}
-qsizetype DuskmereExtension::volumeCount(QQmlListProperty<Fog3DVolume> *list)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_volumes.size();
-}
-Fog3DVolume *DuskmereExtension::volumeAt(QQmlListProperty<Fog3DVolume> *list, qsizetype index)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_volumes.value(index);
-}
-void DuskmereExtension::clearVolumes(QQmlListProperty<Fog3DVolume> *list)
-{
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_volumes.clear();
-    self->gather();
-}
-void DuskmereExtension::appendProfile(QQmlListProperty<IESLightProfileIndex> *list, IESLightProfileIndex *profile)
-{
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_profiles.append(profile);
-    self->gather();
-}
-qsizetype DuskmereExtension::profileCount(QQmlListProperty<IESLightProfileIndex> *list)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_profiles.size();
-}
-IESLightProfileIndex *DuskmereExtension::profileAt(QQmlListProperty<IESLightProfileIndex> *list, qsizetype index)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_profiles.value(index);
-}
-void DuskmereExtension::clearProfiles(QQmlListProperty<IESLightProfileIndex> *list)
-{
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_profiles.clear();
-    self->gather();
+    return gatheredList<FogLightSettings, &DuskmereExtension::m_lightSettings>();
 }
 
 void DuskmereExtension::itemChange(ItemChange change, const ItemChangeData &value)
@@ -305,6 +321,9 @@ FogFrameData DuskmereExtension::collect()
         data.leastIntenseY = volume->leastIntenseY();
         data.mostIntenseY = volume->mostIntenseY();
         data.heightCurve = std::max(volume->heightCurve(), 0.01f);
+        data.emission = extkit::linearFromSrgb(volume->emissionColor()) * volume->emissionEnergy();
+        data.anisotropy = volume->anisotropy();
+        data.edgeFade = volume->edgeFade();
         frame.volumes.append(data);
     }
 
@@ -331,9 +350,14 @@ FogFrameData DuskmereExtension::collect()
 
     if (!m_view)
         m_view = findView();
+    QColor ambientColor = m_ambientColor;
+    if (m_ambientFromEnvironment && m_view && m_view->environment()
+        && m_view->environment()->backgroundMode() == QQuick3DSceneEnvironment::Color)
+        ambientColor = m_view->environment()->clearColor();
+    frame.ambient = extkit::linearFromSrgb(ambientColor) * m_ambientEnergy;
     if (m_view) {
         SceneLightCollector::Result lights
-            = SceneLightCollector::collect(*m_view, m_fogEnergy, m_profiles, atlasProfiles);
+            = SceneLightCollector::collect(*m_view, m_fogEnergy, m_profiles, m_lightSettings, atlasProfiles);
         reportSetting("lights", lights.truncated,
                       QStringLiteral("more than %1 visible lights; the rest light no fog").arg(fogMaxLights));
         frame.lights = std::move(lights.lights);

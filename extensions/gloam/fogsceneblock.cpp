@@ -2,6 +2,8 @@
 #include "fogsceneblock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace gloam {
 
@@ -17,10 +19,17 @@ void put(float *&out, const QVector3D &v, float w)
 
 } // namespace
 
+float FogSceneBlock::phasePeak(float g)
+{
+    const float a = std::abs(g);
+    return (1.0f + a) / (4.0f * std::numbers::pi_v<float> * (1.0f - a) * (1.0f - a));
+}
+
 QByteArray FogSceneBlock::pack(const FogFrameData &frame)
 {
     QByteArray block(bytes, '\0');
     float *out = reinterpret_cast<float *>(block.data());
+    float largestPhase = 0.0f;
     for (const FogVolumeData &v : frame.volumes.first(std::min(frame.volumes.size(), qsizetype(fogMaxVolumes)))) {
         const float *m = v.localFromScene.constData(); // column-major, as mat4 columns
         for (int i = 0; i < 16; ++i)
@@ -32,6 +41,9 @@ QByteArray FogSceneBlock::pack(const FogFrameData &frame)
         *out++ = v.mostIntenseY;
         *out++ = v.heightCurve;
         *out++ = v.heightEnabled ? 1.0f : 0.0f;
+        put(out, v.emission, v.anisotropy);
+        put(out, QVector3D(v.edgeFade, 0.0f, 0.0f), 0.0f);
+        largestPhase = std::max(largestPhase, phasePeak(v.anisotropy));
     }
     out = reinterpret_cast<float *>(block.data()) + volumeDataVec4s * 4;
     for (const FogLightData &l : frame.lights.first(std::min(frame.lights.size(), qsizetype(fogMaxLights)))) {
@@ -42,6 +54,8 @@ QByteArray FogSceneBlock::pack(const FogFrameData &frame)
         put(out, l.color, l.iesIntensity);
         put(out, l.fade, 0.0f);
     }
+    out = reinterpret_cast<float *>(block.data()) + (volumeDataVec4s + lightDataVec4s) * 4;
+    put(out, frame.ambient, largestPhase);
     return block;
 }
 

@@ -18,6 +18,10 @@ QByteArray fogShaderDefines()
     define("FOG_MAX_VOLUMES", number(fogMaxVolumes));
     define("FOG_MAX_LIGHTS", number(fogMaxLights));
     define("FOG_VOLUME_VEC4S", number(FogSceneBlock::volumeVec4s));
+    define("FOG_SHAPE_BOX", number(int(FogShape::Box)));
+    define("FOG_SHAPE_CYLINDER", number(int(FogShape::Cylinder)));
+    define("FOG_SHAPE_CONE", number(int(FogShape::Cone)));
+    define("FOG_SHAPE_WORLD", number(int(FogShape::World)));
     define("FOG_LIGHT_VEC4S", number(FogSceneBlock::lightVec4s));
     define("FOG_MAX_SHADOW_VIEWS", number(FogShadowMaps::maxViews));
     define("FOG_SHADOW_VIEW_VEC4S", number(FogShadowMaps::viewVec4s));

@@ -1,5 +1,6 @@
 // SceneLightCollector: the scene's lights gathered for the fog; see scenelightcollector.h.
 #include "scenelightcollector.h"
+#include "foglightsettings.h"
 #include "ieslightprofileindex.h"
 
 #include <Quick3DExtKit/colorspace.h>
@@ -61,6 +62,7 @@ FogLightData lightData(QQuick3DAbstractLight *light)
 
 SceneLightCollector::Result SceneLightCollector::collect(const QQuick3DViewport &view, const float (&fogEnergy)[3],
                                                          const QList<QPointer<IESLightProfileIndex>> &profiles,
+                                                         const QList<QPointer<FogLightSettings>> &settings,
                                                          int atlasProfiles)
 {
     QList<QQuick3DAbstractLight *> lights;
@@ -73,7 +75,12 @@ SceneLightCollector::Result SceneLightCollector::collect(const QQuick3DViewport 
         if (light->brightness() <= 0.0f)
             continue;
         FogLightData data = lightData(light);
-        data.color *= fogEnergy[data.type];
+        float energy = fogEnergy[data.type];
+        for (const QPointer<FogLightSettings> &own : settings) {
+            if (own && own->light() == light)
+                energy = own->enabled() ? own->fogEnergy() : 0.0f;
+        }
+        data.color *= energy;
         if (data.color.isNull())
             continue; // a light the fog does not show (fog energy 0, or black)
         if (result.lights.size() == fogMaxLights) {

@@ -28,6 +28,7 @@ layout(local_size_x = FROXEL_GROUP_SIZE, local_size_y = FROXEL_GROUP_SIZE, local
 layout(std140, binding = 1) uniform Scene {
     vec4 volumeData[FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S];
     vec4 lightData[FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S];
+    vec4 sceneTerms;       // rgb: ambient radiance; w: the largest peak of the volumes' phase functions, per sr
 };
 
 layout(binding = 2) uniform sampler2D iesAtlas;
@@ -156,10 +157,8 @@ void main()
     vec3 raySample = rayThroughNdc((vec2(froxel.xy) + offset.xy) / vec2(grid.xy) * 2.0 - 1.0);
     vec3 positionSample = cameraPosition.xyz + raySample * depthFromSlice(float(froxel.z) + offset.z, depthRange, float(grid.z));
 
-    vec3 scattering;
-    float extinction = fogMedium(positionSample, scattering);
-    vec3 source = extinction > 0.0 ? scattering * inScatteredLight(positionSample, towardCamera, lights) : vec3(0.0);
-    vec4 value = vec4(source, extinction) * FROXEL_VALUE_SCALE;
+    FogMedium medium = fogMedium(positionSample);
+    vec4 value = vec4(fogSource(medium, positionSample, towardCamera, lights), medium.extinction) * FROXEL_VALUE_SCALE;
     float historyWeight = previousCamera.w > 0.5 ? previousForward.w : 0.0;
     ivec2 tileFirst = ivec2(gl_WorkGroupID.xy) * FROXEL_GROUP_SIZE;
     vec4 lowest, highest;

@@ -3,7 +3,8 @@
 // injection (froxel_inject.comp) wrote, front to back, and writes each slice's running result
 // (rgb: light scattered toward the camera, a: transmittance, from the near plane to the slice's
 // far edge) to the atlas the effect reads. Each slice is integrated exactly for a constant
-// medium: L += T * S * (1 - e^(-sigma ds)) / sigma, T *= e^(-sigma ds).
+// medium: L += T * S * (1 - e^(-sigma ds)) / sigma, T *= e^(-sigma ds) (L += T * S ds where
+// sigma is 0: light emitted in clear air).
 // Conventions and layouts: froxel_params.glsl, froxel_grid.glsl.
 
 layout(local_size_x = FROXEL_GROUP_SIZE, local_size_y = FROXEL_GROUP_SIZE, local_size_z = 1) in;
@@ -41,10 +42,13 @@ void main()
         ivec2 texel = atlasTexel(ivec3(column, slice), grid, tileColumns);
         if (transmittance > TRANSMITTANCE_OPAQUE) {
             vec4 froxel = imageLoad(froxelValues, texel) / FROXEL_VALUE_SCALE;
+            float path = (depth1 - depth0) * pathPerDepth;
             if (froxel.a > 0.0) {
-                float sliceTransmittance = exp(-froxel.a * (depth1 - depth0) * pathPerDepth);
+                float sliceTransmittance = exp(-froxel.a * path);
                 inScattered += transmittance * froxel.rgb * (1.0 - sliceTransmittance) / froxel.a;
                 transmittance *= sliceTransmittance;
+            } else {
+                inScattered += transmittance * froxel.rgb * path; // emission in clear air
             }
         }
         imageStore(froxelAtlas, texel, vec4(inScattered, transmittance));

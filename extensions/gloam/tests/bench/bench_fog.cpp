@@ -51,7 +51,7 @@ signals:
     void countsChanged();
 
 private:
-    static constexpr int sceneTexels = FogSceneBlock::volumeDataVec4s + FogSceneBlock::lightDataVec4s;
+    static constexpr int sceneTexels = FogSceneBlock::vec4s;
     int m_volumeCount = 0, m_lightCount = 0;
 };
 
