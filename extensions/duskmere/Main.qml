@@ -33,6 +33,11 @@ ApplicationWindow {
         directionalLightFogEnergy: 0.06
         pointLightFogEnergy: 1.0
         spotLightFogEnergy: 120.0
+        // The sky and the floor's bounce reach the fog from every side, so that fog outside
+        // the beams reads as a cool haze rather than black; faint enough that the beams still
+        // stand out of it.
+        ambientColor: "#8c9bb0"
+        ambientEnergy: 0.06
         fogVolumes: [fogSphere]
         iesTexture: settings.iesLights ? iesAtlasTexture : null
         iesCount: iesTextureData.sources.length

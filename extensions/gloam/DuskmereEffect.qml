@@ -17,7 +17,9 @@ Effect {
     // Steps through the grid's depth: how many of the grid's depth slices the effect reads,
     // from the near plane on (the extension's froxelDepth: all of them).
     property int marchSteps: 96
-    // The grid's depth range, scene units (the extension's nearPlane and farPlane).
+    // The grid's depth range, scene units: accepted for programs that bind the extension's
+    // nearPlane and farPlane here, and not needed, since the effect reads the range (with the
+    // grid's size and depth mapping) from the froxelTexture it applies.
     property real nearPlane: 1.0
     property real farPlane: 4000.0
     // Jitter switch (0.0 or 1.0) and amplitude as a fraction of the grid along each axis.

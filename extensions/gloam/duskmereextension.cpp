@@ -3,39 +3,23 @@
 #include "fog3dvolume.h"
 #include "froxelfogrenderer.h"
 #include "iesatlas.h"
+#include "foglightsettings.h"
 #include "ieslightprofileindex.h"
+#include "scenelightcollector.h"
 
 #include <Quick3DExtKit/colorspace.h>
 
-#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
-#include <QtQuick3D/private/qquick3dabstractlight_p.h>
-#include <QtQuick3D/private/qquick3dpointlight_p.h>
+#include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dscenemanager_p.h>
-#include <QtQuick3D/private/qquick3dspotlight_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
-#include <QtQuick3D/ssg/qquick3dextensionhelpers.h>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcFroxel, "gloam.froxel")
 
 namespace gloam {
 
 namespace {
-
-// A light below a hidden node is hidden too, so the walk skips hidden subtrees.
-void collectLights(QQuick3DObject *object, QList<QQuick3DAbstractLight *> *lights)
-{
-    if (auto *node = qobject_cast<QQuick3DNode *>(object); node && !node->visible())
-        return;
-    if (auto *light = qobject_cast<QQuick3DAbstractLight *>(object))
-        lights->append(light);
-    const QList<QQuick3DObject *> children = object->childItems();
-    for (QQuick3DObject *child : children)
-        collectLights(child, lights);
-}
 
 bool effectivelyVisible(const QQuick3DObject *object)
 {
@@ -44,36 +28,6 @@ bool effectivelyVisible(const QQuick3DObject *object)
             return false;
     }
     return true;
-}
-
-FogLightData lightData(QQuick3DAbstractLight *light)
-{
-    FogLightData data;
-    data.position = light->scenePosition();
-    data.forward = light->forward().normalized();
-    data.right = light->right().normalized();
-    data.up = light->up().normalized();
-    // The engine takes light and fog colours as sRGB and lights in linear space.
-    data.color = extkit::linearFromSrgb(light->color()) * light->brightness();
-    // Null until the engine has made the light's node (the first sync), after which the
-    // next gather hands it over.
-    data.node = quint64(QQuick3DExtensionHelpers::getNodeId(*light));
-    data.castsShadow = light->castsShadow();
-    if (auto *spot = qobject_cast<QQuick3DSpotLight *>(light)) {
-        data.type = FogLightData::Spot;
-        data.fade = { spot->constantFade(), spot->linearFade(), spot->quadraticFade() };
-        // The engine's cone angles are measured from edge to edge.
-        const float outer = qBound(0.0f, spot->coneAngle(), 180.0f);
-        const float inner = qBound(0.0f, spot->innerConeAngle(), outer);
-        data.cosOuterHalfAngle = std::cos(qDegreesToRadians(outer * 0.5f));
-        data.cosInnerHalfAngle = std::cos(qDegreesToRadians(inner * 0.5f));
-    } else if (auto *point = qobject_cast<QQuick3DPointLight *>(light)) {
-        data.type = FogLightData::Point;
-        data.fade = { point->constantFade(), point->linearFade(), point->quadraticFade() };
-    } else {
-        data.type = FogLightData::Directional;
-    }
-    return data;
 }
 
 } // namespace
@@ -93,22 +47,40 @@ DuskmereExtension::DuskmereExtension(QQuick3DObject *parent)
 
 DuskmereExtension::~DuskmereExtension() = default;
 
-int DuskmereExtension::clampedGridSize(int size, const char *property) const
+void DuskmereExtension::reportSetting(const char *topic, bool wrong, const QString &message)
+{
+    const QString key = QString::fromLatin1(topic);
+    if (!wrong) {
+        m_settingDiagnostics.clear(extkit::Diagnostics::Cause::Setting, key);
+        return;
+    }
+    // Named when reported: a setting may be wrong before the object is complete.
+    m_settingDiagnostics.setObjectName(extkit::Diagnostics::describeObject(this, "DuskmereExtension"));
+    m_settingDiagnostics.report(extkit::Diagnostics::Cause::Setting, key, message);
+}
+
+int DuskmereExtension::clampedGridSize(int size, const char *property)
 {
     const int clamped = qBound(1, size, froxelMaxSize);
-    if (clamped != size)
-        qCWarning(lcFroxel, "DuskmereExtension.%s: %d is outside 1 to %d; using %d", property, size, froxelMaxSize,
-                  clamped);
+    reportSetting(property, clamped != size,
+                  QStringLiteral("%1: %2 is outside 1 to %3; using %4")
+                      .arg(QLatin1String(property))
+                      .arg(size)
+                      .arg(froxelMaxSize)
+                      .arg(clamped));
     return clamped;
 }
 
 // `value` within 0..`most`; a value outside (or not finite, which gives 0) is reported.
-float DuskmereExtension::clampedFraction(float value, float most, const char *property) const
+float DuskmereExtension::clampedFraction(float value, float most, const char *property)
 {
     const float clamped = std::isfinite(value) ? qBound(0.0f, value, most) : 0.0f;
-    if (clamped != value)
-        qCWarning(lcFroxel, "DuskmereExtension.%s: %g is outside 0 to %g; using %g", property, double(value),
-                  double(most), double(clamped));
+    reportSetting(property, clamped != value,
+                  QStringLiteral("%1: %2 is outside 0 to %3; using %4")
+                      .arg(QLatin1String(property))
+                      .arg(double(value))
+                      .arg(double(most))
+                      .arg(double(clamped)));
     return clamped;
 }
 
@@ -180,6 +152,34 @@ void DuskmereExtension::setTemporalBlend(float blend)
     gather();
 }
 
+void DuskmereExtension::setAmbientColor(const QColor &color)
+{
+    if (m_ambientColor == color)
+        return;
+    m_ambientColor = color;
+    emit ambientChanged();
+    gather();
+}
+
+void DuskmereExtension::setAmbientEnergy(float energy)
+{
+    energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
+    if (m_ambientEnergy == energy)
+        return;
+    m_ambientEnergy = energy;
+    emit ambientChanged();
+    gather();
+}
+
+void DuskmereExtension::setAmbientFromEnvironment(bool fromEnvironment)
+{
+    if (m_ambientFromEnvironment == fromEnvironment)
+        return;
+    m_ambientFromEnvironment = fromEnvironment;
+    emit ambientChanged();
+    gather();
+}
+
 void DuskmereExtension::setFogEnergy(int lightType, float energy)
 {
     energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
@@ -201,66 +201,50 @@ void DuskmereExtension::setIesTexture(QQuick3DTexture *texture)
 
 void DuskmereExtension::setIesCount(int count)
 {
+    reportSetting("iesCount", count < 0, QStringLiteral("iesCount: %1 is negative; using 0").arg(count));
+    count = std::max(count, 0);
     if (m_iesCount == count)
         return;
-    if (count < 0) {
-        qCWarning(lcFroxel, "DuskmereExtension.iesCount: %d is negative; using 0", count);
-        count = 0;
-    }
     m_iesCount = count;
     emit iesCountChanged();
     gather();
 }
 
+template <typename T, QList<QPointer<T>> DuskmereExtension::*list>
+QQmlListProperty<T> DuskmereExtension::gatheredList()
+{
+    struct Access
+    {
+        static DuskmereExtension *self(QQmlListProperty<T> *p) { return static_cast<DuskmereExtension *>(p->object); }
+        static void append(QQmlListProperty<T> *p, T *item)
+        {
+            (self(p)->*list).append(item);
+            self(p)->gather();
+        }
+        static qsizetype count(QQmlListProperty<T> *p) { return (self(p)->*list).size(); }
+        static T *at(QQmlListProperty<T> *p, qsizetype index) { return (self(p)->*list).value(index); }
+        static void clear(QQmlListProperty<T> *p)
+        {
+            (self(p)->*list).clear();
+            self(p)->gather();
+        }
+    };
+    return { this, nullptr, &Access::append, &Access::count, &Access::at, &Access::clear };
+}
+
 QQmlListProperty<Fog3DVolume> DuskmereExtension::fogVolumes()
 {
-    return { this, nullptr, &appendVolume, &volumeCount, &volumeAt, &clearVolumes };
+    return gatheredList<Fog3DVolume, &DuskmereExtension::m_volumes>();
 }
 
 QQmlListProperty<IESLightProfileIndex> DuskmereExtension::iesLightProfiles()
 {
-    return { this, nullptr, &appendProfile, &profileCount, &profileAt, &clearProfiles };
+    return gatheredList<IESLightProfileIndex, &DuskmereExtension::m_profiles>();
 }
 
-void DuskmereExtension::appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume)
+QQmlListProperty<FogLightSettings> DuskmereExtension::fogLightSettings()
 {
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_volumes.append(volume);
-    self->gather();
-}
-qsizetype DuskmereExtension::volumeCount(QQmlListProperty<Fog3DVolume> *list)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_volumes.size();
-}
-Fog3DVolume *DuskmereExtension::volumeAt(QQmlListProperty<Fog3DVolume> *list, qsizetype index)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_volumes.value(index);
-}
-void DuskmereExtension::clearVolumes(QQmlListProperty<Fog3DVolume> *list)
-{
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_volumes.clear();
-    self->gather();
-}
-void DuskmereExtension::appendProfile(QQmlListProperty<IESLightProfileIndex> *list, IESLightProfileIndex *profile)
-{
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_profiles.append(profile);
-    self->gather();
-}
-qsizetype DuskmereExtension::profileCount(QQmlListProperty<IESLightProfileIndex> *list)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_profiles.size();
-}
-IESLightProfileIndex *DuskmereExtension::profileAt(QQmlListProperty<IESLightProfileIndex> *list, qsizetype index)
-{
-    return static_cast<DuskmereExtension *>(list->object)->m_profiles.value(index);
-}
-void DuskmereExtension::clearProfiles(QQmlListProperty<IESLightProfileIndex> *list)
-{
-    auto *self = static_cast<DuskmereExtension *>(list->object);
-    self->m_profiles.clear();
-    self->gather();
+    return gatheredList<FogLightSettings, &DuskmereExtension::m_lightSettings>();
 }
 
 void DuskmereExtension::itemChange(ItemChange change, const ItemChangeData &value)
@@ -313,13 +297,12 @@ FogFrameData DuskmereExtension::collect()
     frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
     frame.depthDistribution = m_depthDistribution;
     frame.temporalBlend = m_temporalBlend;
-    const QPair<float, float> planes(m_nearPlane, m_farPlane);
-    if ((frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane) && planes != m_warnedPlanes) {
-        qCWarning(lcFroxel,
-                  "DuskmereExtension: nearPlane %g and farPlane %g need 0 < nearPlane < farPlane; using %g and %g",
-                  double(m_nearPlane), double(m_farPlane), double(frame.nearPlane), double(frame.farPlane));
-        m_warnedPlanes = planes;
-    }
+    reportSetting("planes", frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane,
+                  QStringLiteral("nearPlane %1 and farPlane %2 need 0 < nearPlane < farPlane; using %3 and %4")
+                      .arg(double(m_nearPlane))
+                      .arg(double(m_farPlane))
+                      .arg(double(frame.nearPlane))
+                      .arg(double(frame.farPlane)));
 
     for (const QPointer<Fog3DVolume> &volume : std::as_const(m_volumes)) {
         if (!volume || !effectivelyVisible(volume))
@@ -338,11 +321,15 @@ FogFrameData DuskmereExtension::collect()
         data.leastIntenseY = volume->leastIntenseY();
         data.mostIntenseY = volume->mostIntenseY();
         data.heightCurve = std::max(volume->heightCurve(), 0.01f);
+        data.emission = extkit::linearFromSrgb(volume->emissionColor()) * volume->emissionEnergy();
+        data.anisotropy = volume->anisotropy();
+        data.edgeFade = volume->edgeFade();
         frame.volumes.append(data);
     }
 
     // The atlas: bytes as the texture data holds them, profiles stacked in rows.
     int atlasProfiles = 0;
+    bool notAnAtlas = false;
     if (m_iesTexture) {
         QQuick3DTextureData *data = m_iesTexture->textureData();
         const QSize size = data ? data->size() : QSize();
@@ -352,43 +339,28 @@ FogFrameData DuskmereExtension::collect()
             frame.iesAtlas = data->textureData();
             frame.iesAtlasSize = size;
             atlasProfiles = std::min(m_iesCount, size.height() / iesAtlasRowsPerProfile);
-        } else if (m_warnedAtlas != m_iesTexture) {
-            qCWarning(lcFroxel, "DuskmereExtension.iesTexture: not an IES atlas (a Texture whose textureData is an "
-                                "IESTextureData); no profiles apply");
-            m_warnedAtlas = m_iesTexture;
+        } else {
+            notAnAtlas = true;
         }
     }
+    reportSetting("iesTexture", notAnAtlas,
+                  QStringLiteral("iesTexture: not an IES atlas (a Texture whose textureData is an IESTextureData); "
+                                 "no profiles apply"));
     frame.iesCount = atlasProfiles;
 
-    QList<QQuick3DAbstractLight *> lights;
     if (!m_view)
         m_view = findView();
+    QColor ambientColor = m_ambientColor;
+    if (m_ambientFromEnvironment && m_view && m_view->environment()
+        && m_view->environment()->backgroundMode() == QQuick3DSceneEnvironment::Color)
+        ambientColor = m_view->environment()->clearColor();
+    frame.ambient = extkit::linearFromSrgb(ambientColor) * m_ambientEnergy;
     if (m_view) {
-        collectLights(m_view->scene(), &lights);
-        if (QQuick3DNode *imported = m_view->importScene())
-            collectLights(imported, &lights);
-    }
-    for (QQuick3DAbstractLight *light : std::as_const(lights)) {
-        if (light->brightness() <= 0.0f)
-            continue;
-        FogLightData data = lightData(light);
-        data.color *= m_fogEnergy[data.type];
-        if (data.color.isNull())
-            continue; // a light the fog does not show (fog energy 0, or black)
-        if (frame.lights.size() == fogMaxLights) {
-            if (!m_warnedLights)
-                qCWarning(lcFroxel, "DuskmereExtension: more than %d visible lights; the rest light no fog",
-                          fogMaxLights);
-            m_warnedLights = true;
-            break;
-        }
-        for (const QPointer<IESLightProfileIndex> &profile : std::as_const(m_profiles)) {
-            if (profile && profile->light() == light && profile->index() >= 0 && profile->index() < atlasProfiles) {
-                data.iesProfile = profile->index();
-                data.iesIntensity = profile->intensity();
-            }
-        }
-        frame.lights.append(data);
+        SceneLightCollector::Result lights
+            = SceneLightCollector::collect(*m_view, m_fogEnergy, m_profiles, m_lightSettings, atlasProfiles);
+        reportSetting("lights", lights.truncated,
+                      QStringLiteral("more than %1 visible lights; the rest light no fog").arg(fogMaxLights));
+        frame.lights = std::move(lights.lights);
     }
     return frame;
 }

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
+#include <Quick3DExtKit/diagnostics.h>
 #include <Quick3DExtKit/providerobject.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
@@ -26,6 +27,7 @@ namespace gloam {
 
 class Fog3DVolume;
 class IESLightProfileIndex;
+class FogLightSettings;
 
 class DuskmereExtension : public extkit::ProviderObject
 {
@@ -53,10 +55,20 @@ class DuskmereExtension : public extkit::ProviderObject
     // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
     // jitter, no history, every update from scratch).
     Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
+    // Ambient light in the fog: radiance ambientColor x ambientEnergy reaching every froxel
+    // from all directions (the sky and the room's bounce, unshadowed), so fog outside the
+    // lights' reach is dim rather than black. With ambientFromEnvironment the colour is the
+    // view's SceneEnvironment clear colour instead (used while its background mode is Color).
+    Q_PROPERTY(QColor ambientColor READ ambientColor WRITE setAmbientColor NOTIFY ambientChanged FINAL)
+    Q_PROPERTY(float ambientEnergy READ ambientEnergy WRITE setAmbientEnergy NOTIFY ambientChanged FINAL)
+    Q_PROPERTY(bool ambientFromEnvironment READ ambientFromEnvironment WRITE setAmbientFromEnvironment NOTIFY
+                   ambientChanged FINAL)
     Q_PROPERTY(QQmlListProperty<gloam::Fog3DVolume> fogVolumes READ fogVolumes FINAL)
     Q_PROPERTY(QQuick3DTexture *iesTexture READ iesTexture WRITE setIesTexture NOTIFY iesTextureChanged FINAL)
     Q_PROPERTY(int iesCount READ iesCount WRITE setIesCount NOTIFY iesCountChanged FINAL)
     Q_PROPERTY(QQmlListProperty<gloam::IESLightProfileIndex> iesLightProfiles READ iesLightProfiles FINAL)
+    // Per-light fog settings (FogLightSettings): a light's own fog energy, or no fog at all.
+    Q_PROPERTY(QQmlListProperty<gloam::FogLightSettings> fogLightSettings READ fogLightSettings FINAL)
     Q_PROPERTY(QQuick3DTexture *froxelTexture READ froxelTexture CONSTANT FINAL)
     // The lights the last update took, for inspection (read-only).
     Q_PROPERTY(int gatheredLightCount READ gatheredLightCount NOTIFY gathered FINAL)
@@ -75,6 +87,9 @@ public:
     float farPlane() const { return m_farPlane; }
     float depthDistribution() const { return m_depthDistribution; }
     float temporalBlend() const { return m_temporalBlend; }
+    QColor ambientColor() const { return m_ambientColor; }
+    float ambientEnergy() const { return m_ambientEnergy; }
+    bool ambientFromEnvironment() const { return m_ambientFromEnvironment; }
     float directionalLightFogEnergy() const { return m_fogEnergy[FogLightData::Directional]; }
     float pointLightFogEnergy() const { return m_fogEnergy[FogLightData::Point]; }
     float spotLightFogEnergy() const { return m_fogEnergy[FogLightData::Spot]; }
@@ -82,6 +97,7 @@ public:
     QQuick3DTexture *iesTexture() const { return m_iesTexture; }
     int iesCount() const { return m_iesCount; }
     QQmlListProperty<IESLightProfileIndex> iesLightProfiles();
+    QQmlListProperty<FogLightSettings> fogLightSettings();
     QQuick3DTexture *froxelTexture() const { return m_froxelTexture; }
     int gatheredLightCount() const { return int(m_frame.lights.size()); }
 
@@ -92,6 +108,9 @@ public:
     void setFarPlane(float farPlane);
     void setDepthDistribution(float distribution);
     void setTemporalBlend(float blend);
+    void setAmbientColor(const QColor &color);
+    void setAmbientEnergy(float energy);
+    void setAmbientFromEnvironment(bool fromEnvironment);
     void setDirectionalLightFogEnergy(float energy) { setFogEnergy(FogLightData::Directional, energy); }
     void setPointLightFogEnergy(float energy) { setFogEnergy(FogLightData::Point, energy); }
     void setSpotLightFogEnergy(float energy) { setFogEnergy(FogLightData::Spot, energy); }
@@ -113,6 +132,7 @@ signals:
     void farPlaneChanged();
     void depthDistributionChanged();
     void temporalBlendChanged();
+    void ambientChanged();
     void fogEnergyChanged();
     void iesTextureChanged();
     void iesCountChanged();
@@ -127,17 +147,15 @@ private:
     void setFogEnergy(int lightType, float energy);
     QQuick3DViewport *findView() const;
     FogFrameData collect();
-    int clampedGridSize(int size, const char *property) const;
-    float clampedFraction(float value, float most, const char *property) const;
+    // Reports `message` about `topic` (a property, or a part of the gather) while it is
+    // `wrong`, once while it lasts.
+    void reportSetting(const char *topic, bool wrong, const QString &message);
+    int clampedGridSize(int size, const char *property);
+    float clampedFraction(float value, float most, const char *property);
 
-    static void appendVolume(QQmlListProperty<Fog3DVolume> *list, Fog3DVolume *volume);
-    static qsizetype volumeCount(QQmlListProperty<Fog3DVolume> *list);
-    static Fog3DVolume *volumeAt(QQmlListProperty<Fog3DVolume> *list, qsizetype index);
-    static void clearVolumes(QQmlListProperty<Fog3DVolume> *list);
-    static void appendProfile(QQmlListProperty<IESLightProfileIndex> *list, IESLightProfileIndex *profile);
-    static qsizetype profileCount(QQmlListProperty<IESLightProfileIndex> *list);
-    static IESLightProfileIndex *profileAt(QQmlListProperty<IESLightProfileIndex> *list, qsizetype index);
-    static void clearProfiles(QQmlListProperty<IESLightProfileIndex> *list);
+    // A QML list property over one of the lists below; a change gathers the fog's inputs again.
+    template <typename T, QList<QPointer<T>> DuskmereExtension::*list>
+    QQmlListProperty<T> gatheredList();
 
     int m_froxelWidth = 160;
     int m_froxelHeight = 96;
@@ -149,9 +167,13 @@ private:
     // exponential split would spend 80 of 96 slices on the first 1000 units.
     float m_depthDistribution = 0.0f;
     float m_temporalBlend = 0.9f;
+    QColor m_ambientColor { Qt::white };
+    float m_ambientEnergy = 0.0f;
+    bool m_ambientFromEnvironment = false;
     float m_fogEnergy[3] = { 1.0f, 1.0f, 1.0f }; // by FogLightData::Type
     QList<QPointer<Fog3DVolume>> m_volumes;
     QList<QPointer<IESLightProfileIndex>> m_profiles;
+    QList<QPointer<FogLightSettings>> m_lightSettings;
     QPointer<QQuick3DTexture> m_iesTexture;
     int m_iesCount = 0;
     QQuick3DTexture *m_froxelTexture = nullptr;
@@ -161,9 +183,7 @@ private:
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_sceneConnection;
     FogFrameData m_frame;   // the state last handed to the render side
-    bool m_warnedLights = false;
-    QPair<float, float> m_warnedPlanes { 1.0f, 4000.0f };
-    QPointer<QQuick3DTexture> m_warnedAtlas;
+    extkit::Diagnostics m_settingDiagnostics; // settings and inputs the fog cannot use as they are
 };
 
 } // namespace gloam

@@ -2,6 +2,7 @@
 #include "fog3dvolume.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcFogVolume, "gloam.fogvolume")
@@ -63,14 +64,11 @@ void Fog3DVolume::setColor(const QColor &color)
     emit colorChanged();
 }
 
+// A negative density clears that much of the other volumes' fog where this volume is.
 void Fog3DVolume::setDensity(float density)
 {
     if (m_density == density || !finite(density, "density"))
         return;
-    if (density < 0.0f) {
-        qCWarning(lcFogVolume, "Fog3DVolume.density: %g is negative; ignored", double(density));
-        return;
-    }
     m_density = density;
     emit densityChanged();
 }
@@ -113,6 +111,55 @@ void Fog3DVolume::setHeightEnabled(bool enabled)
         return;
     m_heightEnabled = enabled;
     emit heightEnabledChanged();
+}
+
+void Fog3DVolume::setEmissionColor(const QColor &color)
+{
+    if (m_emissionColor == color)
+        return;
+    m_emissionColor = color;
+    emit emissionColorChanged();
+}
+
+void Fog3DVolume::setEmissionEnergy(float energy)
+{
+    if (m_emissionEnergy == energy || !finite(energy, "emissionEnergy"))
+        return;
+    if (energy < 0.0f) {
+        qCWarning(lcFogVolume, "Fog3DVolume.emissionEnergy: %g is negative; ignored", double(energy));
+        return;
+    }
+    m_emissionEnergy = energy;
+    emit emissionEnergyChanged();
+}
+
+// Beyond |g| = 0.9 the phase function's peak (about 15 per steradian at 0.9) outgrows what the
+// froxels resolve; the value is clamped into the range with a warning.
+void Fog3DVolume::setAnisotropy(float g)
+{
+    if (!finite(g, "anisotropy"))
+        return;
+    const float clamped = std::clamp(g, -0.9f, 0.9f);
+    if (clamped != g)
+        qCWarning(lcFogVolume, "Fog3DVolume.anisotropy: %g is outside -0.9 .. 0.9; using %g", double(g),
+                  double(clamped));
+    if (m_anisotropy == clamped)
+        return;
+    m_anisotropy = clamped;
+    emit anisotropyChanged();
+}
+
+void Fog3DVolume::setEdgeFade(float fade)
+{
+    if (!finite(fade, "edgeFade"))
+        return;
+    const float clamped = std::clamp(fade, 0.0f, 1.0f);
+    if (clamped != fade)
+        qCWarning(lcFogVolume, "Fog3DVolume.edgeFade: %g is outside 0 .. 1; using %g", double(fade), double(clamped));
+    if (m_edgeFade == clamped)
+        return;
+    m_edgeFade = clamped;
+    emit edgeFadeChanged();
 }
 
 } // namespace gloam

@@ -3,6 +3,8 @@
 // the render side once per frame by the extension (FogVolumeData).
 #pragma once
 
+#include "fogframedata.h"
+
 #include <QColor>
 #include <QVector3D>
 #include <QtQml/qqmlregistration.h>
@@ -24,9 +26,21 @@ class Fog3DVolume : public QQuick3DNode
     Q_PROPERTY(float mostIntenseY READ mostIntenseY WRITE setMostIntenseY NOTIFY mostIntenseYChanged FINAL)
     Q_PROPERTY(float heightCurve READ heightCurve WRITE setHeightCurve NOTIFY heightCurveChanged FINAL)
     Q_PROPERTY(bool heightEnabled READ heightEnabled WRITE setHeightEnabled NOTIFY heightEnabledChanged FINAL)
+    Q_PROPERTY(QColor emissionColor READ emissionColor WRITE setEmissionColor NOTIFY emissionColorChanged FINAL)
+    Q_PROPERTY(float emissionEnergy READ emissionEnergy WRITE setEmissionEnergy NOTIFY emissionEnergyChanged FINAL)
+    Q_PROPERTY(float anisotropy READ anisotropy WRITE setAnisotropy NOTIFY anisotropyChanged FINAL)
+    Q_PROPERTY(float edgeFade READ edgeFade WRITE setEdgeFade NOTIFY edgeFadeChanged FINAL)
 
 public:
-    enum FogType { Sphere, Box };
+    // Sphere: an ellipsoid of half-axes `extents`; Cylinder and Cone stand along the local y
+    // axis (the cone's apex at +extents.y); World fills the whole scene (extents unused).
+    enum FogType {
+        Sphere = int(FogShape::Sphere),
+        Box = int(FogShape::Box),
+        Cylinder = int(FogShape::Cylinder),
+        Cone = int(FogShape::Cone),
+        World = int(FogShape::World)
+    };
     Q_ENUM(FogType)
 
     explicit Fog3DVolume(QQuick3DNode *parent = nullptr);
@@ -41,6 +55,10 @@ public:
     float mostIntenseY() const { return m_mostIntenseY; }
     float heightCurve() const { return m_heightCurve; }
     bool heightEnabled() const { return m_heightEnabled; }
+    QColor emissionColor() const { return m_emissionColor; }
+    float emissionEnergy() const { return m_emissionEnergy; }
+    float anisotropy() const { return m_anisotropy; }
+    float edgeFade() const { return m_edgeFade; }
 
     void setType(FogType type);
     void setExtents(const QVector3D &extents);
@@ -52,6 +70,10 @@ public:
     void setMostIntenseY(float y);
     void setHeightCurve(float curve);
     void setHeightEnabled(bool enabled);
+    void setEmissionColor(const QColor &color);
+    void setEmissionEnergy(float energy);
+    void setAnisotropy(float g);
+    void setEdgeFade(float fade);
 
 signals:
     void typeChanged();
@@ -64,6 +86,10 @@ signals:
     void mostIntenseYChanged();
     void heightCurveChanged();
     void heightEnabledChanged();
+    void emissionColorChanged();
+    void emissionEnergyChanged();
+    void anisotropyChanged();
+    void edgeFadeChanged();
 
 private:
     FogType m_type = Sphere;
@@ -76,6 +102,10 @@ private:
     float m_mostIntenseY = 800.0f;
     float m_heightCurve = 1.0f;
     bool m_heightEnabled = false;
+    QColor m_emissionColor { Qt::white };
+    float m_emissionEnergy = 0.0f;
+    float m_anisotropy = 0.3f;
+    float m_edgeFade = 0.1f;
 };
 
 } // namespace gloam

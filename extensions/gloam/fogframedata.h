@@ -16,6 +16,9 @@ namespace gloam {
 constexpr int fogMaxVolumes = 8;
 constexpr int fogMaxLights = 16;
 
+// The volumes' shapes: Fog3DVolume::FogType in QML, FOG_SHAPE_* in the shaders.
+enum class FogShape { Sphere, Box, Cylinder, Cone, World };
+
 struct FogVolumeData
 {
     int type = 0;                 // Fog3DVolume::FogType
@@ -27,6 +30,9 @@ struct FogVolumeData
     float noiseScale = 0.0f;      // noise frequency, cycles per 100 scene units; 0: no noise
     bool heightEnabled = false;
     float leastIntenseY = 0.0f, mostIntenseY = 0.0f, heightCurve = 1.0f; // scene units / exponent
+    QVector3D emission;           // linear radiance per FOG_DENSITY_LENGTH scene units (colour x energy)
+    float anisotropy = 0.3f;      // Henyey-Greenstein g, -0.9 .. 0.9
+    float edgeFade = 0.1f;        // soft edge, fraction of the half-size
 
     bool operator==(const FogVolumeData &) const = default;
 };
@@ -56,6 +62,7 @@ struct FogFrameData
     float nearPlane = 1.0f, farPlane = 1000.0f; // scene units along the camera's forward
     float depthDistribution = 0.0f; // 0 linear .. 1 exponential slices (froxel_grid.glsl)
     float temporalBlend = 0.0f;     // weight of the reprojected previous grid; 0: no jitter, no history
+    QVector3D ambient;              // linear radiance that reaches the fog from every direction
     QList<FogVolumeData> volumes;
     QList<FogLightData> lights;
     // The IES atlas as R32F bytes (implicitly shared with the texture data) and its size.

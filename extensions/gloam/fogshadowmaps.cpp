@@ -12,11 +12,6 @@ namespace gloam {
 
 namespace {
 
-// What a map's texels hold (froxel_shadows.glsl, SHADOW_KIND_...).
-constexpr float kindDistance = 1.0f;  // (distance from the view's centre - near) / (far - near)
-constexpr float kindNdcDepth = 2.0f; // NDC z * 0.5 + 0.5 of an orthographic view
-constexpr float kindHemisphere = 3.0f; // as kindDistance, in a paraboloid map of a hemisphere
-
 // Depth offset before a froxel counts as behind an occluder, scene units: a fixed part, and
 // two steps of the half-float texels over the view's depth range. A froxel is not a surface
 // and cannot shadow itself; the offset only keeps the fog right at an occluder's lit face
@@ -72,7 +67,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
                 continue;
             const int first = views;
             // One view of the map: where it lies in the atlas and how its texels store depth.
-            auto putView = [&](const QMatrix4x4 &clipFromScene, const QVector3D &centre, float kind, float nearUnits,
+            auto putView = [&](const QMatrix4x4 &clipFromScene, const QVector3D &centre, int kind, float nearUnits,
                                float farUnits, const QSSGShadowMapEntry::AtlasEntry &place) {
                 const float range = farUnits - nearUnits;
                 if (!std::isfinite(range) || range <= 0.0f || views == maxViews)
@@ -80,7 +75,7 @@ bool FogShadowMaps::update(QSSGFrameData &data, const QList<FogLightData> &light
                 const float *m = clipFromScene.constData();
                 for (int j = 0; j < 16; ++j)
                     *viewOut++ = m[j];
-                put(viewOut, QVector4D(centre, kind));
+                put(viewOut, QVector4D(centre, float(kind)));
                 put(viewOut, QVector4D(nearUnits, farUnits, float(place.layerIndex), biasUnits + biasPerRange * range));
                 put(viewOut,
                     QVector4D(place.uOffset, place.vOffset, place.uvScale, float(atlasSize.width()) * place.uvScale));

@@ -35,9 +35,15 @@ class FogShadowMaps
 public:
     // Bytes of the injection shader's `Shadows` block (FOG_MAX_LIGHTS light entries, then
     // FOG_MAX_SHADOW_VIEWS views; layout in froxel_shadows.glsl).
-    static constexpr int maxViews = 24;
-    static constexpr int viewVec4s = 7;
+    static constexpr int maxViews = 24;  // FOG_MAX_SHADOW_VIEWS
+    static constexpr int viewVec4s = 7;  // FOG_SHADOW_VIEW_VEC4S
     static constexpr int blockBytes = (fogMaxLights + maxViews * viewVec4s) * 16;
+    // What a view's texels hold (SHADOW_KIND_...): the distance from the view's centre as
+    // (distance - near) / (far - near); NDC z * 0.5 + 0.5 of an orthographic view; the distance
+    // as for the first, in a paraboloid map of a hemisphere.
+    static constexpr int kindDistance = 1;
+    static constexpr int kindNdcDepth = 2;
+    static constexpr int kindHemisphere = 3;
 
     // Looks up this frame's maps of `lights` in the engine's shadow pass; returns whether
     // anything the fog reads of them changed since the last call (a light's view, the atlas,

@@ -1,55 +1,45 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
+#include "fogsceneblock.h"
+#include "fogshaderdefines.h"
+#include "froxelatlaslayout.h"
 
+#include <Quick3DExtKit/rhiutil.h>
 #include <Quick3DExtKit/shadercache.h>
 #include <Quick3DExtKit/shadersource.h>
 #include <Quick3DExtKit/uniformlayout.h>
-#include <QLoggingCategory>
 #include <QtQuick3DRuntimeRender/ssg/qssgrendercontextcore.h>
 #include <QtQuick3DRuntimeRender/ssg/qssgrenderhelpers.h>
 #include <rhi/qrhi.h>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcFroxelRender, "gloam.froxel.render")
-
 namespace gloam {
+
+using Cause = extkit::Diagnostics::Cause;
 
 namespace {
 
-constexpr int workgroupSize = 8;      // local_size_x and _y of both froxel passes
-constexpr int volumeVec4s = 8;        // FOG_VOLUME_VEC4S of froxel_medium.glsl
-constexpr int lightVec4s = 6;         // FOG_LIGHT_VEC4S of froxel_lights.glsl
-constexpr int sceneBlockBytes = (fogMaxVolumes * volumeVec4s + fogMaxLights * lightVec4s) * 16;
-const char injectShaderUrl[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
-const char integrateShaderUrl[] = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
+constexpr int workgroupSize = FroxelAtlasLayout::groupSize; // local_size_x and _y of both passes
 
-// The compute shader at `url`, loaded with its includes and baked; invalid (with the reasons
-// printed) when it cannot be.
-QShader bakeComputeShader(const char *url)
+} // namespace
+
+QShader FroxelFogRenderer::bakeComputeShader(const char *url, extkit::Diagnostics &diagnostics)
 {
+    using Cause = extkit::Diagnostics::Cause;
     const extkit::ShaderSource source = extkit::ShaderSource::load(QUrl(QString::fromLatin1(url)));
     if (!source.isValid()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(source.errorString()));
+        diagnostics.report(Cause::ShaderFile, source.errorString());
         return {};
     }
-    const extkit::ShaderBakeResult baked
-        = extkit::ShaderCache::bake("#version 440\n" + source.code(), QShader::ComputeStage);
+    const QByteArray preamble = "#version 440\n" + fogShaderDefines();
+    const extkit::ShaderBakeResult baked = extkit::ShaderCache::bake(preamble + source.code(), QShader::ComputeStage);
     if (!baked.ok()) {
-        for (const QString &line : source.describeErrors(baked.errorLog, 1))
-            qCWarning(lcFroxelRender, "DuskmereExtension: %s", qPrintable(line));
+        const QStringList errors = source.describeErrors(baked.errorLog, int(preamble.count('\n')));
+        diagnostics.report(Cause::ShaderCompile, QStringLiteral("%1: shader failed to compile:\n%2")
+                                                     .arg(QString::fromLatin1(url), errors.join(u'\n')));
     }
     return baked.shader;
 }
-
-void put(float *&out, const QVector3D &v, float w)
-{
-    *out++ = v.x();
-    *out++ = v.y();
-    *out++ = v.z();
-    *out++ = w;
-}
-
-} // namespace
 
 FroxelFogRenderer::FroxelFogRenderer() = default;
 
@@ -69,7 +59,7 @@ void FroxelFogRenderer::releaseResources()
         m_values[i].reset();
     }
     m_bindingsStale = true;
-    m_hasHistory = false;
+    m_history.reset();
     m_shadowBlock.reset();
     m_noShadowAtlas.reset();
     m_boundShadowAtlas = 0;
@@ -81,80 +71,9 @@ void FroxelFogRenderer::releaseResources()
     m_params.reset();
 }
 
-int FroxelFogRenderer::tileColumns(int depth)
-{
-    return int(std::ceil(std::sqrt(double(std::max(depth, 1)))));
-}
-
-int FroxelFogRenderer::tileRows(int depth)
-{
-    const int columns = tileColumns(depth);
-    return (std::max(depth, 1) + columns - 1) / columns;
-}
-
-int FroxelFogRenderer::atlasWidth(int width, int depth)
-{
-    // At least the two header texels.
-    return std::max(width * tileColumns(depth), 2);
-}
-
-double FroxelFogRenderer::depthMappingExponent(const FogFrameData &frame)
-{
-    return double(frame.depthDistribution) * std::log(double(frame.farPlane) / double(frame.nearPlane));
-}
-
-QVector3D FroxelFogRenderer::jitter(quint64 sample)
-{
-    auto radicalInverse = [](quint64 n, int base) {
-        double value = 0.0, scale = 1.0 / base;
-        for (; n > 0; n /= base, scale /= base)
-            value += double(n % base) * scale;
-        return float(value);
-    };
-    // From index 1, and over a cycle of 1024 samples (float precision stays far below a cell).
-    const quint64 n = sample % 1024 + 1;
-    return { radicalInverse(n, 2), radicalInverse(n, 3), radicalInverse(n, 5) };
-}
-
-namespace {
-
-// Whether the history of `before` can serve `after`: the same grid and depth mapping, and the
-// same medium and lights up to motion (volumes and lights that move or turn, noise that drifts).
-// A setting changed by hand (density, colour, a light switched or recoloured) starts afresh
-// instead of fading in over the blend's time, which on a slow renderer is seconds.
-bool historyServes(const FogFrameData &before, const FogFrameData &after)
-{
-    if (before.froxelWidth != after.froxelWidth || before.froxelHeight != after.froxelHeight
-        || before.froxelDepth != after.froxelDepth || before.nearPlane != after.nearPlane
-        || before.farPlane != after.farPlane || before.depthDistribution != after.depthDistribution
-        || before.volumes.size() != after.volumes.size() || before.lights.size() != after.lights.size()
-        || before.iesAtlas.constData() != after.iesAtlas.constData())
-        return false;
-    for (qsizetype i = 0; i < after.volumes.size(); ++i) {
-        FogVolumeData moved = before.volumes[i];
-        moved.localFromScene = after.volumes[i].localFromScene;
-        moved.noiseOffset = after.volumes[i].noiseOffset;
-        if (!(moved == after.volumes[i]))
-            return false;
-    }
-    for (qsizetype i = 0; i < after.lights.size(); ++i) {
-        FogLightData moved = before.lights[i];
-        moved.position = after.lights[i].position;
-        moved.forward = after.lights[i].forward;
-        moved.right = after.lights[i].right;
-        moved.up = after.lights[i].up;
-        if (!(moved == after.lights[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void FroxelFogRenderer::setFrameData(const FogFrameData &frame)
 {
-    if (!historyServes(m_frame, frame))
-        m_hasHistory = false;
+    m_history.inputsChanged(m_frame, frame);
     if (frame.iesAtlas.constData() != m_frame.iesAtlas.constData() || frame.iesAtlasSize != m_frame.iesAtlasSize)
         m_atlasDirty = true;
     m_frame = frame;
@@ -167,7 +86,7 @@ bool FroxelFogRenderer::inputsChanged(QSSGFrameData &data)
     // changes the fog as much as the camera does.
     const bool shadowsChanged = m_shadows.update(data, m_frame.lights);
     if (m_shadows.shadowingSwitched())
-        m_hasHistory = false;
+        m_history.reset();
     // Without a volume the grid is empty whatever the camera or the shadows do: it was filled
     // once when the last volume went (a change of the frame data), and stays as it is.
     if (m_frame.volumes.isEmpty())
@@ -187,15 +106,16 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     if (m_rhi != rhi)
         releaseResources();
     m_rhi = rhi;
+    extkit::Diagnostics &report = diagnostics();
     if (!rhi->isFeatureSupported(QRhi::Compute)) {
-        qCWarning(lcFroxelRender,
-                  "DuskmereExtension: the graphics backend (%s) has no compute shaders; no fog is drawn",
-                  rhi->backendName());
+        report.report(Cause::GpuResource,
+                      QStringLiteral("the graphics backend (%1) has no compute shaders; no fog is drawn")
+                          .arg(QString::fromLatin1(rhi->backendName())));
         m_failed = true;
         return false;
     }
-    m_injectShader = bakeComputeShader(injectShaderUrl);
-    m_integrateShader = bakeComputeShader(integrateShaderUrl);
+    m_injectShader = bakeComputeShader(injectShaderUrl, report);
+    m_integrateShader = bakeComputeShader(integrateShaderUrl, report);
     if (!m_injectShader.isValid() || !m_integrateShader.isValid()) {
         m_failed = true;
         return false;
@@ -205,26 +125,35 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
     const extkit::UniformLayout shadows = extkit::UniformLayout::fromShader(m_injectShader, 7);
     // The scene and shadow blocks are written as plain vec4 arrays; their sizes pin that
     // layout. Both passes take the same parameter block (froxel_params.glsl) from one buffer.
-    if (scene.size() != sceneBlockBytes || shadows.size() != FogShadowMaps::blockBytes || params.isEmpty()
+    if (scene.size() != FogSceneBlock::bytes || shadows.size() != FogShadowMaps::blockBytes || params.isEmpty()
         || extkit::UniformLayout::fromShader(m_integrateShader, 0).size() != params.size()) {
-        qCWarning(lcFroxelRender,
-                  "DuskmereExtension: %s declares scene and shadow blocks of %d and %d bytes "
-                  "(expected %d and %d) or a parameter block other than %s's",
-                  injectShaderUrl, scene.size(), shadows.size(), sceneBlockBytes, FogShadowMaps::blockBytes,
-                  integrateShaderUrl);
+        report.report(Cause::ShaderCompile,
+                      QStringLiteral("%1 declares scene and shadow blocks of %2 and %3 bytes (expected %4 and %5) "
+                                     "or a parameter block other than %6's")
+                          .arg(QString::fromLatin1(injectShaderUrl))
+                          .arg(scene.size())
+                          .arg(shadows.size())
+                          .arg(FogSceneBlock::bytes)
+                          .arg(FogShadowMaps::blockBytes)
+                          .arg(QString::fromLatin1(integrateShaderUrl)));
         m_failed = true;
         return false;
     }
-    m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, sceneBlockBytes));
+    m_scene.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogSceneBlock::bytes));
     m_shadowBlock.reset(rhi->newBuffer(QRhiBuffer::Dynamic, QRhiBuffer::UniformBuffer, FogShadowMaps::blockBytes));
     m_noShadowAtlas.reset(rhi->newTextureArray(QRhiTexture::R16F, 1, QSize(1, 1)));
     m_iesSampler.reset(rhi->newSampler(QRhiSampler::Nearest, QRhiSampler::Nearest, QRhiSampler::None,
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
-    if (!m_params.create(rhi, m_injectShader, 0, nullptr) || !m_scene->create() || !m_shadowBlock->create()
-        || !m_noShadowAtlas->create() || !m_iesSampler->create() || !m_historySampler->create()) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel buffers");
+    if (!m_params.create(rhi, m_injectShader, 0, &report)
+        || !extkit::createOrReport(m_scene.get(), QStringLiteral("a %1-byte scene block").arg(FogSceneBlock::bytes),
+                                   &report)
+        || !extkit::createOrReport(m_shadowBlock.get(),
+                                   QStringLiteral("a %1-byte shadow block").arg(FogShadowMaps::blockBytes), &report)
+        || !extkit::createOrReport(m_noShadowAtlas.get(), QStringLiteral("a 1x1 R16F texture array"), &report)
+        || !extkit::createOrReport(m_iesSampler.get(), QStringLiteral("the IES atlas sampler"), &report)
+        || !extkit::createOrReport(m_historySampler.get(), QStringLiteral("the froxel history sampler"), &report)) {
         m_failed = true;
         return false;
     }
@@ -235,8 +164,8 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
 {
     // The tiles, and one row above them for the layout header (froxel_grid.glsl); the value
     // atlases share the layout (their header row stays unused).
-    const QSize froxelSize(atlasWidth(m_frame.froxelWidth, m_frame.froxelDepth),
-                           m_frame.froxelHeight * tileRows(m_frame.froxelDepth) + 1);
+    const QSize froxelSize
+        = FroxelAtlasLayout(m_frame.froxelWidth, m_frame.froxelHeight, m_frame.froxelDepth).atlasSize();
     // The result in RGBA32F: its header holds the layout and the depth mapping's exponent,
     // which half floats would round. The values it is integrated from are RGBA16F.
     auto ensureAtlas = [&](std::unique_ptr<QRhiTexture> &texture, QRhiTexture::Format format, const char *what) {
@@ -248,10 +177,13 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
             texture.release()->deleteLater();
         texture.reset(rhi->newTexture(format, froxelSize, 1, QRhiTexture::UsedWithLoadStore));
         m_bindingsStale = true;
-        if (texture->create())
+        if (extkit::createOrReport(texture.get(),
+                                   QStringLiteral("a %1x%2 %3 %4")
+                                       .arg(froxelSize.width())
+                                       .arg(froxelSize.height())
+                                       .arg(extkit::textureFormatName(format), QLatin1String(what)),
+                                   &diagnostics()))
             return true;
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d %s", froxelSize.width(),
-                  froxelSize.height(), what);
         texture.reset();
         return false;
     };
@@ -260,7 +192,7 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
     for (std::unique_ptr<QRhiTexture> &values : m_values) {
         if (values && values->pixelSize() == froxelSize)
             continue;
-        m_hasHistory = false;
+        m_history.reset();
         if (!ensureAtlas(values, QRhiTexture::RGBA16F, "froxel value atlas"))
             return false;
     }
@@ -270,9 +202,10 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
         if (!m_iesAtlas || m_iesAtlas->pixelSize() != iesSize) {
             m_iesAtlas.reset(rhi->newTexture(QRhiTexture::R32F, iesSize));
             m_bindingsStale = true;
-            if (!m_iesAtlas->create()) {
-                qCWarning(lcFroxelRender, "DuskmereExtension: cannot create a %dx%d IES atlas", iesSize.width(),
-                          iesSize.height());
+            if (!extkit::createOrReport(
+                    m_iesAtlas.get(),
+                    QStringLiteral("a %1x%2 R32F IES atlas").arg(iesSize.width()).arg(iesSize.height()),
+                    &diagnostics())) {
                 m_iesAtlas.reset();
                 return false;
             }
@@ -315,32 +248,36 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
             Binding::imageStore(5, compute, m_froxelAtlas.get(), 0),
             Binding::imageLoad(6, compute, m_values[i].get(), 0),
         });
-        if (!m_injectBindings[i]->create() || !m_integrateBindings[i]->create()) {
-            qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute bindings");
+        if (!extkit::createOrReport(m_injectBindings[i].get(), QStringLiteral("the injection's bindings"),
+                                    &diagnostics())
+            || !extkit::createOrReport(m_integrateBindings[i].get(), QStringLiteral("the integration's bindings"),
+                                       &diagnostics())) {
             m_failed = true;
             return false;
         }
     }
-    auto makePipeline = [&](const QShader &shader, QRhiShaderResourceBindings *layout) {
+    auto makePipeline = [&](const QShader &shader, QRhiShaderResourceBindings *layout, const char *what) {
         std::unique_ptr<QRhiComputePipeline> pipeline(rhi->newComputePipeline());
         pipeline->setShaderStage({ QRhiShaderStage::Compute, shader });
         pipeline->setShaderResourceBindings(layout);
-        if (!pipeline->create())
+        if (!extkit::createOrReport(pipeline.get(), QLatin1String(what), &diagnostics()))
             pipeline.reset();
         return pipeline;
     };
-    m_injectPipeline = makePipeline(m_injectShader, m_injectBindings[0].get());
-    m_integratePipeline = makePipeline(m_integrateShader, m_integrateBindings[0].get());
+    m_injectPipeline = makePipeline(m_injectShader, m_injectBindings[0].get(), "the injection's compute pipeline");
+    m_integratePipeline
+        = makePipeline(m_integrateShader, m_integrateBindings[0].get(), "the integration's compute pipeline");
     if (!m_injectPipeline || !m_integratePipeline) {
-        qCWarning(lcFroxelRender, "DuskmereExtension: cannot create the froxel compute pipelines");
         m_failed = true;
         return false;
     }
     m_bindingsStale = false;
+    // Everything the fog needs was made: a later failure is reported again.
+    diagnostics().clear(Cause::GpuResource);
     return true;
 }
 
-void FroxelFogRenderer::writeParams(bool inPlace, int sliceStride)
+void FroxelFogRenderer::writeParams(const FroxelHistory::Update &update)
 {
     // Camera frame from the view-projection matrix: the camera centre is the point it maps to
     // clip w = 0; rays through NDC points are affine in NDC once scaled to unit depth.
@@ -364,97 +301,75 @@ void FroxelFogRenderer::writeParams(bool inPlace, int sliceStride)
     m_params.write("gridWidth", m_frame.froxelWidth);
     m_params.write("gridHeight", m_frame.froxelHeight);
     m_params.write("gridDepth", m_frame.froxelDepth);
-    m_params.write("tileColumns", tileColumns(m_frame.froxelDepth));
+    m_params.write("tileColumns",
+                   FroxelAtlasLayout(m_frame.froxelWidth, m_frame.froxelHeight, m_frame.froxelDepth).tileColumns());
     const double nearPlane = m_frame.nearPlane, farPlane = m_frame.farPlane;
-    const double a = depthMappingExponent(m_frame);
+    const double a = FroxelAtlasLayout::depthMappingExponent(nearPlane, farPlane, m_frame.depthDistribution);
     m_params.write("depthRange", QVector4D(float(nearPlane), float(farPlane), float(a),
                                            float(a == 0.0 ? 0.0 : std::expm1(a) / (farPlane - nearPlane))));
-    // The previous update's camera, for the reprojection; this one's becomes the next one's.
-    const QMatrix4x4 previousSceneFromClip = m_previousViewProjection.inverted();
+    // The previous update's camera, for the reprojection.
+    const QMatrix4x4 &previousViewProjection = m_history.previousViewProjection();
+    const QMatrix4x4 previousSceneFromClip = previousViewProjection.inverted();
     const QVector3D previousCamera = (previousSceneFromClip * QVector4D(0, 0, 1, 0)).toVector3DAffine();
     const QVector3D previousForward
         = ((previousSceneFromClip * QVector4D(0, 0, 0.5f, 1)).toVector3DAffine() - previousCamera).normalized();
-    const bool temporal = m_frame.temporalBlend > 0.0f;
-    m_params.write("previousClipFromScene", m_previousViewProjection);
-    m_params.write("previousCamera", QVector4D(previousCamera, temporal && m_hasHistory ? 1.0f : 0.0f));
-    // A slice evaluated once in `sliceStride` updates blends with b^stride: its history fades
-    // as fast per frame as with every slice evaluated in every update.
-    const float historyWeight = float(std::pow(double(m_frame.temporalBlend), sliceStride));
-    m_params.write("previousForward", QVector4D(previousForward, historyWeight));
-    m_params.write("sliceStride", sliceStride);
-    m_params.write("firstSlice", sliceStride > 1 ? m_firstSlice : 0);
-    m_params.write("historyInPlace", inPlace ? 1 : 0);
-    // Each froxel's samples are consecutive Halton points, however the updates split the grid
-    // (a stride of the sequence would confine base 2 to a quarter of the cell).
-    m_params.write("jitter", QVector4D(temporal ? jitter(m_sampleIndex) : QVector3D(0.5f, 0.5f, 0.5f), 0.0f));
+    const bool hasHistory = update.mode != FroxelHistory::Mode::Fresh;
+    m_params.write("previousClipFromScene", previousViewProjection);
+    m_params.write("previousCamera", QVector4D(previousCamera, hasHistory ? 1.0f : 0.0f));
+    m_params.write("previousForward", QVector4D(previousForward, update.historyWeight));
+    m_params.write("sliceStride", update.sliceStride);
+    m_params.write("firstSlice", update.firstSlice);
+    m_params.write("historyInPlace", update.mode == FroxelHistory::Mode::InPlace ? 1 : 0);
+    m_params.write("jitter", QVector4D(update.jitter, m_frame.temporalBlend > 0.0f ? 1.0f : 0.0f));
     m_params.write("volumeCount", int(m_frame.volumes.size()));
     m_params.write("lightCount", int(m_frame.lights.size()));
 }
 
-QByteArray FroxelFogRenderer::packScene(const FogFrameData &frame)
+QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
 {
-    QByteArray block(sceneBlockBytes, '\0');
-    float *out = reinterpret_cast<float *>(block.data());
-    for (const FogVolumeData &v : frame.volumes) {
-        const float *m = v.localFromScene.constData(); // column-major, as mat4 columns
-        for (int i = 0; i < 16; ++i)
-            *out++ = m[i];
-        put(out, v.extents, float(v.type));
-        put(out, v.noiseOffset, v.noiseScale);
-        put(out, v.color, v.density);
-        *out++ = v.leastIntenseY;
-        *out++ = v.mostIntenseY;
-        *out++ = v.heightCurve;
-        *out++ = v.heightEnabled ? 1.0f : 0.0f;
-    }
-    out = reinterpret_cast<float *>(block.data()) + fogMaxVolumes * volumeVec4s * 4;
-    for (const FogLightData &l : frame.lights) {
-        put(out, l.position, float(l.type));
-        put(out, l.forward, l.cosOuterHalfAngle);
-        put(out, l.right, l.cosInnerHalfAngle);
-        put(out, l.up, float(l.iesProfile));
-        put(out, l.color, l.iesIntensity);
-        put(out, l.fade, 0.0f);
-    }
-    return block;
+    return update(data, cb, FroxelHistory::Trigger::Change);
 }
 
-QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
+bool FroxelFogRenderer::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
+{
+    if (!m_history.settling())
+        return false;
+    update(data, cb, FroxelHistory::Trigger::Settle);
+    return true;
+}
+
+QRhiTexture *FroxelFogRenderer::update(QSSGFrameData &data, QRhiCommandBuffer *cb, FroxelHistory::Trigger trigger)
 {
     QRhi *rhi = data.contextInterface()->rhiContext()->rhi();
     const QSSGCameraId camera = data.activeCamera();
+    if (camera != QSSGCameraId::Invalid)
+        m_viewProjection = QSSGCameraHelpers::getViewProjectionMatrix(camera);
+    const FroxelHistory::Update update = m_history.begin(trigger, m_viewProjection, m_frame.temporalBlend);
     if (camera == QSSGCameraId::Invalid || m_frame.froxelWidth < 1 || !ensurePipeline(rhi))
         return output();
-    m_viewProjection = QSSGCameraHelpers::getViewProjectionMatrix(camera);
     if (std::abs((m_viewProjection.inverted() * QVector4D(0, 0, 1, 0)).w()) < 1e-12f) {
-        if (!m_warnedProjection)
-            qCWarning(lcFroxelRender, "DuskmereExtension: the camera is not a perspective camera; no fog is drawn");
-        m_warnedProjection = true;
+        diagnostics().report(Cause::Setting, QStringLiteral("the camera is not a perspective camera; no fog is drawn"));
         return output();
     }
+    diagnostics().clear(Cause::Setting);
 
     QRhiResourceUpdateBatch *updates = rhi->nextResourceUpdateBatch();
     if (!ensureTextures(rhi, updates) || !ensureBindings(rhi)) {
         updates->release();
         return output();
     }
-    // A still view (the same view-projection as the last update, whose values serve as history)
-    // needs no reprojection: the slices of this update are blended in place, a share of them
-    // while the fog changes, all of them while the blend settles.
-    const bool inPlace = m_frame.temporalBlend > 0.0f && m_hasHistory && m_viewProjection == m_previousViewProjection;
-    const int sliceStride = inPlace && !m_settling ? stillSliceStride : 1;
-    writeParams(inPlace, sliceStride);
+    writeParams(update);
     m_params.upload(updates);
-    const QByteArray scene = packScene(m_frame);
+    const QByteArray scene = FogSceneBlock::pack(m_frame);
     updates->updateDynamicBuffer(m_scene.get(), 0, scene.size(), scene.constData());
     updates->updateDynamicBuffer(m_shadowBlock.get(), 0, FogShadowMaps::blockBytes, m_shadows.block().constData());
 
     // Two passes, so that the integration reads the values only once the injection wrote all
     // of them (the backend orders the passes' image accesses).
     // In place, the update writes the values the last one wrote (the other set of bindings).
+    const bool inPlace = update.mode == FroxelHistory::Mode::InPlace;
     const int written = inPlace ? 1 - m_current : m_current;
-    const int firstSlice = sliceStride > 1 ? m_firstSlice : 0;
-    const int slices = (m_frame.froxelDepth - firstSlice + sliceStride - 1) / sliceStride;
+    const int slices = update.slices(m_frame.froxelDepth);
     const int groupsX = (m_frame.froxelWidth + workgroupSize - 1) / workgroupSize;
     const int groupsY = (m_frame.froxelHeight + workgroupSize - 1) / workgroupSize;
     cb->beginComputePass(updates);
@@ -472,32 +387,8 @@ QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBu
     // The values just written are the next update's history.
     if (!inPlace)
         m_current = 1 - m_current;
-    m_hasHistory = true;
-    m_previousViewProjection = m_viewProjection;
-    // Every froxel has had its sample after a full update, or after the last of a round of
-    // in-place ones.
-    m_firstSlice = sliceStride > 1 ? (m_firstSlice + 1) % sliceStride : 0;
-    if (m_firstSlice == 0)
-        ++m_sampleIndex;
-    // A blend of weight b leaves b^n of the first fill after n more: fill on until that is
-    // below 1 %, so that a still view settles without the scene having to change.
-    m_settleFrames = m_frame.temporalBlend > 0.0f
-                         ? int(std::ceil(std::log(0.01) / std::log(std::min(double(m_frame.temporalBlend), 0.99))))
-                         : 0;
+    m_history.finish(trigger, update, m_viewProjection, m_frame.temporalBlend);
     return m_froxelAtlas.get();
-}
-
-bool FroxelFogRenderer::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
-{
-    if (m_settleFrames <= 0)
-        return false;
-    --m_settleFrames;
-    const int left = m_settleFrames;
-    m_settling = true;
-    renderContent(data, cb);
-    m_settling = false;
-    m_settleFrames = left;
-    return true;
 }
 
 } // namespace gloam

@@ -1,19 +1,18 @@
 // FroxelFogRenderer: render side of DuskmereExtension. When the view camera or the fog's
 // inputs changed it runs two compute passes: the injection (shaders/froxel_inject.comp, one
 // invocation per froxel) evaluates every froxel's medium and light into a half-float value
-// atlas, blended with the previous update's; the integration (shaders/froxel_integrate.comp,
-// one invocation per column) accumulates them front to back into the atlas texture it
-// provides as the extension's result. While the view stands still, the history serves and the
-// fog keeps changing (turning lights, drifting noise), an update injects only every
-// stillSliceStride-th slice, in place, a different set each update (the others keep their
-// blended values); the integration always covers the whole grid. The lights whose castsShadow is on are shadowed in the
-// fog through the engine's own shadow maps (FogShadowMaps), read by the injection. Shaders, pipelines and buffers are made once; the atlas
-// textures again only when the grid or the IES atlas changes size; a frame without changes
-// does nothing but register the last result.
+// atlas, blended with history as FroxelHistory plans it; the integration
+// (shaders/froxel_integrate.comp, one invocation per column) accumulates them front to back
+// into the atlas texture (FroxelAtlasLayout) it provides as the extension's result. The lights
+// whose castsShadow is on are shadowed in the fog through the engine's own shadow maps
+// (FogShadowMaps), read by the injection. Shaders, pipelines and buffers are made once; the
+// atlas textures again only when the grid or the IES atlas changes size; a frame without
+// changes does nothing but register the last result, or let the blend settle.
 #pragma once
 
 #include "fogframedata.h"
 #include "fogshadowmaps.h"
+#include "froxelhistory.h"
 
 #include <Quick3DExtKit/providernode.h>
 #include <Quick3DExtKit/uniformblock.h>
@@ -36,35 +35,18 @@ public:
     FroxelFogRenderer();
     ~FroxelFogRenderer() override;
 
+    static constexpr const char *injectShaderUrl = "qrc:/qt/qml/GloamExtension/shaders/froxel_inject.comp";
+    static constexpr const char *integrateShaderUrl = "qrc:/qt/qml/GloamExtension/shaders/froxel_integrate.comp";
+    // The compute shader at `url`, loaded with its includes and baked after the version line
+    // and the shared constants (fogshaderdefines.h); invalid, with the reasons reported through
+    // `diagnostics`, when it cannot be.
+    static QShader bakeComputeShader(const char *url, extkit::Diagnostics &diagnostics);
+
     // Called at synchronisation with the GUI side's state.
     void setFrameData(const FogFrameData &frame);
 
-    // The volumes and lights of `frame` as the vec4 arrays of the injection's scene block
-    // (volumeData then lightData; layouts in froxel_medium.glsl and froxel_lights.glsl).
-    static QByteArray packScene(const FogFrameData &frame);
-
-    // The sample point inside a froxel at its `sample`-th evaluation (cell units, 0..1 per
-    // axis): the Halton sequence in bases 2, 3 and 5, so that any run of samples covers the
-    // cell evenly.
-    static QVector3D jitter(quint64 sample);
-
-    // While the view stands still and the fog changes, an update evaluates one slice in this
-    // many (a quarter of the injection's work) and each slice's blend weight is
-    // temporalBlend^stillSliceStride, so that the history still fades by temporalBlend per
-    // frame. Once the fog stops changing, the updates that let the blend settle evaluate every
-    // slice again, so that the still picture averages as many samples as without the stride.
-    static constexpr int stillSliceStride = 4;
-
-    // The atlas layout of a grid of `depth` slices: tiles per row, and rows of tiles.
-    static int tileColumns(int depth);
-    static int tileRows(int depth);
-    // Texels across the atlas of a grid `width` cells wide with `depth` slices.
-    static int atlasWidth(int width, int depth);
-    // The exponent a of the depth mapping (froxel_grid.glsl): depthDistribution * ln(far / near).
-    static double depthMappingExponent(const FogFrameData &frame);
-
     // While the temporal blend converges, the grid is filled again in frames without changes.
-    bool hasPendingWork() const override { return m_settleFrames > 0; }
+    bool hasPendingWork() const override { return m_history.settling(); }
 
 protected:
     bool inputsChanged(QSSGFrameData &data) override;
@@ -77,16 +59,16 @@ private:
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
     bool ensureBindings(QRhi *rhi);
-    // inPlace: the update blends with the froxels' own values (a still view), evaluating
-    // every `sliceStride`-th slice from m_firstSlice.
-    void writeParams(bool inPlace, int sliceStride);
+    // Runs the update that `trigger` asks for; returns the result, or the last one when
+    // nothing could run.
+    QRhiTexture *update(QSSGFrameData &data, QRhiCommandBuffer *cb, FroxelHistory::Trigger trigger);
+    void writeParams(const FroxelHistory::Update &update);
     void releaseResources();
 
     FogFrameData m_frame;
     bool m_atlasDirty = true;
     QMatrix4x4 m_viewProjection; // of the camera the last render used
     bool m_failed = false; // a shader or the backend failed; reported once
-    bool m_warnedProjection = false;
 
     QShader m_injectShader, m_integrateShader;
     QRhi *m_rhi = nullptr;
@@ -111,13 +93,8 @@ private:
     std::unique_ptr<QRhiTexture> m_values[2];
     std::unique_ptr<QRhiShaderResourceBindings> m_injectBindings[2], m_integrateBindings[2];
     bool m_bindingsStale = true;
-    int m_current = 0; // the values this update writes
-    bool m_hasHistory = false; // the other values hold an update of the same grid
-    QMatrix4x4 m_previousViewProjection;
-    quint64 m_sampleIndex = 0; // of the jitter: advances once every froxel was evaluated
-    int m_firstSlice = 0; // the slices the next in-place update evaluates
-    int m_settleFrames = 0; // updates still to come while the blend converges
-    bool m_settling = false; // the update under way is one of those
+    int m_current = 0; // the values the next update that is not in place writes
+    FroxelHistory m_history;
 };
 
 } // namespace gloam

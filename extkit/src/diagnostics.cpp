@@ -9,10 +9,16 @@ namespace extkit {
 
 bool Diagnostics::report(Cause cause, const QString &message)
 {
-    const auto it = m_reported.constFind(int(cause));
+    return report(cause, QString(), message);
+}
+
+bool Diagnostics::report(Cause cause, const QString &topic, const QString &message)
+{
+    const QString reported = key(cause, topic);
+    const auto it = m_reported.constFind(reported);
     if (it != m_reported.cend() && *it == message)
         return false;
-    m_reported.insert(int(cause), message);
+    m_reported.insert(reported, message);
     if (m_objectName.isEmpty())
         qWarning("%s", qPrintable(message));
     else

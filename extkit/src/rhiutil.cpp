@@ -115,6 +115,7 @@ bool createOrReport(QRhiResource *resource, const QString &what, Diagnostics *di
         created = static_cast<QRhiShaderResourceBindings *>(resource)->create();
         break;
     case QRhiResource::GraphicsPipeline: created = static_cast<QRhiGraphicsPipeline *>(resource)->create(); break;
+    case QRhiResource::ComputePipeline: created = static_cast<QRhiComputePipeline *>(resource)->create(); break;
     case QRhiResource::RenderBuffer: created = static_cast<QRhiRenderBuffer *>(resource)->create(); break;
     default: Q_UNREACHABLE_RETURN(false);
     }

@@ -32,6 +32,7 @@ class RenderingTest : public QObject
 
 private slots:
     void initTestCase();
+    void ambientLightsTheFogOutsideTheBeams();
     void fogColourAndDensity_data();
     void fogColourAndDensity();
     void blackFogHidesTheRoom();
@@ -81,6 +82,34 @@ void RenderingTest::initTestCase()
     // room hidden, where nothing casts, and they would only cost time.
     for (const char *light : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
         QVERIFY(shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", false));
+}
+
+// At the program's defaults (every shadow box on, as at start) the fog where no beam reaches,
+// the top right of the view, is lit by the fog's ambient light: a haze, not black.
+void RenderingTest::ambientLightsTheFogOutsideTheBeams()
+{
+    for (const char *light : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
+        QVERIFY(shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", true));
+    auto restoreShadows = qScopeGuard([&] {
+        for (const char *light : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
+            shadowBoxOf(pane(), QString::fromLatin1(light))->setProperty("checked", false);
+    });
+    const QRect topRight(880, 0, 320, 80);
+    auto luma = [](const QVector4D &c) { return (c.x() + c.y() + c.z()) / 3.0f; };
+    const QImage lit = settledFrame();
+    QVERIFY(!lit.isNull());
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const QVariant ambient = grid->property("ambientEnergy");
+    QVERIFY(grid->setProperty("ambientEnergy", 0.0));
+    auto restoreAmbient = qScopeGuard([&] { grid->setProperty("ambientEnergy", ambient); });
+    const QImage unlit = settledFrame();
+    QVERIFY(!unlit.isNull());
+    const float withAmbient = luma(pixels::mean(lit, topRight)), without = luma(pixels::mean(unlit, topRight));
+    qDebug() << "top right, 0..255: with the ambient light" << withAmbient * 255 << "without" << without * 255;
+    QVERIFY2(withAmbient >= 16.0f / 255.0f, qPrintable(QString::number(withAmbient * 255)));
+    QVERIFY2(withAmbient > without + 3.0f / 255.0f, qPrintable(QStringLiteral("%1 against %2 without the ambient light")
+                                                                  .arg(withAmbient * 255)
+                                                                  .arg(without * 255)));
 }
 
 QImage RenderingTest::settledFrame()
@@ -240,6 +269,11 @@ void RenderingTest::iesLightShapesTheFog()
     setSlider("Density", 3.0);
     for (const char *channel : { "R", "G", "B" })
         setSlider(channel, 1.0);
+    // And without the fog's ambient light, so that unlit fog is black.
+    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
+    const QVariant ambient = grid->property("ambientEnergy");
+    QVERIFY(grid->setProperty("ambientEnergy", 0.0));
+    auto restoreAmbient = qScopeGuard([&] { grid->setProperty("ambientEnergy", ambient); });
     const QImage dark = settledFrame();
     QVERIFY(!dark.isNull());
     const QRect below(0, 80, 1200, 640);
@@ -438,6 +472,10 @@ void RenderingTest::shadowBoxesSwitchTheFogShadows()
     const QVariant blend = grid->property("temporalBlend");
     QVERIFY(grid->setProperty("temporalBlend", 0.0));
     auto restoreBlend = qScopeGuard([&] { grid->setProperty("temporalBlend", blend); });
+    // The light's own fog, without the ambient light that no shadow takes away.
+    const QVariant ambient = grid->property("ambientEnergy");
+    QVERIFY(grid->setProperty("ambientEnergy", 0.0));
+    auto restoreAmbient = qScopeGuard([&] { grid->setProperty("ambientEnergy", ambient); });
 
     setBox("Scene", false);
     QVERIFY(shadowBox->setProperty("checked", true));

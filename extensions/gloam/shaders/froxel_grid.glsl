@@ -1,5 +1,7 @@
-// The froxel grid and its atlas, shared by both froxel passes and (restated in fog_apply.frag,
-// which the engine compiles without includes) the effect.
+// The froxel grid and its atlas, shared by both froxel passes and the effect (the build puts
+// this file into fog_apply.frag, since the engine compiles effects without includes). The
+// layout is FroxelAtlasLayout's (froxelatlaslayout.h); FROXEL_ATLAS_MAGIC and the other shared
+// constants are defined before this file from the C++ ones (fogshaderdefines.h).
 //
 // Frame: scene space. The grid covers the camera frustum: cell (x, y) spans NDC
 // x in [2x/W - 1, 2(x+1)/W - 1], y likewise with H, y up. Depth slices cut the depth z along
@@ -15,11 +17,9 @@
 // each tile W x H texels. A texel holds, for the ray through that cell, the light scattered
 // toward the camera (rgb, linear HDR) and the transmittance (a), integrated from the near
 // plane to the FAR edge of slice s. One more row above the tiles holds, in its first texel,
-// (W, H, D, FROXEL_ATLAS_MAGIC), and in its second (a, 0, 0, FROXEL_ATLAS_MAGIC): the effect
-// reads the layout and the depth mapping from them, and a texture without them (the engine's
+// (W, H, D, FROXEL_ATLAS_MAGIC), and in its second (a, near, far, FROXEL_ATLAS_MAGIC): the
+// effect reads the layout and the depth mapping from them, and a texture without them (the engine's
 // stand-in before the first result) is no fog result.
-
-const float FROXEL_ATLAS_MAGIC = 2718.25;
 
 // e^x - 1 and ln(1 + x) without the cancellation of the plain forms for small x (the
 // correction of Goldberg, "What every computer scientist should know about floating-point
@@ -54,7 +54,33 @@ float sliceFromDepth(float depth, vec4 depthRange, float depthSlices)
     return depthSlices * logOnePlus((depth - depthRange.x) * depthRange.w) / depthRange.z;
 }
 
+// Interleaved gradient noise (Jimenez, "Next generation post processing in Call of Duty:
+// Advanced Warfare", 2014): a value in [0, 1) per integer point p whose neighbours within a few
+// points differ as evenly as a low-discrepancy set, so jitter driven by it averages out over a
+// small neighbourhood (or over frames, offset by the golden ratio) instead of leaving the clumps
+// of white noise. Two multiplications and two fractions.
+float interleavedGradientNoise(vec2 p)
+{
+    return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+}
+
+// Three such values for point p, from offset points of the pattern, each moved by the golden
+// ratio per frame (`frame`): a low-discrepancy sequence over frames at every point.
+vec3 interleavedGradientNoise3(vec2 p, float frame)
+{
+    const float GOLDEN_RATIO_FRACTION = 0.61803398875;
+    vec3 n = vec3(interleavedGradientNoise(p), interleavedGradientNoise(p + vec2(47.0, 17.0)),
+                  interleavedGradientNoise(p + vec2(13.0, 71.0)));
+    return fract(n + GOLDEN_RATIO_FRACTION * frame);
+}
+
+// The texel of cell (0, 0) of slice `slice`'s tile, for tiles of `tile` texels.
+ivec2 tileOrigin(int slice, ivec2 tile, int tileColumns)
+{
+    return ivec2((slice % tileColumns) * tile.x, (slice / tileColumns) * tile.y);
+}
+
 ivec2 atlasTexel(ivec3 froxel, ivec3 grid, int tileColumns)
 {
-    return ivec2((froxel.z % tileColumns) * grid.x + froxel.x, (froxel.z / tileColumns) * grid.y + froxel.y);
+    return tileOrigin(froxel.z, grid.xy, tileColumns) + froxel.xy;
 }

@@ -12,20 +12,24 @@
 // IES atlas: see iesatlas.h. Vertical angle 0 = the light's forward (nadir), horizontal angle
 // measured from the light's right axis toward its up axis.
 
-const int FOG_LIGHT_VEC4S = 6;
 const float FOG_FADE_LENGTH = 100.0;   // scene units
-const float PHASE_G = 0.3;             // Henyey-Greenstein asymmetry (forward scattering)
 const float PI = 3.14159265;
-const int IES_ATLAS_WIDTH = 128;
-const int IES_ATLAS_ROWS_PER_PROFILE = 72;
 
-// Henyey-Greenstein phase function, per steradian; cosTheta between the light's travel and
-// the direction toward the camera.
-float phaseHenyeyGreenstein(float cosTheta)
+// Henyey-Greenstein phase function of asymmetry g, per steradian; cosTheta between the light's
+// travel and the direction toward the camera.
+float phaseHenyeyGreenstein(float g, float cosTheta)
 {
-    float g2 = PHASE_G * PHASE_G;
-    float denominator = max(1.0 + g2 - 2.0 * PHASE_G * cosTheta, 1e-4);
+    float g2 = g * g;
+    float denominator = max(1.0 + g2 - 2.0 * g * cosTheta, 1e-4);
     return (1.0 - g2) / (4.0 * PI * denominator * sqrt(denominator));
+}
+
+// The medium's phase function (its two lobes mixed by their share of the scattering), per
+// steradian.
+float mediumPhase(FogMedium m, float cosTheta)
+{
+    return mix(phaseHenyeyGreenstein(m.phaseG.y, cosTheta), phaseHenyeyGreenstein(m.phaseG.x, cosTheta),
+               m.phaseWeight);
 }
 
 float iesTexel(int profile, int row, int column)
@@ -52,9 +56,9 @@ float iesFactor(int profile, vec3 directionLight, vec3 forward, vec3 right, vec3
 // froxel_shadows.glsl (the benchmark's per-pixel baseline defines it as 1).
 float lightVisibility(int lightIndex, vec3 positionScene);
 
-// Radiance that light `lightIndex` scatters toward the camera at a point of the fog, per unit
-// of scattering coefficient (per steradian of the phase function), past the occluders.
-vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera)
+// Radiance that light `lightIndex` scatters toward the camera at a point of the fog of medium
+// `m`, per unit of scattering coefficient, past the occluders.
+vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera, FogMedium m)
 {
     int b = lightIndex * FOG_LIGHT_VEC4S;
     vec4 positionType = lightData[b];
@@ -91,21 +95,30 @@ vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera)
         amount *= lightVisibility(lightIndex, positionScene);
     if (amount <= 0.0)
         return vec3(0.0);
-    return colorIntensity.rgb * amount * phaseHenyeyGreenstein(dot(travel, towardCamera));
+    return colorIntensity.rgb * amount * mediumPhase(m, dot(travel, towardCamera));
 }
 
 // Radiance scattered toward the camera per unit of scattering coefficient, summed over the
-// lights whose bit is set in `lights` (FOG_ALL_LIGHTS: every light).
+// lights whose bit is set in `lights` (FOG_ALL_LIGHTS: every light) and the ambient light
+// (`sceneTerms.rgb`, the same from every direction, so the phase function integrates to 1).
 const uint FOG_ALL_LIGHTS = 0xffffffffu;
 
-vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera, uint lights)
+vec3 inScatteredLight(vec3 positionScene, vec3 towardCamera, uint lights, FogMedium m)
 {
-    vec3 sum = vec3(0.0);
+    vec3 sum = sceneTerms.rgb;
     for (int i = 0; i < lightCount; ++i) {
         if ((lights & (1u << uint(i))) != 0u)
-            sum += lightContribution(i, positionScene, towardCamera);
+            sum += lightContribution(i, positionScene, towardCamera, m);
     }
     return sum;
+}
+
+// What a point of the fog sends toward the camera per scene unit: the light its medium scatters
+// and the light it emits.
+vec3 fogSource(FogMedium m, vec3 positionScene, vec3 towardCamera, uint lights)
+{
+    vec3 scattered = m.extinction > 0.0 ? m.scattering * inScatteredLight(positionScene, towardCamera, lights, m) : vec3(0.0);
+    return scattered + m.emission;
 }
 
 // Light culling: below this radiance per unit of scattering (the scale of lightContribution) a
@@ -130,14 +143,15 @@ bool lightReaches(int lightIndex, vec3 centre, float radius)
     vec3 fade = lightData[b + 5].xyz;
     vec4 colorIntensity = lightData[b + 4];
     // Largest radiance in the sphere: the falloff at its nearest point (fades of either sign
-    // give no bound), times the brightest channel, the profile's peak and the phase's peak.
+    // give no bound), times the brightest channel, the profile's peak and the largest peak of
+    // the volumes' phase functions (`sceneTerms.w`).
     if (all(greaterThanEqual(fade, vec3(0.0)))) {
         float dFade = max(distanceToCentre - radius, 0.0) / FOG_FADE_LENGTH;
         float falloff = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
         float profile = lightData[b + 3].w >= 0.0 ? max(colorIntensity.w, 0.0) : 1.0;
         vec3 magnitude = abs(colorIntensity.rgb);
         float brightest = max(magnitude.r, max(magnitude.g, magnitude.b));
-        if (brightest * falloff * profile * phaseHenyeyGreenstein(1.0) < FOG_LIGHT_NEGLIGIBLE)
+        if (brightest * falloff * profile * sceneTerms.w < FOG_LIGHT_NEGLIGIBLE)
             return false;
     }
     if (type == 2) {

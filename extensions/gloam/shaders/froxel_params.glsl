@@ -11,7 +11,8 @@ layout(std140, binding = 0) uniform Params {
     mat4 previousClipFromScene; // the previous update's view-projection
     vec4 previousCamera;   // previous camera position, w: 1 when there is history
     vec4 previousForward;  // previous camera forward, w: weight of the history (0: none)
-    vec4 jitter;           // sample point inside the froxel, cell units 0..1 (0.5: centre)
+    vec4 jitter;           // sample point inside the froxel, cell units 0..1 (0.5: centre);
+                           // w 1: rotated per froxel (froxel_inject.comp)
     int gridWidth;         // W
     int gridHeight;        // H
     int gridDepth;         // D, depth slices

@@ -20,10 +20,6 @@
 // A texel of 1 (the clear value) is no occluder up to the far end; depths are compared in
 // scene units from the near end, so that one bias serves every kind.
 
-const int FOG_SHADOW_VIEW_VEC4S = 7;
-const float SHADOW_KIND_DISTANCE = 1.0;
-const float SHADOW_KIND_HEMISPHERE = 3.0;
-
 // 1 where the occluder at atlas texel t lies beyond `receiver` (scene units from the near
 // end), else 0.
 float litByTexel(ivec3 t, float receiver, float range)

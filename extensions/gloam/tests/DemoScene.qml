@@ -41,8 +41,6 @@ Window {
             cameraForward: camera.forward
             invViewMatrix: camera.sceneTransform
             marchSteps: froxels.froxelDepth
-            nearPlane: froxels.nearPlane
-            farPlane: froxels.farPlane
         }
 
         PerspectiveCamera {

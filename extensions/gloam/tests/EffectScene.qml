@@ -46,8 +46,6 @@ Window {
             cameraForward: camera.forward
             invViewMatrix: camera.sceneTransform
             marchSteps: froxels.froxelDepth
-            nearPlane: froxels.nearPlane
-            farPlane: froxels.farPlane
             frameBaseJitter: 0.0
             jitterIntensity: 0.015
         }

@@ -21,13 +21,15 @@ Window {
         farPlane: 1000
         temporalBlend: 0   // every update from scratch, at the froxel centres the tests compute
         depthDistribution: 1.0   // exponential slices, as the tests' froxel positions
-        fogVolumes: [ volume ]
+        fogVolumes: [ volume, secondVolume ]
+        fogLightSettings: [ pointLightFog ]
         iesTexture: null
         iesCount: 6
         iesLightProfiles: [ profileIndex ]
     }
 
     IESLightProfileIndex { id: profileIndex; light: spotLight; index: 1; intensity: 0.5 }
+    FogLightSettings { id: pointLightFog; light: pointLight }
 
     View3D {
         id: view
@@ -35,6 +37,7 @@ Window {
         camera: camera
         extensions: [ froxels ]
         environment: SceneEnvironment {
+            id: sceneEnvironment
             backgroundMode: SceneEnvironment.Color
             clearColor: "black"
             tonemapMode: SceneEnvironment.TonemapModeNone
@@ -48,8 +51,6 @@ Window {
             cameraForward: camera.forward
             invViewMatrix: camera.sceneTransform
             marchSteps: froxels.froxelDepth
-            nearPlane: froxels.nearPlane
-            farPlane: froxels.farPlane
         }
 
         Texture {
@@ -66,6 +67,18 @@ Window {
 
         Fog3DVolume {
             id: volume
+            type: Fog3DVolume.Box
+            position: Qt.vector3d(0, 0, -500)
+            extents: Qt.vector3d(5000, 5000, 5000)
+            noiseScale: 0
+            density: 0.5
+            color: "white"
+        }
+
+        // A second volume, hidden at first, for the tests of overlapping volumes.
+        Fog3DVolume {
+            id: secondVolume
+            visible: false
             type: Fog3DVolume.Box
             position: Qt.vector3d(0, 0, -500)
             extents: Qt.vector3d(5000, 5000, 5000)

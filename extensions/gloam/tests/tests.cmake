@@ -49,6 +49,9 @@ if(GLOAM_ENABLE_FUZZER)
     set_tests_properties(gloam_fuzz_iesprofile PROPERTIES TIMEOUT 90)
 endif()
 
+gloam_test(froxelhistory NO_RENDERING)
+gloam_test(froxelshaders NO_RENDERING)
+
 gloam_test(froxels)
 target_link_libraries(gloam_froxels PRIVATE Quick3DExtKitTesting)
 target_compile_definitions(gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
@@ -60,15 +63,12 @@ gloam_test(scene)
 target_compile_definitions(gloam_scene PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
 # Benchmark (label bench): the baseline shader is the fog's own medium and light code with a
-# per-pixel march, put together at configure time.
+# per-pixel march, written at build time after the shared constants.
 set(GLOAM_BASELINE ${CMAKE_CURRENT_BINARY_DIR}/gloam_raymarch_baseline.frag)
-set(baseline_code "// Generated from shaders/froxel_medium.glsl, shaders/froxel_lights.glsl and\n// tests/bench/raymarch_main.glsl.\nvec4 volumeData[64];\nvec4 lightData[96];\nconst int SCENE_LIGHT_OFFSET = 64;\n")
-foreach(part ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_medium.glsl ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_lights.glsl ${GLOAM_TESTS}/bench/raymarch_main.glsl)
-    file(READ ${part} text)
-    string(APPEND baseline_code "${text}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${part})
-endforeach()
-file(GENERATE OUTPUT ${GLOAM_BASELINE} CONTENT "${baseline_code}")
+gloam_add_fog_shader(${GLOAM_BASELINE} ${GLOAM_TESTS}/bench/raymarch_scene.glsl
+    ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_medium.glsl ${CMAKE_CURRENT_SOURCE_DIR}/shaders/froxel_lights.glsl
+    ${GLOAM_TESTS}/bench/raymarch_main.glsl)
+add_custom_target(gloam_raymarch_baseline DEPENDS ${GLOAM_BASELINE})
 project_add_test(NAME gloam_fog_bench SOURCES ${GLOAM_TESTS}/bench/bench_fog.cpp LABELS bench TIMEOUT 600
     LIBRARIES GloamExtension Quick3DExtKit)
 target_compile_features(gloam_fog_bench PRIVATE cxx_std_20)
@@ -76,3 +76,4 @@ target_include_directories(gloam_fog_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gloam_fog_bench PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
 target_compile_definitions(gloam_fog_bench PRIVATE
     GLOAM_BENCH_DIR="${GLOAM_TESTS}/bench" GLOAM_BASELINE_SHADER="${GLOAM_BASELINE}")
+add_dependencies(gloam_fog_bench gloam_raymarch_baseline)

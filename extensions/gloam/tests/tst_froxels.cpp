@@ -7,8 +7,9 @@
 // extinction sigma = -ln(T1 / T0) / pathLength and its source J = (L1 - L0) / (T0 (1 - T1 / T0)),
 // which for the fog of these scenes is colour * sum(light radiance * phase).
 #include "duskmereextension.h"
-#include "froxelfogrenderer.h"
+#include "froxelatlaslayout.h"
 #include "iesprofile.h"
+#include "pixels.h"
 #include "quickfixture.h"
 #include "texelreadback.h"
 
@@ -69,10 +70,11 @@ double coneFactor(double cosAngle, double cosOuter, double cosInner)
     return t * t * (3.0 - 2.0 * t);
 }
 
-double phase(double cosTheta)
+// Henyey-Greenstein, per steradian.
+double phase(double cosTheta, double g = phaseG)
 {
-    const double g2 = phaseG * phaseG;
-    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * phaseG * cosTheta, 1.5));
+    const double g2 = g * g;
+    return (1.0 - g2) / (4.0 * M_PI * std::pow(1.0 + g2 - 2.0 * g * cosTheta, 1.5));
 }
 
 struct Froxel
@@ -86,7 +88,7 @@ struct Froxel
 struct Grid
 {
     extkit::TexelImage image;
-    int columns = FroxelFogRenderer::tileColumns(d);
+    int columns = FroxelAtlasLayout(w, h, d).tileColumns();
 
     bool isNull() const { return image.isNull(); }
     QVector4D texel(int x, int y, int s) const { return image.at((s % columns) * w + x, (s / columns) * h + y); }
@@ -141,6 +143,16 @@ private slots:
     void heightFalloff_data();
     void heightFalloff();
     void pointLightFallsOffWithDistance();
+    void ownFogSettingsOverrideTheKind_data();
+    void ownFogSettingsOverrideTheKind();
+    void ambientAndEmissionAddTheirLight_data();
+    void ambientAndEmissionAddTheirLight();
+    void anisotropyShapesTheScattering_data();
+    void anisotropyShapesTheScattering();
+    void edgeFadeSoftensTheBoundary_data();
+    void edgeFadeSoftensTheBoundary();
+    void clearingVolumeTakesFogAway_data();
+    void clearingVolumeTakesFogAway();
     void spotLightOnlyInsideItsCone();
     void occludersShadowTheirLights_data();
     void occludersShadowTheirLights();
@@ -193,7 +205,7 @@ void FroxelsTest::initTestCase()
     QCOMPARE(grid.image.width, w * 6);
     QCOMPARE(grid.image.height, h * 6 + 1);
     QCOMPARE(grid.image.at(0, h * 6), QVector4D(w, h, d, 2718.25f));
-    QCOMPARE(grid.image.at(1, h * 6), QVector4D(float(std::log(far / near)), 0, 0, 2718.25f));
+    QCOMPARE(grid.image.at(1, h * 6), QVector4D(float(std::log(far / near)), near, far, 2718.25f));
 }
 
 void FroxelsTest::init()
@@ -214,6 +226,16 @@ void FroxelsTest::init()
     set("volume", "heightEnabled", false);
     set("volume", "noiseScale", 0.0);
     set("volume", "color", QColor(Qt::white));
+    set("volume", "anisotropy", phaseG);
+    set("volume", "edgeFade", 0.1);
+    set("volume", "emissionEnergy", 0.0);
+    set("secondVolume", "visible", false);
+    set("pointLightFog", "fogEnergy", 1.0);
+    set("pointLightFog", "enabled", true);
+    set("froxels", "pointLightFogEnergy", 1.0);
+    set("froxels", "ambientEnergy", 0.0);
+    set("froxels", "ambientFromEnvironment", false);
+    set("sceneEnvironment", "clearColor", QColor(Qt::black));
     set("froxels", "iesTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
     set("profileIndex", "index", 1);
     set("froxels", "temporalBlend", 0.0);
@@ -277,6 +299,8 @@ void FroxelsTest::noFogOutsideVolumes_data()
     QTest::addColumn<int>("type");
     QTest::newRow("sphere") << 0;
     QTest::newRow("box") << 1;
+    QTest::newRow("cylinder") << 2;
+    QTest::newRow("cone") << 3;
 }
 
 void FroxelsTest::noFogOutsideVolumes()
@@ -295,9 +319,15 @@ void FroxelsTest::noFogOutsideVolumes()
     for (int s = 0; s < d; ++s) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                const QVector3D q = froxelCentre(x, y, s) - centre;
-                const float r = type == 0 ? q.length() / half
-                                          : std::max({ std::abs(q.x()), std::abs(q.y()), std::abs(q.z()) }) / half;
+                const QVector3D q = (froxelCentre(x, y, s) - centre) / half;
+                const float radial = std::hypot(q.x(), q.z());
+                float r = q.length(); // sphere
+                if (type == 1)
+                    r = std::max({ std::abs(q.x()), std::abs(q.y()), std::abs(q.z()) });
+                else if (type == 2)
+                    r = std::max(radial, std::abs(q.y()));
+                else if (type == 3) // apex at +y, base radius 1 at -y
+                    r = std::max(q.y() < 1.0f ? radial / (0.5f * (1.0f - q.y())) : 2.0f, std::abs(q.y()));
                 const Froxel f = grid.froxel(x, y, s);
                 if (r >= 1.0f) {
                     QVERIFY2(f.sigma == 0.0 && f.source.isNull(),
@@ -424,6 +454,250 @@ void FroxelsTest::pointLightFallsOffWithDistance()
     const Froxel nearLight = grid.froxel(7, 5, int(std::floor(d * std::log(300.0) / std::log(far))));
     const Froxel farAway = grid.froxel(7, 5, d - 2);
     QVERIFY(nearLight.source.x() > 20 * farAway.source.x());
+}
+
+// A light's own fog settings replace its kind's fog energy, or take it out of the fog.
+void FroxelsTest::ownFogSettingsOverrideTheKind_data()
+{
+    QTest::addColumn<double>("kindEnergy");
+    QTest::addColumn<double>("ownEnergy");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("own energy 2") << 1.0 << 2.0 << true << 2.0;
+    QTest::newRow("own energy over the kind's") << 3.0 << 0.5 << true << 0.5;
+    QTest::newRow("switched off") << 1.0 << 1.0 << false << 0.0;
+}
+
+void FroxelsTest::ownFogSettingsOverrideTheKind()
+{
+    QFETCH(double, kindEnergy);
+    QFETCH(double, ownEnergy);
+    QFETCH(bool, enabled);
+    QFETCH(double, factor);
+    const QVector3D light(0, 0, -300);
+    set("pointLight", "visible", true);
+    set("volume", "density", 2.0);
+    set("froxels", "pointLightFogEnergy", kindEnergy);
+    set("pointLightFog", "fogEnergy", ownEnergy);
+    set("pointLightFog", "enabled", enabled);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        const QVector3D travel = p - light;
+        const double d = travel.length() / 100.0;
+        return QVector3D(1, 1, 1)
+               * float(factor * 10.0 / (1.0 + d * d) * phase(QVector3D::dotProduct(travel.normalized(), towardCamera)));
+    };
+    compareSources(grid, expected, 0.03);
+}
+
+// Ambient light reaches every froxel from all directions (the phase function integrates to 1
+// over them), so a froxel's source per unit of scattering is the ambient radiance; emission adds
+// E / FOG_DENSITY_LENGTH per scene unit, which over the extinction density / FOG_DENSITY_LENGTH
+// reads as E / density in the source.
+void FroxelsTest::ambientAndEmissionAddTheirLight_data()
+{
+    QTest::addColumn<QColor>("ambientColor");
+    QTest::addColumn<double>("ambientEnergy");
+    QTest::addColumn<bool>("fromEnvironment");
+    QTest::addColumn<QColor>("emissionColor");
+    QTest::addColumn<double>("emissionEnergy");
+    const QColor none(Qt::black);
+    QTest::newRow("ambient white") << QColor(Qt::white) << 0.5 << false << none << 0.0;
+    QTest::newRow("ambient orange") << QColor(255, 128, 0) << 2.0 << false << none << 0.0;
+    QTest::newRow("ambient from the clear colour") << QColor(Qt::white) << 1.5 << true << none << 0.0;
+    QTest::newRow("emission") << QColor(Qt::white) << 0.0 << false << QColor(64, 160, 255) << 3.0;
+    QTest::newRow("ambient and emission") << QColor(Qt::white) << 0.25 << false << QColor(Qt::white) << 1.0;
+}
+
+void FroxelsTest::ambientAndEmissionAddTheirLight()
+{
+    QFETCH(QColor, ambientColor);
+    QFETCH(double, ambientEnergy);
+    QFETCH(bool, fromEnvironment);
+    QFETCH(QColor, emissionColor);
+    QFETCH(double, emissionEnergy);
+    const double density = 2.0;
+    const QColor clearColor(40, 90, 200);
+    set("volume", "density", density);
+    set("volume", "emissionColor", emissionColor);
+    set("volume", "emissionEnergy", emissionEnergy);
+    set("froxels", "ambientColor", ambientColor);
+    set("froxels", "ambientEnergy", ambientEnergy);
+    set("froxels", "ambientFromEnvironment", fromEnvironment);
+    set("sceneEnvironment", "clearColor", clearColor);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    const QVector3D want = pixels::linearFromSrgb(fromEnvironment ? clearColor : ambientColor) * float(ambientEnergy)
+                           + pixels::linearFromSrgb(emissionColor) * float(emissionEnergy / density);
+    int compared = 0;
+    for (int s = 0; s < d; ++s) {
+        for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11) }) {
+            const Froxel f = grid.froxel(column.x(), column.y(), s);
+            if (f.opacity < 0.02 || f.transmittance < 0.05)
+                continue;
+            ++compared;
+            for (int c = 0; c < 3; ++c) {
+                QVERIFY2(std::abs(f.source[c] - want[c]) < 0.01 * want[c] + 2e-3,
+                         qPrintable(describeFroxel(column.x(), column.y(), s, froxelCentre(column.x(), column.y(), s),
+                                                   f.source[c])
+                                    + QStringLiteral(" in channel %1, expected %2").arg(c).arg(want[c])));
+            }
+        }
+    }
+    QVERIFY(compared > 20);
+}
+
+// The point light's scattering toward the camera follows the volume's Henyey-Greenstein g; where
+// two volumes of equal scattering and different g overlap, it follows the mean of their phase
+// functions.
+void FroxelsTest::anisotropyShapesTheScattering_data()
+{
+    QTest::addColumn<double>("g");
+    QTest::addColumn<double>("secondG"); // NaN: one volume
+    QTest::newRow("isotropic") << 0.0 << qQNaN();
+    QTest::newRow("forward 0.8") << 0.8 << qQNaN();
+    QTest::newRow("backward -0.6") << -0.6 << qQNaN();
+    QTest::newRow("overlap 0.8 and -0.6") << 0.8 << -0.6;
+    QTest::newRow("overlap of equal g") << 0.5 << 0.5;
+}
+
+void FroxelsTest::anisotropyShapesTheScattering()
+{
+    QFETCH(double, g);
+    QFETCH(double, secondG);
+    const bool overlap = !std::isnan(secondG);
+    const QVector3D light(0, 0, -300);
+    set("pointLight", "visible", true);
+    set("volume", "density", overlap ? 1.0 : 2.0);
+    set("volume", "anisotropy", g);
+    if (overlap) {
+        set("secondVolume", "visible", true);
+        set("secondVolume", "density", 1.0);
+        set("secondVolume", "anisotropy", secondG);
+    }
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    auto expected = [&](const QVector3D &p, const QVector3D &towardCamera) {
+        const QVector3D travel = p - light;
+        const double d = travel.length() / 100.0;
+        const double cosTheta = QVector3D::dotProduct(travel.normalized(), towardCamera);
+        const double p1 = overlap ? 0.5 * (phase(cosTheta, g) + phase(cosTheta, secondG)) : phase(cosTheta, g);
+        return QVector3D(1, 1, 1) * float(10.0 / (1.0 + d * d) * p1);
+    };
+    const double largest = compareSources(grid, expected, 0.03);
+    QVERIFY(largest > 0.1);
+}
+
+// The soft edge spans `edgeFade` of the half-size: the density is density * (1 - smoothstep(1 -
+// edgeFade, 1, r)) at the normalised radius r, a hard edge at 0.
+void FroxelsTest::edgeFadeSoftensTheBoundary_data()
+{
+    QTest::addColumn<double>("edgeFade");
+    QTest::newRow("hard") << 0.0;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("whole") << 1.0;
+}
+
+void FroxelsTest::edgeFadeSoftensTheBoundary()
+{
+    QFETCH(double, edgeFade);
+    const QVector3D centre(0, 0, -300);
+    const double half = 150.0, density = 8.0;
+    set("volume", "type", 0);
+    set("volume", "position", centre);
+    set("volume", "extents", QVector3D(half, half, half));
+    set("volume", "density", density);
+    set("volume", "edgeFade", edgeFade);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    int soft = 0;
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const double r = (froxelCentre(x, y, s) - centre).length() / half;
+                double amount = r < 1.0 ? 1.0 : 0.0;
+                if (edgeFade > 0.0) {
+                    const double t = std::clamp((r - (1.0 - edgeFade)) / edgeFade, 0.0, 1.0);
+                    amount = 1.0 - t * t * (3.0 - 2.0 * t);
+                }
+                if (std::abs(r - 1.0) < 0.02)
+                    continue; // a centre on the hard edge: half-float rounding decides its side
+                if (amount > 0.02 && amount < 0.98)
+                    ++soft;
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.transmittance < 0.05)
+                    continue;
+                const double expected = density / densityLength * amount;
+                QVERIFY2(std::abs(f.sigma - expected) < 2e-4 + 0.02 * expected,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at r %4: sigma %5, expected %6")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(s)
+                                        .arg(r)
+                                        .arg(f.sigma)
+                                        .arg(expected)));
+            }
+        }
+    }
+    QVERIFY(edgeFade == 0.0 ? soft == 0 : soft > 5);
+}
+
+// A volume of negative density clears that much of the fog of the others where it is (never
+// below none), and the light those scattered with it.
+void FroxelsTest::clearingVolumeTakesFogAway_data()
+{
+    QTest::addColumn<double>("clearing");
+    QTest::newRow("half of it") << -0.25;
+    QTest::newRow("more than there is") << -2.0;
+}
+
+void FroxelsTest::clearingVolumeTakesFogAway()
+{
+    QFETCH(double, clearing);
+    const double density = 0.5;
+    const QVector3D centre(0, 0, -200);
+    const float half = 80.0f;
+    set("volume", "density", density);
+    set("froxels", "ambientEnergy", 1.0);
+    set("secondVolume", "visible", true);
+    set("secondVolume", "position", centre);
+    set("secondVolume", "extents", QVector3D(half, half, half));
+    set("secondVolume", "density", clearing);
+    set("secondVolume", "edgeFade", 0.0);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    const double remaining = std::max(density + clearing, 0.0) / densityLength;
+    int inside = 0, outside = 0;
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QVector3D q = froxelCentre(x, y, s) - centre;
+                const float r = std::max({ std::abs(q.x()), std::abs(q.y()), std::abs(q.z()) }) / half;
+                if (std::abs(r - 1.0f) < 0.05f)
+                    continue;
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.transmittance < 0.05 || pathLength(x, y, s) * density / densityLength < 0.005)
+                    continue;
+                const double expected = r < 1.0f ? remaining : density / densityLength;
+                (r < 1.0f ? inside : outside)++;
+                QVERIFY2(std::abs(f.sigma - expected) < 2e-5 + 0.03 * expected,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3): sigma %4, expected %5")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(s)
+                                        .arg(f.sigma)
+                                        .arg(expected)));
+                // What fog is left scatters the ambient light as before (source per unit of
+                // scattering unchanged); cleared fog adds nothing.
+                if (expected > 0.0 && f.opacity > 0.01)
+                    QVERIFY2(std::abs(f.source.x() - 1.0) < 0.02, qPrintable(QString::number(f.source.x())));
+                else if (expected == 0.0)
+                    QCOMPARE(f.source.x(), 0.0f);
+            }
+        }
+    }
+    QVERIFY(inside > 3 && outside > 50);
 }
 
 void FroxelsTest::spotLightOnlyInsideItsCone()
@@ -1067,7 +1341,8 @@ void FroxelsTest::badSettingsAreRepairedWithAWarning()
     // Whatever the repair, the slices' tiles hold finite light and a transmittance in 0..1
     // (the top row is the layout header; the tiles past the last slice are never written, and
     // a new texture holds whatever its memory held before).
-    const int columns = FroxelFogRenderer::tileColumns(d), rows = FroxelFogRenderer::tileRows(d);
+    const FroxelAtlasLayout layout(w, h, d);
+    const int columns = layout.tileColumns(), rows = layout.tileRows();
     const int width = grid.image.width / columns, height = (grid.image.height - 1) / rows;
     for (int s = 0; s < d; ++s) {
         for (int y = 0; y < height; ++y) {

@@ -24,7 +24,9 @@ namespace extkit {
 class QUICK3DEXTKIT_EXPORT Diagnostics
 {
 public:
-    enum class Cause { ShaderFile, ShaderCompile, GpuResource };
+    // Setting: an input the object cannot work with (a value out of range, a texture or a
+    // camera of the wrong kind), repaired or left out.
+    enum class Cause { ShaderFile, ShaderCompile, GpuResource, Setting };
 
     // `objectName` as describeObject() gives it; messages before it is set name no object.
     void setObjectName(const QString &objectName) { m_objectName = objectName; }
@@ -35,7 +37,12 @@ public:
     bool report(Cause cause, const QString &message);
     // The object no longer meets `cause` (the resource was made after all, the shader
     // compiled): the next occurrence is reported again.
-    void clear(Cause cause) { m_reported.remove(int(cause)); }
+    void clear(Cause cause) { m_reported.remove(key(cause, {})); }
+    // The same for one of several things of one cause that the object reports apart (a
+    // property by name, one of its inputs): each `topic` is reported once while it lasts,
+    // whatever the others report in between.
+    bool report(Cause cause, const QString &topic, const QString &message);
+    void clear(Cause cause, const QString &topic) { m_reported.remove(key(cause, topic)); }
 
     // `<typeName> "<id>" (<document url>)`: the id a document gave the object (else its
     // objectName; neither is left out) and the document it was declared in. Call on the GUI
@@ -43,8 +50,10 @@ public:
     static QString describeObject(const QObject *object, const char *typeName);
 
 private:
+    static QString key(Cause cause, const QString &topic) { return QString::number(int(cause)) + u'/' + topic; }
+
     QString m_objectName;
-    QHash<int, QString> m_reported;   // by Cause
+    QHash<QString, QString> m_reported;   // by key(cause, topic)
 };
 
 } // namespace extkit

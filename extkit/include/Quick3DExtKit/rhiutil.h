@@ -43,7 +43,7 @@ QUICK3DEXTKIT_EXPORT std::unique_ptr<QRhiGraphicsPipeline>
 createFullscreenPipeline(QRhi *rhi, const QShader &fs, QRhiShaderResourceBindings *srb, QRhiRenderPassDescriptor *rp,
                          int sampleCount = 1, Diagnostics *diagnostics = nullptr);
 
-// Creates `resource` (a texture, render target, buffer, sampler, binding set or pipeline
+// Creates `resource` (a texture, render target, buffer, sampler, binding set, graphics or compute pipeline
 // set up by the caller). On failure reports "could not create <what>" through `diagnostics`
 // (cause GpuResource; a plain warning when null) and returns false; `what` names the size and
 // format asked for ("a 16384x16384 RGBA32F render target"). The caller publishes nothing

@@ -2,7 +2,9 @@
 // box, two spots, three point lights and a directional light (`shadows`: the spots and the
 // sun cast shadows, as in the fog scene). `mode` selects no fog (0), the
 // froxel fog with its noise drifting, so that the grid is recomputed every frame (1), the
-// per-pixel ray-marched baseline (2) or the froxel fog standing still (3: the effect alone).
+// per-pixel ray-marched baseline (2), the froxel fog standing still (3: the effect alone) or an
+// effect that only copies the picture and reads the depth texture (4: what any effect with depth
+// costs the engine).
 // A sphere turns in every mode, so that every frame is rendered.
 import QtQuick
 import QtQuick3D
@@ -52,7 +54,8 @@ Window {
             backgroundMode: SceneEnvironment.Color
             clearColor: "black"
             tonemapMode: SceneEnvironment.TonemapModeAces
-            effects: window.mode === 1 || window.mode === 3 ? [ fogEffect ] : window.mode === 2 ? [ baseline ] : []
+            effects: window.mode === 1 || window.mode === 3 ? [ fogEffect ]
+                   : window.mode === 2 ? [ baseline ] : window.mode === 4 ? [ passThrough ] : []
         }
 
         DuskmereEffect {
@@ -62,8 +65,13 @@ Window {
             cameraForward: camera.forward
             invViewMatrix: camera.sceneTransform
             marchSteps: froxels.froxelDepth
-            nearPlane: froxels.nearPlane
-            farPlane: froxels.farPlane
+        }
+
+        Effect {
+            id: passThrough
+            passes: Pass {
+                shaders: Shader { stage: Shader.Fragment; shader: "passthrough.frag" }
+            }
         }
 
         RayMarchedFog {

@@ -2,7 +2,7 @@
 // ray-marched fog of the same volume and lights, at 1200 x 720, as frame times and ratios in
 // one run, plus how far the two pictures are apart, and the fog's cost over the grid size.
 #include "duskmereextension.h"
-#include "froxelfogrenderer.h"
+#include "fogsceneblock.h"
 #include "pixels.h"
 #include "quickfixture.h"
 
@@ -39,7 +39,7 @@ public:
     Q_INVOKABLE void take(QObject *extension)
     {
         const FogFrameData &frame = static_cast<DuskmereExtension *>(extension)->frameData();
-        setTextureData(FroxelFogRenderer::packScene(frame));
+        setTextureData(FogSceneBlock::pack(frame));
         m_volumeCount = int(frame.volumes.size());
         m_lightCount = int(frame.lights.size());
         emit countsChanged();
@@ -51,7 +51,7 @@ signals:
     void countsChanged();
 
 private:
-    static constexpr int sceneTexels = fogMaxVolumes * 8 + fogMaxLights * 6;
+    static constexpr int sceneTexels = FogSceneBlock::vec4s;
     int m_volumeCount = 0, m_lightCount = 0;
 };
 
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
     auto setMode = [&](int mode) { window->setProperty("mode", mode); };
 
     // Every mode once first, so that no measurement includes compiling its shaders.
-    for (int mode : { 0, 3, 1, 2 }) {
+    for (int mode : { 0, 3, 1, 2, 4 }) {
         setMode(mode);
         fixture.waitFrames(3, 120000);
     }
@@ -151,6 +151,8 @@ int main(int argc, char **argv)
     const FrameCost none = measureFrames(fixture, 20);
     setMode(3);
     const FrameCost effectOnly = measureFrames(fixture, 20);
+    setMode(4);
+    const FrameCost passThrough = measureFrames(fixture, 20);
     setMode(1);
     const FrameCost froxel = measureFrames(fixture, 20);
     const QImage froxelImage = fixture.grab();
@@ -185,6 +187,8 @@ int main(int argc, char **argv)
                 effectOnly.cpuMs);
     std::printf("| froxel fog (grid update + effect) | %.1f | %.1f | %.1f |\n", froxel.ms, fogCost, froxel.cpuMs);
     std::printf("| per-pixel ray march, 96 steps | %.1f | %.1f | %.1f |\n", baseline.ms, baselineCost, baseline.cpuMs);
+    std::printf("| pass-through effect reading the depth | %.1f | %.1f | %.1f |\n", passThrough.ms,
+                passThrough.ms - none.ms, passThrough.cpuMs);
     std::printf("grid update alone: %.1f ms, %.1f CPU ms\n", fogCost - effectCost, froxel.cpuMs - effectOnly.cpuMs);
     // Frame times do not add up on a software renderer whose threads run the passes side by
     // side, so the shadowed run is given whole, as its own ratio, not as a difference.
@@ -197,12 +201,18 @@ int main(int argc, char **argv)
     froxelImage.save(QStringLiteral("bench_froxel.png"));
     baselineImage.save(QStringLiteral("bench_baseline.png"));
     printFogCostByGridSize(fixture);
-    // The two figures compared from run to run, last and in this exact form: on the test's
+    // The figures compared from run to run, last and in this exact form: on the test's
     // output and, for ./dev bench, in the summary directory whose files it prints after
-    // CTest's own lines.
-    const QByteArray headline = QStringLiteral("fog frame / no-fog frame: %1\nbaseline / froxel fog cost: %2\n")
+    // CTest's own lines. The last two: the fog with the scene's shadows, and the fog effect
+    // against an effect that costs the engine the same passes, so that those are not counted
+    // as the fog's.
+    const QByteArray headline = QStringLiteral("fog frame / no-fog frame: %1\nbaseline / froxel fog cost: %2\n"
+                                               "shadowed fog frame / no-fog frame: %3\n"
+                                               "effect / pass-through effect: %4\n")
                                     .arg(froxel.ms / std::max(none.ms, 1e-3), 0, 'f', 2)
                                     .arg(baselineCost / std::max(fogCost, 1e-3), 0, 'f', 2)
+                                    .arg(froxelShadowed.ms / std::max(noneShadowed.ms, 1e-3), 0, 'f', 2)
+                                    .arg(effectOnly.ms / std::max(passThrough.ms, 1e-3), 0, 'f', 2)
                                     .toUtf8();
     std::fputs(headline.constData(), stdout);
     std::fflush(stdout);

@@ -15,6 +15,7 @@ void MAIN()
         volumeData[i] = texelFetch(sceneData, ivec2(i, 0), 0);
     for (int i = 0; i < lightCount * FOG_LIGHT_VEC4S; ++i)
         lightData[i] = texelFetch(sceneData, ivec2(SCENE_LIGHT_OFFSET + i, 0), 0);
+    sceneTerms = texelFetch(sceneData, ivec2(SCENE_TERMS_OFFSET, 0), 0);
 
     vec4 color = texture(INPUT, INPUT_UV);
     vec2 clip = CAMERA_PROPERTIES.xy;
@@ -38,13 +39,15 @@ void MAIN()
     for (int step = 0; step < marchSteps && depth0 < endDepth; ++step) {
         float depth1 = min(nearPlane * exp(logFarOverNear * float(step + 1) / float(marchSteps)), endDepth);
         vec3 positionScene = cameraPosition + ray * (0.5 * (depth0 + depth1));
-        vec3 scattering;
-        float extinction = fogMedium(positionScene, scattering);
-        if (extinction > 0.0) {
-            vec3 source = scattering * inScatteredLight(positionScene, towardCamera, FOG_ALL_LIGHTS);
-            float stepTransmittance = exp(-extinction * (depth1 - depth0) * pathPerDepth);
-            inScattered += transmittance * source * (1.0 - stepTransmittance) / extinction;
+        FogMedium medium = fogMedium(positionScene);
+        vec3 source = fogSource(medium, positionScene, towardCamera, FOG_ALL_LIGHTS);
+        float path = (depth1 - depth0) * pathPerDepth;
+        if (medium.extinction > 0.0) {
+            float stepTransmittance = exp(-medium.extinction * path);
+            inScattered += transmittance * source * (1.0 - stepTransmittance) / medium.extinction;
             transmittance *= stepTransmittance;
+        } else {
+            inScattered += transmittance * source * path;
         }
         depth0 = depth1;
     }

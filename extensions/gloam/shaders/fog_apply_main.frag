@@ -1,40 +1,14 @@
 // The fog effect's fragment shader: composites the integrated froxel fog over the picture at
-// each pixel's scene depth: out = colour * transmittance + in-scattered light.
+// each pixel's scene depth: out = colour * transmittance + in-scattered light. The build writes
+// the effect's shaders/fog_apply.frag as the shared constants (fogshaderdefines.h),
+// froxel_grid.glsl (the grid's depth mapping and atlas layout) and this file, since the engine
+// compiles effect shaders without includes.
 //
-// Restates the grid mapping of froxel_grid.glsl (the engine compiles effect shaders without
-// includes): depth slice edge s at z(t) = near + (far - near) (e^(a t) - 1) / (e^a - 1),
-// t = s / D (a = 0: linear), slice s in atlas tile (s % columns, s / columns),
-// columns = ceil(sqrt(D)); a tile texel holds (light, transmittance) integrated up to the far
-// edge of its slice; the two texels above the tiles hold (W, H, D, FROXEL_ATLAS_MAGIC) and
-// (a, 0, 0, FROXEL_ATLAS_MAGIC). The effect reads marchSteps of the D slices (all of them when
-// marchSteps is D); beyond the last one read the fog stays as there.
-
-const float FROXEL_ATLAS_MAGIC = 2718.25;
-
-float hash12(vec2 p)
-{
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-
-// ln(1 + x), accurate for small x (as froxel_grid.glsl).
-float logOnePlus(float x)
-{
-    float u = 1.0 + x;
-    return u == 1.0 ? x : x * log(u) / (u - 1.0);
-}
-
-// Slice coordinate t * D (0..D) of depth `depth`: the inverse of the grid's depthFromSlice.
-float sliceFromDepth(float depth, float a, float depthSlices)
-{
-    float linear = (depth - nearPlane) / (farPlane - nearPlane);
-    if (a == 0.0)
-        return depthSlices * linear;
-    float u = exp(a);
-    float expMinusOneA = u == 1.0 ? a : (u - 1.0) * a / log(u);
-    return depthSlices * logOnePlus(linear * expMinusOneA) / a;
-}
+// The grid's result holds, per tile texel, (light, transmittance) integrated up to the far edge
+// of its slice; its header (froxel_grid.glsl) the grid's size, the depth mapping's exponent and
+// the grid's own depth range, so the effect needs no settings of the grid's but marchSteps: it
+// reads marchSteps of the D slices (all of them when marchSteps is D); beyond the last one read
+// the fog stays as there.
 
 // The integrated fog up to slice edge `edge` (0..slices) at grid position `cell` (froxel units).
 vec4 fogAtEdge(int edge, vec2 cell, ivec2 tile, int columns, vec2 atlasSize)
@@ -42,7 +16,7 @@ vec4 fogAtEdge(int edge, vec2 cell, ivec2 tile, int columns, vec2 atlasSize)
     if (edge <= 0)
         return vec4(0.0, 0.0, 0.0, 1.0);
     int slice = edge - 1;
-    vec2 origin = vec2(float((slice % columns) * tile.x), float((slice / columns) * tile.y));
+    vec2 origin = vec2(tileOrigin(slice, tile, columns));
     // Half a texel inside the tile, so bilinear filtering never reads the neighbouring slice.
     vec2 inside = clamp(cell, vec2(0.5), vec2(tile) - 0.5);
     return texture(froxelAtlas, (origin + inside) / atlasSize);
@@ -54,7 +28,8 @@ void MAIN()
     ivec2 atlasSize = textureSize(froxelAtlas, 0);
     vec4 header = texelFetch(froxelAtlas, ivec2(0, atlasSize.y - 1), 0);
     vec4 mapping = texelFetch(froxelAtlas, ivec2(1, atlasSize.y - 1), 0);
-    if (header.w != FROXEL_ATLAS_MAGIC || mapping.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(farPlane > nearPlane) || !(nearPlane > 0.0)) {
+    float gridNear = mapping.y, gridFar = mapping.z;
+    if (header.w != FROXEL_ATLAS_MAGIC || mapping.w != FROXEL_ATLAS_MAGIC || marchSteps < 1 || !(gridFar > gridNear) || !(gridNear > 0.0)) {
         FRAGCOLOR = color;  // no fog result (yet), or nothing to read
         return;
     }
@@ -78,19 +53,20 @@ void MAIN()
     float depth = dot(positionScene - cameraPosition, normalize(cameraForward));
 
     // Per-frame jitter of the sample position (fraction of the grid per axis), resolved by
-    // temporal antialiasing; none when frameBaseJitter is 0 (the hashes are then skipped: they
-    // are a good part of the effect's work on a software renderer).
+    // temporal antialiasing: interleaved gradient noise per pixel, moved on by the golden ratio
+    // every frame, so that neighbouring pixels and consecutive frames cover the offsets evenly
+    // (white noise left clumps that showed as grain); none when frameBaseJitter is 0.
     vec3 jitter = vec3(0.0);
     if (frameBaseJitter != 0.0) {
-        vec2 pixel = gl_FragCoord.xy;
-        jitter = vec3(hash12(pixel + float(frameIndex) * 17.0), hash12(pixel.yx + float(frameIndex) * 29.0),
-                      hash12(pixel + float(frameIndex) * 41.0 + 7.0)) - 0.5;
+        jitter = interleavedGradientNoise3(floor(gl_FragCoord.xy), float(frameIndex)) - 0.5;
         jitter *= frameBaseJitter * jitterIntensity * vec3(vec2(tile), float(depthSlices));
     }
 
     vec2 ndcUp = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
     vec2 cell = ndcUp * vec2(tile) + jitter.xy;
-    float edge = sliceFromDepth(max(depth, nearPlane), mapping.x, float(depthSlices));
+    float a = mapping.x;
+    vec4 depthRange = vec4(gridNear, gridFar, a, a == 0.0 ? 0.0 : expMinusOne(a) / (gridFar - gridNear));
+    float edge = sliceFromDepth(max(depth, gridNear), depthRange, float(depthSlices));
     edge = clamp(edge + jitter.z, 0.0, float(slices));
     int edge0 = int(floor(edge));
     vec4 fog = mix(fogAtEdge(edge0, cell, tile, columns, vec2(atlasSize)),

@@ -1,0 +1,96 @@
+// FroxelHistory: the temporal blend's use of the previous froxel values; see froxelhistory.h.
+#include "froxelhistory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gloam {
+
+QVector3D FroxelHistory::jitter(quint64 sample)
+{
+    auto radicalInverse = [](quint64 n, int base) {
+        double value = 0.0, scale = 1.0 / base;
+        for (; n > 0; n /= base, scale /= base)
+            value += double(n % base) * scale;
+        return float(value);
+    };
+    // From index 1, and over a cycle of 1024 samples (float precision stays far below a cell).
+    const quint64 n = sample % 1024 + 1;
+    return { radicalInverse(n, 2), radicalInverse(n, 3), radicalInverse(n, 5) };
+}
+
+bool FroxelHistory::historyServes(const FogFrameData &before, const FogFrameData &after)
+{
+    if (before.froxelWidth != after.froxelWidth || before.froxelHeight != after.froxelHeight
+        || before.froxelDepth != after.froxelDepth || before.nearPlane != after.nearPlane
+        || before.farPlane != after.farPlane || before.depthDistribution != after.depthDistribution
+        || before.volumes.size() != after.volumes.size() || before.lights.size() != after.lights.size()
+        || before.iesAtlas.constData() != after.iesAtlas.constData())
+        return false;
+    for (qsizetype i = 0; i < after.volumes.size(); ++i) {
+        FogVolumeData moved = before.volumes[i];
+        moved.localFromScene = after.volumes[i].localFromScene;
+        moved.noiseOffset = after.volumes[i].noiseOffset;
+        if (!(moved == after.volumes[i]))
+            return false;
+    }
+    for (qsizetype i = 0; i < after.lights.size(); ++i) {
+        FogLightData moved = before.lights[i];
+        moved.position = after.lights[i].position;
+        moved.forward = after.lights[i].forward;
+        moved.right = after.lights[i].right;
+        moved.up = after.lights[i].up;
+        if (!(moved == after.lights[i]))
+            return false;
+    }
+    return true;
+}
+
+int FroxelHistory::settleFramesFor(float temporalBlend)
+{
+    if (!(temporalBlend > 0.0f))
+        return 0;
+    return int(std::ceil(std::log(0.01) / std::log(std::min(double(temporalBlend), 0.99))));
+}
+
+void FroxelHistory::inputsChanged(const FogFrameData &before, const FogFrameData &after)
+{
+    if (!historyServes(before, after))
+        reset();
+}
+
+FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend)
+{
+    if (trigger == Trigger::Settle && m_settleFrames > 0)
+        --m_settleFrames;
+    Update update;
+    const bool temporal = temporalBlend > 0.0f;
+    if (temporal && m_hasHistory)
+        update.mode = viewProjection == m_previousViewProjection ? Mode::InPlace : Mode::Reproject;
+    // A share of the slices while the fog changes in a still view; all of them while it settles.
+    update.sliceStride = update.mode == Mode::InPlace && trigger == Trigger::Change ? stillSliceStride : 1;
+    update.firstSlice = update.sliceStride > 1 ? m_firstSlice : 0;
+    // A slice evaluated once in `sliceStride` updates blends with b^stride: its history fades
+    // as fast per frame as with every slice evaluated in every update.
+    if (update.mode != Mode::Fresh)
+        update.historyWeight = float(std::pow(double(temporalBlend), update.sliceStride));
+    // Each froxel's samples are consecutive Halton points, however the updates split the grid
+    // (a stride of the sequence would confine base 2 to a quarter of the cell).
+    update.jitter = temporal ? jitter(m_sampleIndex) : QVector3D(0.5f, 0.5f, 0.5f);
+    return update;
+}
+
+void FroxelHistory::finish(Trigger trigger, const Update &update, const QMatrix4x4 &viewProjection, float temporalBlend)
+{
+    m_hasHistory = true;
+    m_previousViewProjection = viewProjection;
+    // Every froxel has had its sample after a full update, or after the last of a round of
+    // in-place ones.
+    m_firstSlice = update.sliceStride > 1 ? (m_firstSlice + 1) % update.sliceStride : 0;
+    if (m_firstSlice == 0)
+        ++m_sampleIndex;
+    if (trigger == Trigger::Change)
+        m_settleFrames = settleFramesFor(temporalBlend);
+}
+
+} // namespace gloam

@@ -1,0 +1,88 @@
+// When the froxel grid's temporal blend may reuse the previous update's values, and how an
+// update uses them. No GPU work here: FroxelFogRenderer runs the updates this class plans.
+//
+// Each update evaluates every froxel at one jittered point inside its cell (a Halton point per
+// froxel sample) and blends it with history, v = (1 - w) v_now + w v_history:
+// - Fresh: no history (none yet, the blend is off, or the old one is wrong: another grid or
+//   depth mapping, a medium or set of lights changed by hand rather than by motion, a shadow
+//   switched, the values' storage made anew). A setting changed by hand then shows at once
+//   instead of fading in over the blend's time, which on a slow renderer is seconds.
+// - Reproject: the camera moved; the previous values are read at each froxel centre's place in
+//   the previous view. Every slice is evaluated.
+// - InPlace: the view stands still, so the history is each froxel's own value. While the fog
+//   changes (turning lights, drifting noise) an update evaluates only every stillSliceStride-th
+//   slice, a different set each time, with weight b^stride, so that each froxel's history still
+//   fades by b per frame. Once the fog stops changing, the updates that let the blend settle
+//   evaluate every slice again, so that a still picture averages as many samples as without
+//   the stride.
+// After a change the grid keeps being filled, in frames without changes, until less than 1 % of
+// the first sample is left (settleFramesFor()), so that a still view converges by itself.
+#pragma once
+
+#include "fogframedata.h"
+
+#include <QMatrix4x4>
+#include <QVector3D>
+
+namespace gloam {
+
+class FroxelHistory
+{
+public:
+    enum class Mode { Fresh, Reproject, InPlace };
+    // What starts an update: a change of the fog's inputs or of the view, or a frame without
+    // changes in which the blend settles.
+    enum class Trigger { Change, Settle };
+
+    struct Update
+    {
+        Mode mode = Mode::Fresh;
+        int sliceStride = 1;          // slices evaluated: every sliceStride-th ...
+        int firstSlice = 0;           // ... from this one on
+        float historyWeight = 0.0f;   // w of the blend (0 with Mode::Fresh)
+        QVector3D jitter;             // sample point inside the froxel, cell units 0..1
+        // How many slices of a grid of `depth` the update evaluates.
+        int slices(int depth) const { return (depth - firstSlice + sliceStride - 1) / sliceStride; }
+    };
+
+    // While the view stands still and the fog changes, an update evaluates one slice in this many.
+    static constexpr int stillSliceStride = 4;
+
+    // The sample point inside a froxel at its `sample`-th evaluation (cell units, 0..1 per
+    // axis): the Halton sequence in bases 2, 3 and 5, so that any run of samples covers the
+    // cell evenly.
+    static QVector3D jitter(quint64 sample);
+    // Whether the history of `before` can serve `after`: the same grid and depth mapping, and
+    // the same medium and lights up to motion (volumes and lights that move or turn, noise
+    // that drifts).
+    static bool historyServes(const FogFrameData &before, const FogFrameData &after);
+    // Updates without changes after one, until a blend of weight b leaves below 1 % of it.
+    static int settleFramesFor(float temporalBlend);
+
+    // The fog's inputs go from `before` to `after`.
+    void inputsChanged(const FogFrameData &before, const FogFrameData &after);
+    // A change the history must not carry over: a shadow or a caster switched on or off, the
+    // values' storage made anew or released.
+    void reset() { m_hasHistory = false; }
+
+    // The update to run now for a view of `viewProjection`. A Settle update takes one of the
+    // frames settling() counts, whether or not it then runs.
+    Update begin(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend);
+    // The update `update` ran: its values are the next one's history.
+    void finish(Trigger trigger, const Update &update, const QMatrix4x4 &viewProjection, float temporalBlend);
+
+    // Updates without changes still to come while the blend converges.
+    bool settling() const { return m_settleFrames > 0; }
+    bool hasHistory() const { return m_hasHistory; }
+    // The view of the last update, whose values serve as history.
+    const QMatrix4x4 &previousViewProjection() const { return m_previousViewProjection; }
+
+private:
+    bool m_hasHistory = false;
+    QMatrix4x4 m_previousViewProjection;
+    quint64 m_sampleIndex = 0; // of the jitter: advances once every froxel was evaluated
+    int m_firstSlice = 0;      // the slices the next in-place update evaluates
+    int m_settleFrames = 0;
+};
+
+} // namespace gloam
