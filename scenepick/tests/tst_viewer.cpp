@@ -114,7 +114,10 @@ class ViewerTest : public QObject
     Silhouette silhouette() { return silhouetteIn(m_fixture->grab(), viewRect()); }
     QQuickItem *environmentSwitch() { return findItem(item("environmentEntry"), "QQuickSwitch"); }
     QQuickItem *environmentLabel() { return findItem(item("environmentEntry"), "QQuickLabel"); }
-    bool environmentLit() { return m_view->property("environment").value<QObject *>()->property("lightProbe").value<QObject *>(); }
+    bool environmentLit()
+    {
+        return m_view->property("environment").value<QObject *>()->property("lightProbe").value<QObject *>();
+    }
     // Presses `key` until `done` holds: a shortcut reaches the active window only, and
     // another test's window on the same display may take the focus for a moment.
     template<typename Done> bool pressKeyUntil(Qt::Key key, Done done)
