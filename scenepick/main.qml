@@ -55,6 +55,7 @@ Window {
         root.sceneMaterials = []
         root.sceneCameras = []
         root.sceneLights = []
+        sceneAnimations.clear()
         root.sceneSource = ""
         root.sceneSource = url
     }
@@ -77,6 +78,9 @@ Window {
         source: root.sceneSource
     }
 
+    SceneAnimations {
+        id: sceneAnimations
+    }
     Shortcut {
         sequences: [StandardKey.Open]
         onActivated: fileDialog.open()
@@ -97,13 +101,6 @@ Window {
         title: qsTr("Open a glTF scene")
         nameFilters: [qsTr("glTF scenes (*.glb *.gltf)"), qsTr("All files (*)")]
         onAccepted: root.openScene(selectedFile)
-    }
-
-    component SectionLabel: Label {
-        color: "#aaaacc"
-        font.pixelSize: 11
-        font.capitalization: Font.AllUppercase
-        font.letterSpacing: 1.2
     }
 
     // A list exactly as tall as its entries, showing `placeholderText` (if any) while
@@ -133,21 +130,9 @@ Window {
     }
 
     // A material or camera entry: its name, highlighted while it is the one in use.
-    component SelectableEntry: ItemDelegate {
-        id: entry
+    component ObjectEntry: SelectableEntry {
         required property QtObject modelData
-
         text: root.displayName(modelData)
-        contentItem: Label {
-            text: entry.text
-            color: entry.highlighted ? "#ffffff" : "#bbbbbb"
-            font.pixelSize: 13
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            color: entry.highlighted ? "#4a4a7a" : "transparent"
-            radius: 4
-        }
     }
 
     RowLayout {
@@ -202,6 +187,7 @@ Window {
                     root.environmentLit = root.sceneLights.length === 0
                     viewerCamera.frame() // again when the new bounds come
                     root.sceneLoaded = true
+                    sceneAnimations.load(loader, sceneCheck.checkedSource)
                     view3d.camera = root.sceneCameras.length > 0 ? root.sceneCameras[0] : viewerCamera
                     if (root.sceneMaterials.length > 0)
                         root.selectedMaterial = root.sceneMaterials[0]
@@ -252,7 +238,7 @@ Window {
                         id: materialList
                         model: root.sceneMaterials
                         placeholderText: "No materials"
-                        delegate: SelectableEntry {
+                        delegate: ObjectEntry {
                             width: materialList.width
                             highlighted: modelData === root.selectedMaterial
                             onClicked: root.selectedMaterial = modelData
@@ -303,13 +289,13 @@ Window {
                         EntryList {
                             id: cameraList
                             model: root.sceneCameras
-                            delegate: SelectableEntry {
+                            delegate: ObjectEntry {
                                 width: cameraList.width
                                 highlighted: modelData === view3d.camera
                                 onClicked: view3d.camera = modelData
                             }
                         }
-                        SelectableEntry {
+                        ObjectEntry {
                             id: viewerEntry
                             Layout.fillWidth: true
                             visible: root.sceneLoaded
@@ -349,6 +335,11 @@ Window {
                         }
                     }
 
+                    AnimationSection {
+                        id: animationSection
+                        Layout.fillWidth: true
+                        animations: sceneAnimations
+                    }
                     Item { Layout.fillHeight: true }
                 }
             }

@@ -41,7 +41,7 @@ project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
 # without camera and lights at 1 m, 1 mm and 1 km, and one whose panel outgrows the window.
 set(scenepick_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 set(scenepick_fixture_files)
-foreach(kind bare ring city many-materials)
+foreach(kind bare ring city many-materials animated)
     add_custom_command(OUTPUT ${scenepick_fixture_dir}/${kind}.glb
         COMMAND ${CMAKE_COMMAND} -E make_directory ${scenepick_fixture_dir}
         COMMAND gltf_make_scene --fixture ${kind} ${scenepick_fixture_dir}/${kind}.glb
@@ -56,3 +56,9 @@ project_add_test(NAME scenepick_viewer SOURCES tests/tst_viewer.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
 add_dependencies(scenepick_viewer scenepick_fixtures)
 target_compile_definitions(scenepick_viewer PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# The file's animations through the panel: list, play, pause, loop, the time slider.
+project_add_test(NAME scenepick_animations SOURCES tests/tst_animations.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_animations scenepick_fixtures)
+target_compile_definitions(scenepick_animations PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")

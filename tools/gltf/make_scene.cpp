@@ -11,6 +11,7 @@
 //   ring            a ring of 1 mm across (a unit torus under a node scaled to 1/1000)
 //   city            400 towers on a square kilometre (under a node scaled by 50)
 //   many-materials  167 cones of a material each and 14 cameras, no light
+//   animated        a ball under an empty node, with three animations (see buildAnimatedScene)
 #include "flatmesh.h"
 
 #include <tiny_gltf.h>
@@ -51,8 +52,9 @@ int addAttribute(tinygltf::Model &model, const std::vector<std::array<float, N>>
     accessor.bufferView = addView(model, values.data(), values.size() * sizeof(values[0]), arrayBuffer);
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
     accessor.count = values.size();
-    accessor.type = N == 3 ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC2;
-    if (withBounds) { // required for positions
+    constexpr int types[] = { TINYGLTF_TYPE_SCALAR, TINYGLTF_TYPE_VEC2, TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4 };
+    accessor.type = types[N - 1];
+    if (withBounds) { // required for positions and animation times
         accessor.minValues.assign(N, std::numeric_limits<double>::max());
         accessor.maxValues.assign(N, std::numeric_limits<double>::lowest());
         for (const auto &v : values) {
@@ -254,6 +256,56 @@ tinygltf::Model buildCityScene()
     return model;
 }
 
+// One channel of an animation: `values` (N components each) at `timesS` for `path` of `node`.
+template<std::size_t N>
+void addChannel(tinygltf::Model &model, tinygltf::Animation &animation, int node, const char *path,
+                const char *interpolation, const std::vector<std::array<float, 1>> &timesS,
+                const std::vector<std::array<float, N>> &values)
+{
+    tinygltf::AnimationSampler sampler;
+    sampler.input = addAttribute(model, timesS, true);
+    sampler.output = addAttribute(model, values, false);
+    sampler.interpolation = interpolation;
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = int(animation.samplers.size() - 1);
+    channel.target_node = node;
+    channel.target_path = path;
+    animation.channels.push_back(channel);
+}
+
+// A ball of radius 0.5 at (0, 0.5, 0) under an empty node "Base", and three animations:
+// "Hop" moves the ball up by 2 and down again (linear, keys at 0, 1 and 2 s), "Spin" turns
+// the base about the vertical by 180 degrees in 2 s (linear, keys every 90 degrees) and
+// "Pulse" scales the ball by 1.5 between 0.5 and 1 s (step).
+tinygltf::Model buildAnimatedScene()
+{
+    tinygltf::Model model = plainModel();
+    const int material = addMaterial(model, "Rubber", { 0.1000, 0.3000, 0.8000 });
+    const int mesh = addMesh(model, "Ball", sphereMesh(0.5, 32, 16), material);
+    const int base = addNode(model, "Base", {});
+    const int ball = addNode(model, "Ball", { { 0.0, 0.5, 0.0 }, {} });
+    model.nodes[ball].mesh = mesh;
+    model.nodes[base].children = { ball };
+    addDefaultScene(model, { base });
+
+    const float s = std::sqrt(0.5f);
+    tinygltf::Animation hop;
+    hop.name = "Hop";
+    addChannel<3>(model, hop, ball, "translation", "LINEAR", { { 0 }, { 1 }, { 2 } },
+                  { { 0, 0.5f, 0 }, { 0, 2.5f, 0 }, { 0, 0.5f, 0 } });
+    tinygltf::Animation spin;
+    spin.name = "Spin";
+    addChannel<4>(model, spin, base, "rotation", "LINEAR", { { 0 }, { 1 }, { 2 } },
+                  { { 0, 0, 0, 1 }, { 0, s, 0, s }, { 0, 1, 0, 0 } });
+    tinygltf::Animation pulse;
+    pulse.name = "Pulse";
+    addChannel<3>(model, pulse, ball, "scale", "STEP", { { 0 }, { 0.5f }, { 1 } },
+                  { { 1, 1, 1 }, { 1.5f, 1.5f, 1.5f }, { 1, 1, 1 } });
+    model.animations = { hop, spin, pulse };
+    return model;
+}
+
 // A long panel: 167 cones in a row, each with a material of its own, sharing one set of
 // accessors, and 14 perspective cameras looking at them from further and further away.
 tinygltf::Model buildManyMaterialsScene()
@@ -267,7 +319,8 @@ tinygltf::Model buildManyMaterialsScene()
         const double hue = double(i) / materialCount;
         tinygltf::Primitive primitive = cone;
         primitive.material = addMaterial(model, "Material" + std::to_string(i), { hue, 0.5, 1.0 - hue });
-        const int node = addNode(model, "Cone" + std::to_string(i), { { i - (materialCount - 1) / 2.0, 0.0, 0.0 }, {} });
+        const int node
+            = addNode(model, "Cone" + std::to_string(i), { { i - (materialCount - 1) / 2.0, 0.0, 0.0 }, {} });
         model.nodes[node].mesh = addMesh(model, "Cone" + std::to_string(i), primitive);
         roots.push_back(node);
     }
@@ -368,7 +421,8 @@ int main(int argc, char **argv)
     } fixtures[] = { { "bare", buildBareScene },
                      { "ring", buildRingScene },
                      { "city", buildCityScene },
-                     { "many-materials", buildManyMaterialsScene } };
+                     { "many-materials", buildManyMaterialsScene },
+                     { "animated", buildAnimatedScene } };
     Builder build = argc == 2 ? buildScene : nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--light-only") == 0)
         build = buildLightOnlyScene;
