@@ -56,6 +56,7 @@ Window {
         root.sceneCameras = []
         root.sceneLights = []
         sceneAnimations.clear()
+        sceneStatistics.clear()
         root.sceneSource = ""
         root.sceneSource = url
     }
@@ -81,6 +82,11 @@ Window {
     SceneAnimations {
         id: sceneAnimations
     }
+
+    SceneStatistics {
+        id: sceneStatistics
+    }
+
     Shortcut {
         sequences: [StandardKey.Open]
         onActivated: fileDialog.open()
@@ -188,6 +194,7 @@ Window {
                     viewerCamera.frame() // again when the new bounds come
                     root.sceneLoaded = true
                     sceneAnimations.load(loader, sceneCheck.checkedSource)
+                    sceneStatistics.load(sceneCheck.checkedSource)
                     view3d.camera = root.sceneCameras.length > 0 ? root.sceneCameras[0] : viewerCamera
                     if (root.sceneMaterials.length > 0)
                         root.selectedMaterial = root.sceneMaterials[0]
@@ -340,6 +347,13 @@ Window {
                         Layout.fillWidth: true
                         animations: sceneAnimations
                     }
+
+                    StatisticsSection {
+                        id: statisticsSection
+                        Layout.fillWidth: true
+                        statistics: sceneStatistics
+                    }
+
                     Item { Layout.fillHeight: true }
                 }
             }

@@ -62,3 +62,9 @@ project_add_test(NAME scenepick_animations SOURCES tests/tst_animations.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
 add_dependencies(scenepick_animations scenepick_fixtures)
 target_compile_definitions(scenepick_animations PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# The statistics section: opened by its title, the figures of the carried scene and a fixture.
+project_add_test(NAME scenepick_statistics SOURCES tests/tst_statistics.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_statistics scenepick_fixtures)
+target_compile_definitions(scenepick_statistics PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")

@@ -38,8 +38,9 @@ Silhouette silhouetteIn(const QImage &image, const QRect &view)
     qint64 count = 0;
     QVector4D sum;
     QPointF position;
-    for (int y = view.top(); y <= view.bottom(); ++y) {
-        for (int x = view.left(); x <= view.right(); ++x) {
+    // Every second pixel of every second row: enough for where and how large.
+    for (int y = view.top(); y <= view.bottom(); y += 2) {
+        for (int x = view.left(); x <= view.right(); x += 2) {
             const QVector4D pixel = pixels::at(image, QPoint(x, y));
             if (pixels::maxRgbDiff(pixel, background) < 0.04f)
                 continue;
@@ -49,7 +50,7 @@ Silhouette silhouetteIn(const QImage &image, const QRect &view)
         }
     }
     if (count > 0) {
-        s.coverage = double(count) / (qint64(view.width()) * view.height());
+        s.coverage = double(count) / (qint64((view.width() + 1) / 2) * ((view.height() + 1) / 2));
         s.centroid = position / double(count);
         s.meanColor = sum / float(count);
     }

@@ -277,11 +277,27 @@ void addChannel(tinygltf::Model &model, tinygltf::Animation &animation, int node
 // A ball of radius 0.5 at (0, 0.5, 0) under an empty node "Base", and three animations:
 // "Hop" moves the ball up by 2 and down again (linear, keys at 0, 1 and 2 s), "Spin" turns
 // the base about the vertical by 180 degrees in 2 s (linear, keys every 90 degrees) and
-// "Pulse" scales the ball by 1.5 between 0.5 and 1 s (step).
+// "Pulse" scales the ball by 1.5 between 0.5 and 1 s (step). Its material has a white
+// texture of 16 by 8 pixels.
 tinygltf::Model buildAnimatedScene()
 {
     tinygltf::Model model = plainModel();
     const int material = addMaterial(model, "Rubber", { 0.1000, 0.3000, 0.8000 });
+    // A white base-colour texture of 16 by 8 pixels, embedded.
+    tinygltf::Image image;
+    image.name = "White";
+    image.width = 16;
+    image.height = 8;
+    image.component = 4;
+    image.bits = 8;
+    image.pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image.image.assign(std::size_t(image.width) * image.height * image.component, 255);
+    image.mimeType = "image/png";
+    model.images.push_back(image);
+    tinygltf::Texture texture;
+    texture.source = 0;
+    model.textures.push_back(texture);
+    model.materials[material].pbrMetallicRoughness.baseColorTexture.index = 0;
     const int mesh = addMesh(model, "Ball", sphereMesh(0.5, 32, 16), material);
     const int base = addNode(model, "Base", {});
     const int ball = addNode(model, "Ball", { { 0.0, 0.5, 0.0 }, {} });
@@ -438,7 +454,7 @@ int main(int argc, char **argv)
     try {
         const tinygltf::Model model = build();
         tinygltf::TinyGLTF writer;
-        if (!writer.WriteGltfSceneToFile(&model, output, false, true, false, true)) {
+        if (!writer.WriteGltfSceneToFile(&model, output, true, true, false, true)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], output);
             return 1;
         }
