@@ -24,6 +24,11 @@ Window {
     property var sceneCameras: []
     property var sceneLights: []
     property var selectedMaterial: null
+    // Whether a scene is loaded: the viewer camera and the environment light have
+    // something to show only then.
+    property bool sceneLoaded: false
+    // The neutral environment's light, on after loading a file without lights.
+    property bool environmentLit: false
     // The scene file shown: the carried one unless the start-up code or the user chose
     // another (openScene).
     property url sceneSource: Qt.resolvedUrl("torus_and_cone.glb")
@@ -45,9 +50,13 @@ Window {
     function openScene(url) {
         root.selectedMaterial = null
         view3d.camera = null
+        root.sceneLoaded = false
+        root.environmentLit = false
         root.sceneMaterials = []
         root.sceneCameras = []
         root.sceneLights = []
+        sceneAnimations.clear()
+        sceneStatistics.clear()
         root.sceneSource = ""
         root.sceneSource = url
     }
@@ -70,9 +79,27 @@ Window {
         source: root.sceneSource
     }
 
+    SceneAnimations {
+        id: sceneAnimations
+    }
+
+    SceneStatistics {
+        id: sceneStatistics
+    }
+
     Shortcut {
         sequences: [StandardKey.Open]
         onActivated: fileDialog.open()
+    }
+
+    // F shows the whole scene again through the viewer camera.
+    Shortcut {
+        sequence: "F"
+        enabled: root.sceneLoaded
+        onActivated: {
+            viewerCamera.frame()
+            view3d.camera = viewerCamera
+        }
     }
 
     FileDialog {
@@ -80,13 +107,6 @@ Window {
         title: qsTr("Open a glTF scene")
         nameFilters: [qsTr("glTF scenes (*.glb *.gltf)"), qsTr("All files (*)")]
         onAccepted: root.openScene(selectedFile)
-    }
-
-    component SectionLabel: Label {
-        color: "#aaaacc"
-        font.pixelSize: 11
-        font.capitalization: Font.AllUppercase
-        font.letterSpacing: 1.2
     }
 
     // A list exactly as tall as its entries, showing `placeholderText` (if any) while
@@ -99,6 +119,8 @@ Window {
         Layout.preferredHeight: count > 0 || placeholderText === "" ? contentHeight
                                                                      : placeholder.implicitHeight
         clip: true
+        // Nothing to scroll: the wheel and drags go to the panel.
+        interactive: false
 
         Label {
             id: placeholder
@@ -114,21 +136,9 @@ Window {
     }
 
     // A material or camera entry: its name, highlighted while it is the one in use.
-    component SelectableEntry: ItemDelegate {
-        id: entry
+    component ObjectEntry: SelectableEntry {
         required property QtObject modelData
-
         text: root.displayName(modelData)
-        contentItem: Label {
-            text: entry.text
-            color: entry.highlighted ? "#ffffff" : "#bbbbbb"
-            font.pixelSize: 13
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            color: entry.highlighted ? "#4a4a7a" : "transparent"
-            radius: 4
-        }
     }
 
     RowLayout {
@@ -143,11 +153,34 @@ Window {
             environment: SceneEnvironment {
                 backgroundMode: SceneEnvironment.Color
                 clearColor: "#1a1a2e"
+                lightProbe: root.environmentLit ? neutralEnvironment : null
+            }
+
+            NeutralEnvironment {
+                id: neutralEnvironment
+            }
+
+            ViewerCamera {
+                id: viewerCamera
+                aspectRatio: view3d.width / Math.max(view3d.height, 1)
+            }
+
+            ViewerControls {
+                anchors.fill: parent
+                camera: viewerCamera
+                enabled: view3d.camera === viewerCamera
             }
 
             RuntimeLoader {
                 id: loader
                 source: sceneCheck.checkedSource
+                // The loader measures the loaded nodes when the scene is first synchronised
+                // with the renderer, after the status has changed.
+                onBoundsChanged: {
+                    viewerCamera.boundsMinimum = bounds.minimum
+                    viewerCamera.boundsMaximum = bounds.maximum
+                    viewerCamera.frame()
+                }
                 onStatusChanged: {
                     if (status !== RuntimeLoader.Success)
                         return
@@ -157,8 +190,12 @@ Window {
                     root.sceneMaterials = SceneQuery.queryAll(loader, SceneQuery.Materials)
                     root.sceneCameras = SceneQuery.queryAll(loader, SceneQuery.Cameras)
                     root.sceneLights = SceneQuery.queryAll(loader, SceneQuery.Lights)
-                    if (root.sceneCameras.length > 0)
-                        view3d.camera = root.sceneCameras[0]
+                    root.environmentLit = root.sceneLights.length === 0
+                    viewerCamera.frame() // again when the new bounds come
+                    root.sceneLoaded = true
+                    sceneAnimations.load(loader, sceneCheck.checkedSource)
+                    sceneStatistics.load(sceneCheck.checkedSource)
+                    view3d.camera = root.sceneCameras.length > 0 ? root.sceneCameras[0] : viewerCamera
                     if (root.sceneMaterials.length > 0)
                         root.selectedMaterial = root.sceneMaterials[0]
                 }
@@ -192,103 +229,141 @@ Window {
             Layout.preferredWidth: 200
             Layout.fillHeight: true
 
-            ColumnLayout {
+            // The sections scroll when they are taller than the window; while they fit,
+            // the filler at their end takes the height left over.
+            Flickable {
+                id: panelScroll
                 anchors.fill: parent
-                anchors.margins: 8
-                spacing: 12
+                contentHeight: Math.max(height, panelContent.implicitHeight + 16)
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
 
-                SectionLabel { text: "Materials" }
+                ColumnLayout {
+                    id: panelContent
+                    x: 8
+                    y: 8
+                    width: panelScroll.width - 16
+                    height: panelScroll.contentHeight - 16
+                    spacing: 12
 
-                EntryList {
-                    id: materialList
-                    model: root.sceneMaterials
-                    placeholderText: "No materials"
-                    delegate: SelectableEntry {
-                        width: materialList.width
-                        highlighted: modelData === root.selectedMaterial
-                        onClicked: root.selectedMaterial = modelData
+                    SectionLabel { text: "Materials" }
+
+                    EntryList {
+                        id: materialList
+                        model: root.sceneMaterials
+                        placeholderText: "No materials"
+                        delegate: ObjectEntry {
+                            width: materialList.width
+                            highlighted: modelData === root.selectedMaterial
+                            onClicked: root.selectedMaterial = modelData
+                        }
                     }
-                }
 
-                SectionLabel {
-                    text: "Base color"
-                    visible: root.selectedMaterial !== null
-                }
+                    SectionLabel {
+                        text: "Base color"
+                        visible: root.selectedMaterial !== null
+                    }
 
-                Flow {
-                    id: swatches
-                    Layout.fillWidth: true
-                    spacing: 6
-                    visible: root.selectedMaterial !== null
+                    Flow {
+                        id: swatches
+                        Layout.fillWidth: true
+                        spacing: 6
+                        visible: root.selectedMaterial !== null
 
-                    Repeater {
-                        id: swatchRepeater
-                        model: ["#e74c3c", "#2ecc71", "#3498db", "#f39c12",
-                                "#9b59b6", "#1abc9c", "#e67e22", "#ecf0f1"]
-                        delegate: Rectangle {
-                            id: swatch
-                            required property string modelData
-                            width: 28
-                            height: 28
-                            radius: 14
-                            color: modelData
-                            border.color: "white"
-                            border.width: 1
+                        Repeater {
+                            id: swatchRepeater
+                            model: ["#e74c3c", "#2ecc71", "#3498db", "#f39c12",
+                                    "#9b59b6", "#1abc9c", "#e67e22", "#ecf0f1"]
+                            delegate: Rectangle {
+                                id: swatch
+                                required property string modelData
+                                width: 28
+                                height: 28
+                                radius: 14
+                                color: modelData
+                                border.color: "white"
+                                border.width: 1
 
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: root.applyColorToSelected(Qt.color(swatch.modelData))
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.applyColorToSelected(Qt.color(swatch.modelData))
+                                }
                             }
                         }
                     }
-                }
 
-                SectionLabel { text: "Cameras" }
+                    SectionLabel { text: "Cameras" }
 
-                EntryList {
-                    id: cameraList
-                    model: root.sceneCameras
-                    delegate: SelectableEntry {
-                        width: cameraList.width
-                        highlighted: modelData === view3d.camera
-                        onClicked: view3d.camera = modelData
-                    }
-                }
+                    // The file's cameras, then the viewer's own as the last entry.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
 
-                SectionLabel { text: "Lights" }
-
-                EntryList {
-                    id: lightList
-                    model: root.sceneLights
-                    placeholderText: "No lights"
-                    delegate: ItemDelegate {
-                        id: lightEntry
-                        required property Light modelData
-                        width: lightList.width
-                        padding: 0
-                        leftPadding: 4
-                        background: Item {}
-                        contentItem: RowLayout {
-                            spacing: 4
-
-                            Label {
-                                Layout.fillWidth: true
-                                text: root.displayName(lightEntry.modelData)
-                                color: lightEntry.modelData?.visible ? "#bbbbbb" : "#555577"
-                                font.pixelSize: 13
-                                verticalAlignment: Text.AlignVCenter
-                                elide: Text.ElideRight
-                            }
-                            Switch {
-                                checked: lightEntry.modelData?.visible ?? false
-                                onToggled: lightEntry.modelData.visible = checked
+                        EntryList {
+                            id: cameraList
+                            model: root.sceneCameras
+                            delegate: ObjectEntry {
+                                width: cameraList.width
+                                highlighted: modelData === view3d.camera
+                                onClicked: view3d.camera = modelData
                             }
                         }
+                        ObjectEntry {
+                            id: viewerEntry
+                            Layout.fillWidth: true
+                            visible: root.sceneLoaded
+                            modelData: viewerCamera
+                            highlighted: view3d.camera === viewerCamera
+                            onClicked: view3d.camera = viewerCamera
+                        }
                     }
-                }
 
-                Item { Layout.fillHeight: true }
+                    SectionLabel { text: "Lights" }
+
+                    // The file's lights, then the neutral environment as the last entry.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+
+                        EntryList {
+                            id: lightList
+                            model: root.sceneLights
+                            placeholderText: "No lights"
+                            delegate: SwitchEntry {
+                                id: lightEntry
+                                required property Light modelData
+                                width: lightList.width
+                                name: root.displayName(modelData)
+                                switchedOn: modelData?.visible ?? false
+                                onSwitched: switchedOn => lightEntry.modelData.visible = switchedOn
+                            }
+                        }
+                        SwitchEntry {
+                            id: environmentEntry
+                            Layout.fillWidth: true
+                            visible: root.sceneLoaded
+                            name: "Environment"
+                            switchedOn: root.environmentLit
+                            onSwitched: switchedOn => root.environmentLit = switchedOn
+                        }
+                    }
+
+                    AnimationSection {
+                        id: animationSection
+                        Layout.fillWidth: true
+                        animations: sceneAnimations
+                    }
+
+                    StatisticsSection {
+                        id: statisticsSection
+                        Layout.fillWidth: true
+                        statistics: sceneStatistics
+                    }
+
+                    Item { Layout.fillHeight: true }
+                }
             }
         }
     }

@@ -40,3 +40,35 @@ scenepick_qml_module(scenepick_light_only SCENE ${CMAKE_CURRENT_BINARY_DIR}/ligh
 # file, Ctrl+O, a drop, the orthographic view.
 project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+
+# Scenes that the generator writes at build time for the viewer's own camera and light:
+# without camera and lights at 1 m, 1 mm and 1 km, and one whose panel outgrows the window.
+set(scenepick_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
+set(scenepick_fixture_files)
+foreach(kind bare ring city many-materials animated)
+    add_custom_command(OUTPUT ${scenepick_fixture_dir}/${kind}.glb
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${scenepick_fixture_dir}
+        COMMAND gltf_make_scene --fixture ${kind} ${scenepick_fixture_dir}/${kind}.glb
+        DEPENDS gltf_make_scene VERBATIM)
+    list(APPEND scenepick_fixture_files ${scenepick_fixture_dir}/${kind}.glb)
+endforeach()
+add_custom_target(scenepick_fixtures DEPENDS ${scenepick_fixture_files})
+
+# Files without camera or lights framed and lit; the viewer camera's mouse and key; the
+# panel scrolling to the end of a long file.
+project_add_test(NAME scenepick_viewer SOURCES tests/tst_viewer.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_viewer scenepick_fixtures)
+target_compile_definitions(scenepick_viewer PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# The file's animations through the panel: list, play, pause, loop, the time slider.
+project_add_test(NAME scenepick_animations SOURCES tests/tst_animations.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_animations scenepick_fixtures)
+target_compile_definitions(scenepick_animations PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# The statistics section: opened by its title, the figures of the carried scene and a fixture.
+project_add_test(NAME scenepick_statistics SOURCES tests/tst_statistics.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_statistics scenepick_fixtures)
+target_compile_definitions(scenepick_statistics PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")

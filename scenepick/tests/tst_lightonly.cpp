@@ -1,6 +1,7 @@
-// The inspector's main.qml with a scene that loads but holds only a light: the view has
-// no camera, no material is selected, the swatches stay hidden and the material list
-// shows its placeholder, while the light is listed.
+// The inspector's main.qml with a scene that loads but holds only a light: the view
+// renders through the viewer's own camera, no material is selected, the swatches stay
+// hidden and the material list shows its placeholder, while the light is listed and the
+// environment's light stays off.
 #include "paneltesting.h"
 #include "quickfixture.h"
 
@@ -27,7 +28,11 @@ private slots:
         const QList<QObject *> lights = listProperty(root, "sceneLights");
         QCOMPARE(lights.size(), 1);
         QVERIFY(lights[0]->inherits("QQuick3DSpotLight"));
-        QCOMPARE(fixture.byId(QStringLiteral("view3d"))->property("camera").value<QObject *>(), nullptr);
+        QCOMPARE(fixture.byId(QStringLiteral("view3d"))->property("camera").value<QObject *>(),
+                 fixture.byId(QStringLiteral("viewerCamera")));
+        QVERIFY(!findItem(fixture.byId<QQuickItem>(QStringLiteral("environmentEntry")), "QQuickSwitch")
+                     ->property("checked")
+                     .toBool());
         QCOMPARE(root->property("selectedMaterial").value<QObject *>(), nullptr);
         QVERIFY(!fixture.byId<QQuickItem>(QStringLiteral("swatches"))->isVisible());
         QVERIFY(!fixture.byId<QQuickItem>(QStringLiteral("errorLabel"))->isVisible());

@@ -4,9 +4,14 @@
 // again gives the same bytes; a test regenerates the file and compares it with the
 // committed one.
 //
-// usage: gltf_make_scene [--light-only] OUTPUT.glb
+// usage: gltf_make_scene [--light-only | --fixture KIND] OUTPUT.glb
 // --light-only writes a test fixture instead: a scene of one spot light and nothing else
-// (no mesh, material or camera).
+// (no mesh, material or camera). --fixture writes another of the inspector's fixtures:
+//   bare            one sphere away from the origin, with no camera and no light
+//   ring            a ring of 1 mm across (a unit torus under a node scaled to 1/1000)
+//   city            400 towers on a square kilometre (under a node scaled by 50)
+//   many-materials  167 cones of a material each and 14 cameras, no light
+//   animated        a ball under an empty node, with three animations (see buildAnimatedScene)
 #include "flatmesh.h"
 
 #include <tiny_gltf.h>
@@ -47,8 +52,9 @@ int addAttribute(tinygltf::Model &model, const std::vector<std::array<float, N>>
     accessor.bufferView = addView(model, values.data(), values.size() * sizeof(values[0]), arrayBuffer);
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
     accessor.count = values.size();
-    accessor.type = N == 3 ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC2;
-    if (withBounds) { // required for positions
+    constexpr int types[] = { TINYGLTF_TYPE_SCALAR, TINYGLTF_TYPE_VEC2, TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4 };
+    accessor.type = types[N - 1];
+    if (withBounds) { // required for positions and animation times
         accessor.minValues.assign(N, std::numeric_limits<double>::max());
         accessor.maxValues.assign(N, std::numeric_limits<double>::lowest());
         for (const auto &v : values) {
@@ -73,7 +79,8 @@ int addIndices(tinygltf::Model &model, const std::vector<std::uint16_t> &indices
     return int(model.accessors.size() - 1);
 }
 
-int addMesh(tinygltf::Model &model, const std::string &name, const FlatMesh &shape, int material)
+// A triangle primitive of `shape` with its own accessors, and `material`.
+tinygltf::Primitive addPrimitive(tinygltf::Model &model, const FlatMesh &shape, int material)
 {
     tinygltf::Primitive primitive;
     primitive.attributes["POSITION"] = addAttribute(model, shape.positions, true);
@@ -82,11 +89,21 @@ int addMesh(tinygltf::Model &model, const std::string &name, const FlatMesh &sha
     primitive.indices = addIndices(model, shape.indices);
     primitive.material = material;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    return primitive;
+}
+
+int addMesh(tinygltf::Model &model, const std::string &name, const tinygltf::Primitive &primitive)
+{
     tinygltf::Mesh mesh;
     mesh.name = name;
     mesh.primitives.push_back(primitive);
     model.meshes.push_back(mesh);
     return int(model.meshes.size() - 1);
+}
+
+int addMesh(tinygltf::Model &model, const std::string &name, const FlatMesh &shape, int material)
+{
+    return addMesh(model, name, addPrimitive(model, shape, material));
 }
 
 // A double-sided metallic-roughness material, not metallic, of medium roughness;
@@ -167,6 +184,178 @@ tinygltf::Model buildLightOnlyScene()
     return model;
 }
 
+// A model with one scene of `nodes` as its default.
+void addDefaultScene(tinygltf::Model &model, std::vector<int> nodes)
+{
+    tinygltf::Scene scene;
+    scene.name = "Scene";
+    scene.nodes = std::move(nodes);
+    model.scenes.push_back(scene);
+    model.defaultScene = int(model.scenes.size() - 1);
+}
+
+// A model without extensions and with one (empty) buffer.
+tinygltf::Model plainModel()
+{
+    tinygltf::Model model = emptyModel();
+    model.extensionsUsed.clear();
+    model.extensionsRequired.clear();
+    model.buffers.resize(1);
+    return model;
+}
+
+// One orange sphere of radius 1 at (3, 1, -2), nothing to see it through, nothing to light it.
+tinygltf::Model buildBareScene()
+{
+    tinygltf::Model model = plainModel();
+    const int material = addMaterial(model, "Clay", { 0.8000, 0.3000, 0.0500 });
+    const int mesh = addMesh(model, "Ball", sphereMesh(1.0, 32, 16), material);
+    const int node = addNode(model, "Ball", { { 3.0, 1.0, -2.0 }, {} });
+    model.nodes[node].mesh = mesh;
+    addDefaultScene(model, { node });
+    return model;
+}
+
+// A torus of 1 mm's diameter, scaled down by its node and moved off the origin by 2 mm.
+tinygltf::Model buildRingScene()
+{
+    tinygltf::Model model = plainModel();
+    const int material = addMaterial(model, "Gold", { 0.8000, 0.5000, 0.0500 });
+    const int mesh = addMesh(model, "Ring", torusMesh(0.4, 0.1, 32, 12), material);
+    const int node = addNode(model, "Ring", { { 0.002, 0.0, 0.0 }, unitQuaternion(0.3827, 0.0, 0.0, 0.9239) });
+    model.nodes[node].mesh = mesh;
+    model.nodes[node].scale = { 0.001, 0.001, 0.001 };
+    addDefaultScene(model, { node });
+    return model;
+}
+
+// 20 by 20 towers of 20 m by 20 m, 20 to 200 m tall, on a 1 km square: unit boxes placed
+// and stretched in the units of a parent node that scales them by 50.
+tinygltf::Model buildCityScene()
+{
+    constexpr int blocks = 20;
+    constexpr double scale = 50.0;
+    tinygltf::Model model = plainModel();
+    const int material = addMaterial(model, "Concrete", { 0.6000, 0.6000, 0.5500 });
+    const int mesh = addMesh(model, "Tower", cylinderMesh(0.7071, 0.5, 4), material);
+    const int city = addNode(model, "City", {});
+    model.nodes[city].scale = { scale, scale, scale };
+    for (int i = 0; i < blocks * blocks; ++i) {
+        const int row = i / blocks, column = i % blocks;
+        const double heightUnits = (20.0 + 180.0 * ((row * 7 + column * 13) % 10) / 9.0) / scale;
+        const double spacingUnits = 1000.0 / blocks / scale;
+        const int tower = addNode(model, "Tower" + std::to_string(i),
+                                  { { (column - (blocks - 1) / 2.0) * spacingUnits, heightUnits / 2,
+                                      (row - (blocks - 1) / 2.0) * spacingUnits },
+                                    unitQuaternion(0.0, 0.3827, 0.0, 0.9239) });
+        model.nodes[tower].mesh = mesh;
+        model.nodes[tower].scale = { 0.4, heightUnits, 0.4 };
+        model.nodes[city].children.push_back(tower);
+    }
+    addDefaultScene(model, { city });
+    return model;
+}
+
+// One channel of an animation: `values` (N components each) at `timesS` for `path` of `node`.
+template<std::size_t N>
+void addChannel(tinygltf::Model &model, tinygltf::Animation &animation, int node, const char *path,
+                const char *interpolation, const std::vector<std::array<float, 1>> &timesS,
+                const std::vector<std::array<float, N>> &values)
+{
+    tinygltf::AnimationSampler sampler;
+    sampler.input = addAttribute(model, timesS, true);
+    sampler.output = addAttribute(model, values, false);
+    sampler.interpolation = interpolation;
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = int(animation.samplers.size() - 1);
+    channel.target_node = node;
+    channel.target_path = path;
+    animation.channels.push_back(channel);
+}
+
+// A ball of radius 0.5 at (0, 0.5, 0) under an empty node "Base", and three animations:
+// "Hop" moves the ball up by 2 and down again (linear, keys at 0, 1 and 2 s), "Spin" turns
+// the base about the vertical by 180 degrees in 2 s (linear, keys every 90 degrees) and
+// "Pulse" scales the ball by 1.5 between 0.5 and 1 s (step). Its material has a white
+// texture of 16 by 8 pixels.
+tinygltf::Model buildAnimatedScene()
+{
+    tinygltf::Model model = plainModel();
+    const int material = addMaterial(model, "Rubber", { 0.1000, 0.3000, 0.8000 });
+    // A white base-colour texture of 16 by 8 pixels, embedded.
+    tinygltf::Image image;
+    image.name = "White";
+    image.width = 16;
+    image.height = 8;
+    image.component = 4;
+    image.bits = 8;
+    image.pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image.image.assign(std::size_t(image.width) * image.height * image.component, 255);
+    image.mimeType = "image/png";
+    model.images.push_back(image);
+    tinygltf::Texture texture;
+    texture.source = 0;
+    model.textures.push_back(texture);
+    model.materials[material].pbrMetallicRoughness.baseColorTexture.index = 0;
+    const int mesh = addMesh(model, "Ball", sphereMesh(0.5, 32, 16), material);
+    const int base = addNode(model, "Base", {});
+    const int ball = addNode(model, "Ball", { { 0.0, 0.5, 0.0 }, {} });
+    model.nodes[ball].mesh = mesh;
+    model.nodes[base].children = { ball };
+    addDefaultScene(model, { base });
+
+    const float s = std::sqrt(0.5f);
+    tinygltf::Animation hop;
+    hop.name = "Hop";
+    addChannel<3>(model, hop, ball, "translation", "LINEAR", { { 0 }, { 1 }, { 2 } },
+                  { { 0, 0.5f, 0 }, { 0, 2.5f, 0 }, { 0, 0.5f, 0 } });
+    tinygltf::Animation spin;
+    spin.name = "Spin";
+    addChannel<4>(model, spin, base, "rotation", "LINEAR", { { 0 }, { 1 }, { 2 } },
+                  { { 0, 0, 0, 1 }, { 0, s, 0, s }, { 0, 1, 0, 0 } });
+    tinygltf::Animation pulse;
+    pulse.name = "Pulse";
+    addChannel<3>(model, pulse, ball, "scale", "STEP", { { 0 }, { 0.5f }, { 1 } },
+                  { { 1, 1, 1 }, { 1.5f, 1.5f, 1.5f }, { 1, 1, 1 } });
+    model.animations = { hop, spin, pulse };
+    return model;
+}
+
+// A long panel: 167 cones in a row, each with a material of its own, sharing one set of
+// accessors, and 14 perspective cameras looking at them from further and further away.
+tinygltf::Model buildManyMaterialsScene()
+{
+    constexpr int materialCount = 167;
+    constexpr int cameraCount = 14;
+    tinygltf::Model model = plainModel();
+    const tinygltf::Primitive cone = addPrimitive(model, coneMesh(0.4, 0.5, 8), -1);
+    std::vector<int> roots;
+    for (int i = 0; i < materialCount; ++i) {
+        const double hue = double(i) / materialCount;
+        tinygltf::Primitive primitive = cone;
+        primitive.material = addMaterial(model, "Material" + std::to_string(i), { hue, 0.5, 1.0 - hue });
+        const int node
+            = addNode(model, "Cone" + std::to_string(i), { { i - (materialCount - 1) / 2.0, 0.0, 0.0 }, {} });
+        model.nodes[node].mesh = addMesh(model, "Cone" + std::to_string(i), primitive);
+        roots.push_back(node);
+    }
+    for (int i = 0; i < cameraCount; ++i) {
+        tinygltf::Camera camera;
+        camera.name = "View" + std::to_string(i);
+        camera.type = "perspective";
+        camera.perspective.yfov = 0.8;
+        camera.perspective.znear = 0.1;
+        camera.perspective.zfar = 1000.0;
+        model.cameras.push_back(camera);
+        const int node = addNode(model, "Camera" + std::to_string(i), { { 0.0, 2.0, 20.0 + 10.0 * i }, {} });
+        model.nodes[node].camera = i;
+        roots.push_back(node);
+    }
+    addDefaultScene(model, roots);
+    return model;
+}
+
 tinygltf::Model buildScene()
 {
     tinygltf::Model model = emptyModel();
@@ -240,16 +429,32 @@ tinygltf::Model buildScene()
 
 int main(int argc, char **argv)
 {
-    const bool lightOnly = argc == 3 && std::strcmp(argv[1], "--light-only") == 0;
-    if (argc != 2 && !lightOnly) {
-        std::fprintf(stderr, "usage: %s [--light-only] OUTPUT.glb\n", argv[0]);
+    using Builder = tinygltf::Model (*)();
+    const struct
+    {
+        const char *name;
+        Builder build;
+    } fixtures[] = { { "bare", buildBareScene },
+                     { "ring", buildRingScene },
+                     { "city", buildCityScene },
+                     { "many-materials", buildManyMaterialsScene },
+                     { "animated", buildAnimatedScene } };
+    Builder build = argc == 2 ? buildScene : nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--light-only") == 0)
+        build = buildLightOnlyScene;
+    for (const auto &fixture : fixtures) {
+        if (argc == 4 && std::strcmp(argv[1], "--fixture") == 0 && std::strcmp(argv[2], fixture.name) == 0)
+            build = fixture.build;
+    }
+    if (!build) {
+        std::fprintf(stderr, "usage: %s [--light-only | --fixture KIND] OUTPUT.glb\n", argv[0]);
         return 2;
     }
     const char *output = argv[argc - 1];
     try {
-        const tinygltf::Model model = lightOnly ? buildLightOnlyScene() : buildScene();
+        const tinygltf::Model model = build();
         tinygltf::TinyGLTF writer;
-        if (!writer.WriteGltfSceneToFile(&model, output, false, true, false, true)) {
+        if (!writer.WriteGltfSceneToFile(&model, output, true, true, false, true)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], output);
             return 1;
         }
