@@ -34,8 +34,8 @@ qt_add_resources(compat_skymaterial_bench "skybench" PREFIX /skybench BASE tests
 
 # The sky's own shaders baked with the constants its C++ hands them (no rendering).
 project_add_test(NAME compat_skyshaders
-    SOURCES tst_skyshaders.cpp ../sky/skyshaders.cpp LIBRARIES Quick3DExtKit NO_RENDERING)
-target_include_directories(compat_skyshaders PRIVATE ../sky)
+    SOURCES tests/tst_skyshaders.cpp sky/skyshaders.cpp LIBRARIES Quick3DExtKit NO_RENDERING)
+target_include_directories(compat_skyshaders PRIVATE sky)
 project_link_registering_libraries(compat_skyshaders Quick3DCompat)
 
 # The spreading of the sky's lighting updates over frames (no rendering).
