@@ -53,10 +53,27 @@ int FroxelHistory::settleFramesFor(float temporalBlend)
     return int(std::ceil(std::log(0.01) / std::log(std::min(double(temporalBlend), 0.99))));
 }
 
+bool FroxelHistory::lightJumped(const FogFrameData &before, const FogFrameData &after)
+{
+    if (before.lights.size() != after.lights.size())
+        return false;
+    const float cosJump = std::cos(lightJumpDeg * float(M_PI) / 180.0f);
+    const float sliceDepth = (after.farPlane - after.nearPlane) / float(std::max(after.froxelDepth, 1));
+    for (qsizetype i = 0; i < after.lights.size(); ++i) {
+        const FogLightData &was = before.lights[i], &is = after.lights[i];
+        if (QVector3D::dotProduct(was.forward, is.forward) < cosJump
+            || (was.position - is.position).length() > sliceDepth)
+            return true;
+    }
+    return false;
+}
+
 void FroxelHistory::inputsChanged(const FogFrameData &before, const FogFrameData &after)
 {
     if (!historyServes(before, after))
         reset();
+    else if (lightJumped(before, after))
+        m_wholeGridNext = true;
 }
 
 FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend)
@@ -68,7 +85,8 @@ FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &vi
     if (temporal && m_hasHistory)
         update.mode = viewProjection == m_previousViewProjection ? Mode::InPlace : Mode::Reproject;
     // A share of the slices while the fog changes in a still view; all of them while it settles.
-    update.sliceStride = update.mode == Mode::InPlace && trigger == Trigger::Change ? stillSliceStride : 1;
+    update.sliceStride
+        = update.mode == Mode::InPlace && trigger == Trigger::Change && !m_wholeGridNext ? stillSliceStride : 1;
     update.firstSlice = update.sliceStride > 1 ? m_firstSlice : 0;
     // A slice evaluated once in `sliceStride` updates blends with b^stride: its history fades
     // as fast per frame as with every slice evaluated in every update.
@@ -83,6 +101,7 @@ FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &vi
 void FroxelHistory::finish(Trigger trigger, const Update &update, const QMatrix4x4 &viewProjection, float temporalBlend)
 {
     m_hasHistory = true;
+    m_wholeGridNext = false;
     m_previousViewProjection = viewProjection;
     // Every froxel has had its sample after a full update, or after the last of a round of
     // in-place ones.

@@ -15,6 +15,11 @@
 //   fades by b per frame. Once the fog stops changing, the updates that let the blend settle
 //   evaluate every slice again, so that a still picture averages as many samples as without
 //   the stride.
+// A light that jumps rather than drifts (turned by more than lightJumpDeg, or moved by more than
+// one mean slice depth, between two updates: set by hand, not by an animation) makes the next
+// update evaluate every slice, so that the clamp of the history to the new samples'
+// neighbourhood (froxel_inject.comp) takes the old light out of the whole grid at once instead of
+// a share of the slices per update.
 // After a change the grid keeps being filled, in frames without changes, until less than 1 % of
 // the first sample is left (settleFramesFor()), so that a still view converges by itself.
 #pragma once
@@ -47,6 +52,10 @@ public:
 
     // While the view stands still and the fog changes, an update evaluates one slice in this many.
     static constexpr int stillSliceStride = 4;
+    // A light turned by more than this between two updates jumped (degrees).
+    static constexpr float lightJumpDeg = 5.0f;
+    // Whether a light of `after` jumped from its place in `before` (the same lights in order).
+    static bool lightJumped(const FogFrameData &before, const FogFrameData &after);
 
     // The sample point inside a froxel at its `sample`-th evaluation (cell units, 0..1 per
     // axis): the Halton sequence in bases 2, 3 and 5, so that any run of samples covers the
@@ -79,6 +88,7 @@ public:
 
 private:
     bool m_hasHistory = false;
+    bool m_wholeGridNext = false; // a light jumped: the next update evaluates every slice
     QMatrix4x4 m_previousViewProjection;
     quint64 m_sampleIndex = 0; // of the jitter: advances once every froxel was evaluated
     int m_firstSlice = 0;      // the slices the next in-place update evaluates

@@ -21,6 +21,8 @@ namespace {
 
 // Above the room, beside the tree: only fog (or the black background) is seen there.
 const QRect backgroundPatch(40, 90, 240, 180);
+// Right of the crown, under pinkSpot: bright fog without edges.
+const QRect brightFogPatch(780, 110, 120, 100);
 // What one 8-bit step is worth, in 0..1.
 constexpr float eightBitStep = 1.0f / 255.0f;
 
@@ -43,6 +45,7 @@ private slots:
     void iesLightsShowAtTheDefaults();
     void shadowBoxesSwitchTheFogShadows_data();
     void shadowBoxesSwitchTheFogShadows();
+    void stillViewHoldsStill();
 
 private:
     QObject *pane() const { return m_fixture->byId(QStringLiteral("settings")); }
@@ -494,5 +497,88 @@ void RenderingTest::shadowBoxesSwitchTheFogShadows()
     QVERIFY2(std::abs(offAgain / shadowOff - 1.0) < 1e-3, "switching the shadow off again leaves the fog shadowed");
     QVERIFY2(shadowOn < 0.9 * shadowOff, "with its shadow box on the room casts no shadow into the fog");
 }
+
+namespace {
+
+// Root mean square difference of two frames over `area`, in levels of 255 per channel.
+double rmseLevels(const QImage &a, const QImage &b, const QRect &area)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QVector4D d = (pixels::at(a, { x, y }) - pixels::at(b, { x, y })) * 255.0f;
+            sum += double(d.x() * d.x() + d.y() * d.y() + d.z() * d.z());
+            count += 3;
+        }
+    return std::sqrt(sum / std::max(count, 1));
+}
+
+// The pixel noise of a smooth patch: root mean square of each pixel's difference from the mean
+// of the 5 x 5 pixels around it, levels of 255 per channel (what the eye sees as grain; the
+// fog's own gradients change little over five pixels).
+double grainLevels(const QImage &frame, const QRect &area)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = area.top() + 2; y <= area.bottom() - 2; ++y)
+        for (int x = area.left() + 2; x <= area.right() - 2; ++x) {
+            const QVector4D d = (pixels::at(frame, { x, y }) - pixels::mean(frame, QRect(x - 2, y - 2, 5, 5))) * 255.0f;
+            sum += double(d.x() * d.x() + d.y() * d.y() + d.z() * d.z());
+            count += 3;
+        }
+    return std::sqrt(sum / std::max(count, 1));
+}
+
+} // namespace
+
+// The program's scene held still (the animation stopped, so the fog's noise and the lights
+// stand), every kind of light and "IES Lights" on, at the default antialiasing (temporal, with
+// the effect's jitter): the jitter resolves, so consecutive frames differ little in the fog and a
+// smooth patch of it shows little grain. Measured with the interleaved-gradient jitter: 0.46 to
+// 0.54 levels frame to frame in the patch (0.85 to 1.5 over the view, of which 0.79 or more with
+// the effect's jitter off: the engine's antialiasing of the geometry's edges), grain 0.45 to 0.57
+// levels (0.26 with the jitter off); with white-noise jitter the grain was 1.8 to 3.0 levels.
+void RenderingTest::stillViewHoldsStill()
+{
+    constexpr double frameDifferenceMax = 0.8; // levels of 255, RMSE in the patch
+    constexpr double grainMax = 1.0;           // levels of 255 in the patch
+    setBox("Scene", true);
+    setSlider("Density", 0.5);
+    for (const char *channel : { "R", "G", "B" })
+        setSlider(channel, 1.0);
+    for (const char *light : { "Spot Light", "Directional Light", "Point Light", "IES Lights" })
+        setBox(light, true);
+    auto restore = qScopeGuard([&] { setBox("IES Lights", false); });
+    // Past the grid's settling after the changes (44 updates at the default blend).
+    QVERIFY(m_fixture->waitFrames(60));
+    QList<QImage> frames;
+    const qint64 rendersBefore = extkit::testing::renderCount(m_fixture->byId(QStringLiteral("froxelExtension")));
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(m_fixture->waitFrames(1));
+        frames.append(m_fixture->grab());
+    }
+    const qreal ratio = frames.first().devicePixelRatio();
+    const QRect view(QPoint(0, 0), frames.first().size());
+    const QRect patch(brightFogPatch.topLeft() * ratio, brightFogPatch.size() * ratio);
+    double worstDifference = 0.0, worstInView = 0.0, worstGrain = 0.0;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        worstGrain = std::max(worstGrain, grainLevels(frames[i], patch));
+        if (i > 0) {
+            worstDifference = std::max(worstDifference, rmseLevels(frames[i - 1], frames[i], patch));
+            worstInView = std::max(worstInView, rmseLevels(frames[i - 1], frames[i], view));
+        }
+    }
+    frames.last().save(QStringLiteral("duskmere_still.png"));
+    qDebug() << "grid updates over the frames compared:"
+             << extkit::testing::renderCount(m_fixture->byId(QStringLiteral("froxelExtension"))) - rendersBefore;
+    qDebug() << "still view: worst frame-to-frame RMSE" << worstDifference << "levels in the fog," << worstInView
+             << "over the view (the engine's antialiasing of the edges included); grain" << worstGrain << "levels; mean"
+             << pixels::mean(frames.last(), patch);
+    QVERIFY2(pixels::mean(frames.last(), patch).x() > 0.02f, "no fog in the patch to measure");
+    QVERIFY2(worstDifference <= frameDifferenceMax, qPrintable(QString::number(worstDifference)));
+    QVERIFY2(worstGrain <= grainMax, qPrintable(QString::number(worstGrain)));
+}
+
 QTEST_MAIN(RenderingTest)
 #include "tst_rendering.moc"

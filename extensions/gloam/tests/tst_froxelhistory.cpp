@@ -164,6 +164,39 @@ private slots:
         QVERIFY2(std::pow(double(temporalBlend), settles - 1) >= 0.01, qPrintable(QString::number(settles)));
     }
 
+    // A light that jumps (turned by hand) makes the next update evaluate every slice, so that the
+    // history's clamp takes its old light out of the whole grid at once; one that drifts (an
+    // animation's small steps) keeps the still view's share of the slices.
+    void jumpingLightUpdatesTheWholeGrid_data()
+    {
+        QTest::addColumn<float>("turnDeg");
+        QTest::addColumn<float>("moveUnits");
+        QTest::addColumn<int>("stride");
+        QTest::newRow("turned by 2 degrees") << 2.0f << 0.0f << FroxelHistory::stillSliceStride;
+        QTest::newRow("turned by 20 degrees") << 20.0f << 0.0f << 1;
+        QTest::newRow("moved by 5 units") << 0.0f << 5.0f << FroxelHistory::stillSliceStride;
+        QTest::newRow("moved by 500 units") << 0.0f << 500.0f << 1;
+    }
+    void jumpingLightUpdatesTheWholeGrid()
+    {
+        QFETCH(float, turnDeg);
+        QFETCH(float, moveUnits);
+        QFETCH(int, stride);
+        FogFrameData before = scene();
+        before.farPlane = 4000.0f;
+        FogFrameData after = before;
+        QMatrix4x4 turn;
+        turn.rotate(turnDeg, 1, 0, 0);
+        after.lights[0].forward = turn.map(before.lights[0].forward);
+        after.lights[0].position += QVector3D(moveUnits, 0, 0);
+        FroxelHistory history;
+        run(history, Trigger::Change, view(0));
+        history.inputsChanged(before, after);
+        QCOMPARE(run(history, Trigger::Change, view(0)).sliceStride, stride);
+        // Only the update right after the jump.
+        QCOMPARE(history.begin(Trigger::Change, view(0), blend).sliceStride, FroxelHistory::stillSliceStride);
+    }
+
     // A change made by hand starts afresh, motion keeps the history.
     void inputChangesThatDropTheHistory_data()
     {

@@ -169,6 +169,7 @@ private slots:
     void stillViewConverges();
     void changingFogTakesUpEverySlice();
     void panLeavesNoTrail();
+    void turnedLightLeavesNoOldFog();
     void emptyGridIsNotRecomputed();
     void badSettingsAreRepairedWithAWarning_data();
     void badSettingsAreRepairedWithAWarning();
@@ -1271,6 +1272,48 @@ void FroxelsTest::panLeavesNoTrail()
     QVERIFY2(error < 0.25 * trail, qPrintable(QStringLiteral("%1 against %2").arg(error).arg(trail)));
     QVERIFY2(errorFresh < 0.4 * trailFresh,
              qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
+}
+
+// A spot turned by 20 degrees under the temporal blend in a still view: by the first read after
+// the turn (at most three updates, half a second at 6 frames per second; the old light goes in
+// one, which any frame rate gives within half a second from 2 frames per second on), the froxels
+// that only the old cone lit hold under 10 % of the light they held, where the blend alone
+// (0.9 per update, a still view updating a share of the slices at a time) left 75 %, seen
+// with the history unclamped.
+void FroxelsTest::turnedLightLeavesNoOldFog()
+{
+    set("volume", "density", 2.0);
+    set("spotLight", "visible", true);
+    const QVector3D upright(-90, 0, 0), turned(-70, 0, 0);
+    // The cones of both directions, each filled afresh.
+    set("spotLight", "eulerRotation", turned);
+    const Grid newFresh = read();
+    set("spotLight", "eulerRotation", upright);
+    const Grid oldFresh = read();
+    set("froxels", "temporalBlend", 0.9);
+    for (int i = 0; i < 6; ++i)
+        read();
+    const Grid settled = read();
+    set("spotLight", "eulerRotation", turned);
+    const Grid after = read();
+    set("spotLight", "eulerRotation", upright);
+    double before = 0.0, left = 0.0;
+    int froxels = 0;
+    for (int s = 0; s < d; ++s)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Froxel o = oldFresh.froxel(x, y, s), n = newFresh.froxel(x, y, s);
+                // Lit by the old cone and measurable, not by the new one.
+                if (o.opacity < 0.02 || o.transmittance < 0.05 || o.source.x() < 1e-3f
+                    || n.source.x() > 0.01f * o.source.x())
+                    continue;
+                ++froxels;
+                before += settled.froxel(x, y, s).source.x();
+                left += std::max(0.0f, after.froxel(x, y, s).source.x());
+            }
+    qDebug() << froxels << "froxels lit by the old cone only:" << left / before << "of their light left";
+    QVERIFY2(froxels > 20, qPrintable(QString::number(froxels)));
+    QVERIFY2(before > 0.0 && left < 0.1 * before, qPrintable(QString::number(left / before)));
 }
 
 // With no visible volume the grid is empty wherever the camera looks and whatever the
