@@ -152,7 +152,7 @@ private:
         return {};
     }
 
-    QString checkAsset()
+    QString checkAsset() const
     {
         const QString version
             = m_json.value(QLatin1String("asset")).toObject().value(QLatin1String("version")).toString();
@@ -212,9 +212,9 @@ private:
         return {};
     }
 
-    // The path, relative to the scene's folder, that the importer opens for `uri`: it
-    // decodes the percent-escapes of image URIs (`Normal%20Map.png` is "Normal Map.png")
-    // but opens buffer URIs as they stand.
+    // The path, relative to the scene's folder, that `uri` names: glTF URIs are
+    // percent-encoded (`Normal%20Map.png` is "Normal Map.png"), as the importer reads
+    // those of images; it opens those of buffers as they stand (Literal).
     enum class Reading { Decoded, Literal };
     static QString pathOf(const QString &uri, Reading reading)
     {
@@ -222,7 +222,6 @@ private:
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         return QDir::cleanPath(path);
     }
-    static QString imagePath(const QString &uri) { return pathOf(uri, Reading::Decoded); }
 
     // Refuses `uri` when it leads out of the scene's folder (an absolute URI or path,
     // ".."), whichever way a reader takes it.
@@ -244,16 +243,16 @@ private:
         return {};
     }
 
-    // A URI reference of the file to another file: resolved in the file's folder as the
-    // importer reads it (`reading`), and refused when it leads out of it (checkInside, or
-    // a symbolic link) or to something that is no regular file (a device or a pipe would
-    // hang the importer). `minBytes` is the least the file must hold.
-    QString checkReference(const QString &uri, const QString &path, qint64 minBytes, Reading reading) const
+    // A URI reference of the file to another file: resolved in the file's folder, and
+    // refused when it leads out of it (checkInside, or a symbolic link) or to something
+    // that is no regular file (a device or a pipe would hang the importer). `minBytes` is
+    // the least the file must hold.
+    QString checkReference(const QString &uri, const QString &path, qint64 minBytes) const
     {
         if (const QString problem = checkInside(uri, path); !problem.isEmpty())
             return problem;
         const QString quoted = QLatin1Char('"') + uri + QLatin1Char('"');
-        const QFileInfo info(m_folder + QLatin1Char('/') + pathOf(uri, reading));
+        const QFileInfo info(m_folder + QLatin1Char('/') + pathOf(uri, Reading::Decoded));
         if (!info.exists())
             return fail(QStringLiteral("%1 names %2, which does not exist").arg(path, quoted));
         const QString folder = QFileInfo(m_folder).canonicalFilePath();
@@ -321,8 +320,7 @@ private:
                                            "\"%3\" instead of \"%4\", and a .glb is not rewritten for it (pack "
                                            "the buffer into the .glb, or name the file without escapes)")
                                 .arg(path, text, pathOf(text, Reading::Literal), pathOf(text, Reading::Decoded)));
-            if (const QString problem = checkReference(text, path + QLatin1String(".uri"), bytes, Reading::Decoded);
-                !problem.isEmpty())
+            if (const QString problem = checkReference(text, path + QLatin1String(".uri"), bytes); !problem.isEmpty())
                 return problem;
             m_decodeBufferUris = m_decodeBufferUris || escaped;
         }
@@ -336,8 +334,7 @@ private:
             const QJsonObject image = images.at(i).toObject();
             const QString text = image.value(QLatin1String("uri")).toString();
             if (!text.isEmpty() && !text.startsWith(QLatin1String("data:"))) {
-                if (const QString problem
-                    = checkReference(text, at("images", i) + QLatin1String(".uri"), 1, Reading::Decoded);
+                if (const QString problem = checkReference(text, at("images", i) + QLatin1String(".uri"), 1);
                     !problem.isEmpty())
                     return problem;
             }
@@ -689,7 +686,7 @@ private:
             if (!problem.isEmpty())
                 return problem;
         } else if (!uri.isEmpty()) {
-            device = std::make_unique<QFile>(m_folder + QLatin1Char('/') + imagePath(uri));
+            device = std::make_unique<QFile>(m_folder + QLatin1Char('/') + pathOf(uri, Reading::Decoded));
         } else {
             bytes = viewBytes(integerOf(image.value(QLatin1String("bufferView"))));
         }
