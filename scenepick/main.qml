@@ -151,9 +151,13 @@ Window {
             Layout.fillHeight: true
 
             environment: SceneEnvironment {
-                backgroundMode: SceneEnvironment.Color
+                backgroundMode: lookSection.environmentBackground && root.environmentLit ? SceneEnvironment.SkyBox
+                                                                                          : SceneEnvironment.Color
                 clearColor: "#1a1a2e"
                 lightProbe: root.environmentLit ? neutralEnvironment : null
+                debugSettings: DebugSettings {
+                    wireframeEnabled: lookSection.wireframe
+                }
             }
 
             NeutralEnvironment {
@@ -360,6 +364,13 @@ Window {
                         id: statisticsSection
                         Layout.fillWidth: true
                         statistics: sceneStatistics
+                    }
+
+                    LookSection {
+                        id: lookSection
+                        Layout.fillWidth: true
+                        visible: root.sceneLoaded
+                        environmentLit: root.environmentLit
                     }
 
                     Item { Layout.fillHeight: true }

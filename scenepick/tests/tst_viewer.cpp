@@ -282,6 +282,43 @@ private slots:
         QVERIFY(brightest(silhouette().meanColor) > before + 0.05f);
     }
 
+    void lookSwitchesWireframeAndBackground()
+    {
+        open(QUrl::fromLocalFile(fixture("bare")));
+        QQuickItem *look = item("lookSection");
+        auto lookSwitch = [&](const char *entryName) {
+            return findItem(look->findChild<QQuickItem *>(QString::fromLatin1(entryName)), "QQuickSwitch");
+        };
+        const QRect view = viewRect();
+        const QPoint corner = view.topLeft() + QPoint(4, 4);
+        const Silhouette shaded = silhouette();
+
+        // Wireframe: only the triangles' edges are drawn, most of the sphere shows the background.
+        click(lookSwitch("wireframeEntry"));
+        QVERIFY(m_fixture->waitFrames(3));
+        const Silhouette wire = silhouette();
+        QVERIFY2(wire.coverage > 0 && wire.coverage < 0.7 * shaded.coverage,
+                 QByteArray::number(wire.coverage) + " against " + QByteArray::number(shaded.coverage));
+        click(lookSwitch("wireframeEntry"));
+        QVERIFY(m_fixture->waitFrames(3));
+        QVERIFY(qAbs(silhouette().coverage - shaded.coverage) < 0.02 * shaded.coverage);
+
+        // The environment as background: the corner shows its grey instead of "#1a1a2e".
+        const QVector4D plain = pixels::at(m_fixture->grab(), corner);
+        QVERIFY2(pixels::maxRgbDiff(plain, background) < 0.04f, toText(plain)); // as silhouetteIn counts it
+        click(lookSwitch("backgroundEntry"));
+        QVERIFY(m_fixture->waitFrames(3));
+        const QVector4D sky = pixels::at(m_fixture->grab(), corner);
+        QVERIFY2(pixels::maxRgbDiff(sky, background) > 0.1f, toText(sky));
+        QVERIFY2(qAbs(sky.x() - sky.z()) < 0.05f, toText(sky)); // grey
+        // Without the environment's light there is no environment to show.
+        click(environmentSwitch());
+        QTRY_VERIFY(!environmentLit());
+        QVERIFY(!lookSwitch("backgroundEntry")->isEnabled());
+        QVERIFY(m_fixture->waitFrames(3));
+        QVERIFY(pixels::maxRgbDiff(pixels::at(m_fixture->grab(), corner), background) < 0.04f);
+    }
+
     void longPanelScrollsToItsLastEntries()
     {
         open(QUrl::fromLocalFile(fixture("many-materials")));
