@@ -190,6 +190,38 @@ private slots:
         QVERIFY(!s.active() && !s.pending());
         QVERIFY(s.takeFrame().isEmpty());
     }
+
+    // Hurried (the lighting lags the sky too far), an update runs all its remaining steps in
+    // the next frame, the publish last, wherever it stood.
+    void hurryEndsTheUpdateInTheNextFrame_data()
+    {
+        QTest::addColumn<int>("framesBefore");   // frames of the update run before the hurry
+        QTest::addColumn<bool>("queued");        // a drift after the update published
+        QTest::newRow("at its start") << 0 << false;
+        QTest::newRow("after a frame") << 1 << false;
+        QTest::newRow("in its last but one frame") << 3 << false;
+        QTest::newRow("a drift after a publish") << 4 << true;
+    }
+    void hurryEndsTheUpdateInTheNextFrame()
+    {
+        QFETCH(int, framesBefore);
+        QFETCH(bool, queued);
+        SkyUpdateSchedule s;
+        s.skyChanged(Change::Jump, cubeUpdate(), 4);
+        qsizetype done = 0;
+        for (int frame = 0; frame < framesBefore; ++frame)
+            done += s.takeFrame().size();
+        if (queued) {
+            QVERIFY(!s.active());
+            s.skyChanged(Change::Drift, cubeUpdate(), 4);   // starts from the mirror level
+            done = 0;
+        }
+        s.hurry();
+        const QList<Step> rest = s.takeFrame();
+        QCOMPARE(rest.size(), cubeUpdate().size() - done);
+        QCOMPARE(rest.last().kind, Kind::Publish);
+        QVERIFY(!s.active());
+    }
 };
 
 QTEST_APPLESS_MAIN(SkyUpdateScheduleTest)
