@@ -76,14 +76,18 @@ void MaterialFogTest::quadShowsItsOwnFog_data()
     QTest::addColumn<QVector4D>("quadColor"); // linear rgb, alpha
     QTest::addColumn<QColor>("fogColor");
     QTest::addColumn<double>("ambientEnergy");
+    QTest::addColumn<bool>("aboveOnly"); // the fog only above y = 0: the quad's upper half
     const QVector4D orange(0.9f, 0.4f, 0.1f, 1.0f);
-    QTest::newRow("no fog") << 0.0 << 200.0 << orange << QColor(Qt::white) << 1.0;
-    QTest::newRow("thin fog, near") << 4.0 << 200.0 << orange << QColor(Qt::white) << 0.5;
-    QTest::newRow("thin fog, far") << 4.0 << 600.0 << orange << QColor(Qt::white) << 0.5;
+    QTest::newRow("no fog") << 0.0 << 200.0 << orange << QColor(Qt::white) << 1.0 << false;
+    QTest::newRow("thin fog, near") << 4.0 << 200.0 << orange << QColor(Qt::white) << 0.5 << false;
+    QTest::newRow("thin fog, far") << 4.0 << 600.0 << orange << QColor(Qt::white) << 0.5 << false;
     QTest::newRow("dense fog, coloured") << 10.0 << 300.0 << QVector4D(0.2f, 0.6f, 0.9f, 1.0f)
-                                         << QColor(192, 128, 64) << 0.8;
-    QTest::newRow("half transparent") << 6.0 << 400.0 << QVector4D(1.0f, 1.0f, 0.2f, 0.5f) << QColor(Qt::white) << 0.3;
-    QTest::newRow("no ambient light") << 6.0 << 400.0 << orange << QColor(Qt::white) << 0.0;
+                                         << QColor(192, 128, 64) << 0.8 << false;
+    QTest::newRow("half transparent") << 6.0 << 400.0 << QVector4D(1.0f, 1.0f, 0.2f, 0.5f) << QColor(Qt::white) << 0.3 << false;
+    QTest::newRow("no ambient light") << 6.0 << 400.0 << orange << QColor(Qt::white) << 0.0 << false;
+    // Fog above the view's middle only: the look-up must find the fragment's own grid column
+    // (with the backends' opposite Y directions), not its mirror image.
+    QTest::newRow("fog above only") << 10.0 << 300.0 << orange << QColor(Qt::white) << 1.0 << true;
 }
 
 void MaterialFogTest::quadShowsItsOwnFog()
@@ -93,7 +97,11 @@ void MaterialFogTest::quadShowsItsOwnFog()
     QFETCH(QVector4D, quadColor);
     QFETCH(QColor, fogColor);
     QFETCH(double, ambientEnergy);
+    QFETCH(bool, aboveOnly);
     set("volume", "density", density);
+    // A box of half-extents 5000 at y 5000 fills the view above y = 0, with a hard edge.
+    set("volume", "position", QVector3D(0, aboveOnly ? 5000.0f : 0.0f, 0));
+    set("volume", "edgeFade", 0.0);
     set("volume", "color", fogColor);
     set("froxels", "ambientEnergy", ambientEnergy);
     set("quad", "position", QVector3D(0, 0, float(-quadDepth)));
@@ -111,8 +119,11 @@ void MaterialFogTest::quadShowsItsOwnFog()
     // half floats (1e-3 of a value), and the grid interpolates between slice edges 15.6 units
     // apart and cells 8 pixels wide, whose error for these optical depths stays below 1e-3.
     constexpr float tolerance = 0.01f;
-    for (const QPoint p : { QPoint(160, 120), QPoint(110, 80), QPoint(210, 165), QPoint(130, 150) }) {
-        const double path = (quadDepth - gridNear) * rayLengthPerDepth(p.x(), p.y(), image.width(), image.height());
+    // Pixels above and below the view's middle, off the grid row that holds y = 0.
+    for (const QPoint p : { QPoint(160, 100), QPoint(110, 80), QPoint(210, 165), QPoint(130, 150) }) {
+        const bool inFog = !aboveOnly || p.y() < image.height() / 2;
+        const double path =
+            inFog ? (quadDepth - gridNear) * rayLengthPerDepth(p.x(), p.y(), image.width(), image.height()) : 0.0;
         const double transmittance = std::exp(-density / densityLength * path);
         const QVector3D fogged = color * float(transmittance) + albedo * ambient * float(1.0 - transmittance);
         const QVector4D want(fogged * quadColor.w(), 1.0f); // blended over the black wall
