@@ -81,9 +81,10 @@ void MaterialFogTest::quadShowsItsOwnFog_data()
     QTest::newRow("no fog") << 0.0 << 200.0 << orange << QColor(Qt::white) << 1.0 << false;
     QTest::newRow("thin fog, near") << 4.0 << 200.0 << orange << QColor(Qt::white) << 0.5 << false;
     QTest::newRow("thin fog, far") << 4.0 << 600.0 << orange << QColor(Qt::white) << 0.5 << false;
-    QTest::newRow("dense fog, coloured") << 10.0 << 300.0 << QVector4D(0.2f, 0.6f, 0.9f, 1.0f)
-                                         << QColor(192, 128, 64) << 0.8 << false;
-    QTest::newRow("half transparent") << 6.0 << 400.0 << QVector4D(1.0f, 1.0f, 0.2f, 0.5f) << QColor(Qt::white) << 0.3 << false;
+    QTest::newRow("dense fog, coloured") << 10.0 << 300.0 << QVector4D(0.2f, 0.6f, 0.9f, 1.0f) << QColor(192, 128, 64)
+                                         << 0.8 << false;
+    QTest::newRow("half transparent") << 6.0 << 400.0 << QVector4D(1.0f, 1.0f, 0.2f, 0.5f) << QColor(Qt::white) << 0.3
+                                      << false;
     QTest::newRow("no ambient light") << 6.0 << 400.0 << orange << QColor(Qt::white) << 0.0 << false;
     // Fog above the view's middle only: the look-up must find the fragment's own grid column
     // (with the backends' opposite Y directions), not its mirror image.
@@ -122,17 +123,15 @@ void MaterialFogTest::quadShowsItsOwnFog()
     // Pixels above and below the view's middle, off the grid row that holds y = 0.
     for (const QPoint p : { QPoint(160, 100), QPoint(110, 80), QPoint(210, 165), QPoint(130, 150) }) {
         const bool inFog = !aboveOnly || p.y() < image.height() / 2;
-        const double path =
-            inFog ? (quadDepth - gridNear) * rayLengthPerDepth(p.x(), p.y(), image.width(), image.height()) : 0.0;
+        const double path
+            = inFog ? (quadDepth - gridNear) * rayLengthPerDepth(p.x(), p.y(), image.width(), image.height()) : 0.0;
         const double transmittance = std::exp(-density / densityLength * path);
         const QVector3D fogged = color * float(transmittance) + albedo * ambient * float(1.0 - transmittance);
         const QVector4D want(fogged * quadColor.w(), 1.0f); // blended over the black wall
         const QVector4D got = pixels::at(image, p);
         QVERIFY2(pixels::maxRgbDiff(got, want) < tolerance,
-                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
-                                .arg(p.x())
-                                .arg(p.y())
-                                .arg(toText(got), toText(want))));
+                 qPrintable(
+                     QStringLiteral("(%1, %2): %3, expected %4").arg(p.x()).arg(p.y()).arg(toText(got), toText(want))));
     }
 }
 
