@@ -77,3 +77,13 @@ target_link_libraries(gloam_fog_bench PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRu
 target_compile_definitions(gloam_fog_bench PRIVATE
     GLOAM_BENCH_DIR="${GLOAM_TESTS}/bench" GLOAM_BASELINE_SHADER="${GLOAM_BASELINE}")
 add_dependencies(gloam_fog_bench gloam_raymarch_baseline)
+
+# A transparent custom material that fogs its own fragments: its shader is the material include
+# followed by the test's part, written at build time like a program's.
+set(GLOAM_FOG_QUAD_SHADER ${CMAKE_CURRENT_BINARY_DIR}/gloam_fog_quad.frag)
+gloam_add_fog_material_shader(${GLOAM_FOG_QUAD_SHADER} ${GLOAM_TESTS}/fixtures/fog_quad_main.frag)
+add_custom_target(gloam_fog_quad_shader DEPENDS ${GLOAM_FOG_QUAD_SHADER})
+gloam_test(materialfog)
+target_compile_definitions(gloam_materialfog PRIVATE
+    GLOAM_TESTS_DIR="${GLOAM_TESTS}" GLOAM_FOG_QUAD_SHADER="${GLOAM_FOG_QUAD_SHADER}")
+add_dependencies(gloam_materialfog gloam_fog_quad_shader)

@@ -1,0 +1,47 @@
+// Reading the integrated fog out of the result atlas (layout and header: froxel_grid.glsl), shared
+// by the fog effect and the material include, so that both look the fog up through the same
+// mapping. The atlas is passed in, since the effect and a material name their samplers.
+
+// The integrated fog (in-scattered light rgb, transmittance a) up to slice edge `edge`
+// (0..slices) at grid position `cell` (froxel units).
+vec4 fogAtEdge(sampler2D atlas, int edge, vec2 cell, ivec2 tile, int columns, vec2 atlasSize)
+{
+    if (edge <= 0)
+        return vec4(0.0, 0.0, 0.0, 1.0);
+    int slice = edge - 1;
+    vec2 origin = vec2(tileOrigin(slice, tile, columns));
+    // Half a texel inside the tile, so bilinear filtering never reads the neighbouring slice.
+    vec2 inside = clamp(cell, vec2(0.5), vec2(tile) - 0.5);
+    return texture(atlas, (origin + inside) / atlasSize);
+}
+
+// The fog between the camera and a point: in-scattered light (rgb, linear HDR) and
+// transmittance (a) at `screen` (0..1 across the view, y up) and `depth` (scene units along the
+// camera's forward axis), reading at most `maxSlices` of the grid's slices (beyond the last one
+// read the fog stays as there). `jitter` moves the sample by fractions of the grid per axis.
+// No fog (0, 0, 0, 1) when the atlas holds no fog result (yet) or maxSlices is below 1.
+vec4 integratedFog(sampler2D atlas, vec2 screen, float depth, vec3 jitter, int maxSlices)
+{
+    ivec2 atlasSize = textureSize(atlas, 0);
+    vec4 header = texelFetch(atlas, ivec2(0, atlasSize.y - 1), 0);
+    vec4 mapping = texelFetch(atlas, ivec2(1, atlasSize.y - 1), 0);
+    float gridNear = mapping.y, gridFar = mapping.z;
+    if (header.w != FROXEL_ATLAS_MAGIC || mapping.w != FROXEL_ATLAS_MAGIC || maxSlices < 1
+        || !(gridFar > gridNear) || !(gridNear > 0.0))
+        return vec4(0.0, 0.0, 0.0, 1.0);
+    ivec2 tile = ivec2(header.xy);
+    int depthSlices = int(header.z);
+    int columns = int(ceil(sqrt(float(depthSlices))));
+    int slices = min(maxSlices, depthSlices);
+    vec3 offset = jitter * vec3(vec2(tile), float(depthSlices));
+
+    vec2 cell = screen * vec2(tile) + offset.xy;
+    float a = mapping.x;
+    vec4 depthRange = vec4(gridNear, gridFar, a, a == 0.0 ? 0.0 : expMinusOne(a) / (gridFar - gridNear));
+    float edge = sliceFromDepth(max(depth, gridNear), depthRange, float(depthSlices));
+    edge = clamp(edge + offset.z, 0.0, float(slices));
+    int edge0 = int(floor(edge));
+    return mix(fogAtEdge(atlas, edge0, cell, tile, columns, vec2(atlasSize)),
+               fogAtEdge(atlas, min(edge0 + 1, slices), cell, tile, columns, vec2(atlasSize)),
+               edge - float(edge0));
+}
