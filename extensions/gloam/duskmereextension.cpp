@@ -210,22 +210,21 @@ void DuskmereExtension::setIesCount(int count)
     gather();
 }
 
-template <typename T, QList<QPointer<T>> DuskmereExtension::*list>
-QQmlListProperty<T> DuskmereExtension::gatheredList()
+template<typename T, QList<QPointer<T>> DuskmereExtension::*List> QQmlListProperty<T> DuskmereExtension::gatheredList()
 {
     struct Access
     {
         static DuskmereExtension *self(QQmlListProperty<T> *p) { return static_cast<DuskmereExtension *>(p->object); }
         static void append(QQmlListProperty<T> *p, T *item)
         {
-            (self(p)->*list).append(item);
+            (self(p)->*List).append(item);
             self(p)->gather();
         }
-        static qsizetype count(QQmlListProperty<T> *p) { return (self(p)->*list).size(); }
-        static T *at(QQmlListProperty<T> *p, qsizetype index) { return (self(p)->*list).value(index); }
+        static qsizetype count(QQmlListProperty<T> *p) { return (self(p)->*List).size(); }
+        static T *at(QQmlListProperty<T> *p, qsizetype index) { return (self(p)->*List).value(index); }
         static void clear(QQmlListProperty<T> *p)
         {
-            (self(p)->*list).clear();
+            (self(p)->*List).clear();
             self(p)->gather();
         }
     };

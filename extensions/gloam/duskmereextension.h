@@ -154,8 +154,7 @@ private:
     float clampedFraction(float value, float most, const char *property);
 
     // A QML list property over one of the lists below; a change gathers the fog's inputs again.
-    template <typename T, QList<QPointer<T>> DuskmereExtension::*list>
-    QQmlListProperty<T> gatheredList();
+    template<typename T, QList<QPointer<T>> DuskmereExtension::*List> QQmlListProperty<T> gatheredList();
 
     int m_froxelWidth = 160;
     int m_froxelHeight = 96;

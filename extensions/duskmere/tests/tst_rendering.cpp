@@ -110,9 +110,9 @@ void RenderingTest::ambientLightsTheFogOutsideTheBeams()
     const float withAmbient = luma(pixels::mean(lit, topRight)), without = luma(pixels::mean(unlit, topRight));
     qDebug() << "top right, 0..255: with the ambient light" << withAmbient * 255 << "without" << without * 255;
     QVERIFY2(withAmbient >= 16.0f / 255.0f, qPrintable(QString::number(withAmbient * 255)));
-    QVERIFY2(withAmbient > without + 3.0f / 255.0f, qPrintable(QStringLiteral("%1 against %2 without the ambient light")
-                                                                  .arg(withAmbient * 255)
-                                                                  .arg(without * 255)));
+    QVERIFY2(withAmbient > without + 3.0f / 255.0f,
+             qPrintable(
+                 QStringLiteral("%1 against %2 without the ambient light").arg(withAmbient * 255).arg(without * 255)));
 }
 
 QImage RenderingTest::settledFrame()
