@@ -219,10 +219,12 @@ private slots:
         QCOMPARE(w.animator->property("t").toDouble(), t);
         QCOMPARE(w.animator->property("lastT").toDouble(), lastT);
         QCOMPARE(sunAngle(w.sun), angle);
-        // Resuming continues from the frozen phase.
+        // Resuming continues from the frozen phase. (A number of frames does not say that the
+        // animation stepped: its ticks come from the GUI thread's animation driver, and on the
+        // threaded render loop frames may pass without one. So the test waits for the step.)
         w.click(qobject_cast<QQuickItem *>(w.control("animateSunSwitch")));
         QVERIFY(w.fixture.waitFrames(3));
-        QCOMPARE(w.animator->property("lastT").toDouble() > lastT, true);
+        QTRY_VERIFY(w.animator->property("lastT").toDouble() > lastT);
     }
 
     void resyncFromTheSunAngle_data()
@@ -691,7 +693,14 @@ private slots:
         QVERIFY(w.fixture.waitFrames(3));
         const QList<int> before = references();
         const QVector3D sunBefore = w.sky->property("sunDirection").value<QVector3D>();
-        QVERIFY(w.fixture.waitFrames(30));
+        // Thirty steps of the sweep, counted (frames alone do not say that it stepped), and the
+        // frames that take the last of them to the sky.
+        int steps = 0;
+        m_onTriggered = [&steps] { ++steps; };
+        connectTriggered(w.animator);
+        QTRY_VERIFY(steps >= 30);
+        m_onTriggered = {};
+        QVERIFY(w.fixture.waitFrames(2));
         QVERIFY(w.sky->property("sunDirection").value<QVector3D>() != sunBefore);
         QCOMPARE(references(), before);
     }

@@ -57,6 +57,7 @@ target_link_libraries(gloam_froxels PRIVATE Quick3DExtKitTesting)
 target_compile_definitions(gloam_froxels PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
 gloam_test(effect)
+target_link_libraries(gloam_effect PRIVATE Quick3DExtKitTesting)
 target_compile_definitions(gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
 gloam_test(scene)

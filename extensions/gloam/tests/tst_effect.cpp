@@ -4,6 +4,7 @@
 // uniform fog lit by one directional light: L = albedo * E * phase(cos) * (1 - exp(-sigma * path)).
 #include "quickfixture.h"
 #include "pixels.h"
+#include "texelreadback.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -240,11 +241,25 @@ void FogEffectTest::jitter()
     set("volume", "density", 4.0);
     set("fogEffect", "frameBaseJitter", jitter);
     set("fogEffect", "jitterIntensity", 0.1);
-    // Past the grid's update for the new density (which lands a frame or more after the
-    // change), so that only the effect's jitter can tell the two frames apart.
-    QVERIFY(m_fixture->waitFrames(10));
+    // Past the grid's update for the new density (a read-back is served after the update of
+    // the frame that takes the change), so that only the effect's jitter can tell the two
+    // pictures apart.
+    QVERIFY(!extkit::testing::readTexels(m_fixture->window(), object("froxels")).isNull());
     const QImage first = frame();
+    // The jitter's seed is the effect's frameIndex, which its FrameAnimation moves on the GUI
+    // thread while there is jitter: a number of swapped frames does not say that it moved (on
+    // the threaded render loop three frames now and then passed without a tick). So with
+    // jitter the test waits for the seed to move on from the one of the first picture (a grab
+    // takes the value the property has); without, it moves the seed itself, which must change
+    // nothing.
+    QObject *effect = object("fogEffect");
+    const int firstIndex = effect->property("frameIndex").toInt();
+    if (identical)
+        QVERIFY(effect->setProperty("frameIndex", (firstIndex + 1) % 4096));
+    else
+        QTRY_VERIFY(effect->property("frameIndex").toInt() != firstIndex);
     const QImage second = frame();
+    QVERIFY(effect->property("frameIndex").toInt() != firstIndex);
     QCOMPARE(first == second, identical);
 }
 

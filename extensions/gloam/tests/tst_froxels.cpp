@@ -18,6 +18,7 @@
 #include <QQmlContext>
 #include <QRegularExpression>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVector3D>
 #include <QtQuick3D/private/qquick3dnode_p.h>
@@ -184,6 +185,14 @@ private:
     {
         m_fixture->waitFrames(2);
         return { extkit::testing::readTexels(m_fixture->window(), object("froxels")) };
+    }
+    // The grid's updates so far (renders of the extension, not the frames that keep up a
+    // blend's settling); true once there were more than `count`, asking for a frame if not.
+    qint64 updates() const { return extkit::testing::renderCount(object("froxels")); }
+    bool updatedSince(qint64 count) const
+    {
+        m_fixture->window()->update();
+        return updates() > count;
     }
     // Compares every froxel's source with `expected` where the slice is dense enough to
     // measure; returns the largest expected value seen, for the caller's sanity checks.
@@ -1194,15 +1203,25 @@ void FroxelsTest::stillViewConverges()
     set("volume", "noiseScale", 0.0);
     qDebug() << "relative change from read to read" << changes << "; settled grid from a fresh fill" << fromFresh;
     QVERIFY2(changes.first() > 0.01, "the moved light should change the grid at first");
-    // About three fills per read (how many depends on the machine's pace); the fills stop after
-    // 44 (below 1 % of the first sample left), near read 13 to 15. While they run, each fill's
-    // jitter still moves the grid a little, so the bound is on the mean of reads 8 to 12, and
-    // relative to the first change: the jitter's own level, 0.5 to 1 % per read, is that of a
-    // bound in absolute terms and varies with the fills per read (such a bound at 1 % failed
-    // at 1.02 % on a loaded machine). After the fills the grid must hold still.
-    const double settling = std::accumulate(changes.cbegin() + 8, changes.cbegin() + 13, 0.0) / 5.0;
-    QVERIFY2(settling < 0.2 * changes.first(),
-             qPrintable(QStringLiteral("%1 of the first change").arg(settling / changes.first())));
+    // The fills stop after 44 (below 1 % of the first sample left), at the first read that finds
+    // the grid as it was. How many fills a read spans depends on the machine's pace: about three
+    // on a loaded machine (the fills stopped near read 14), 2.3 to 2.6 on a quiet one (near read
+    // 17 to 19). While the fills run, each one's jitter still moves the grid a little, so the
+    // bound is on the mean of the reads from 8/14 to 12/14 of the way to that read (reads 8 to 12
+    // at three fills per read, fills 25 to 38 at any pace), and relative to the first change:
+    // the jitter's own level, 0.5 to 1 % per read, is that of a bound in absolute terms and
+    // varies with the fills per read (such a bound at 1 % failed at 1.02 % on a loaded machine;
+    // reads 8 to 12 whatever the pace reached 0.21 of the first change on a quiet one). After
+    // the fills the grid must hold still.
+    const qsizetype stillAt = changes.indexOf(0.0);
+    QVERIFY2(stillAt > 0, "the grid should hold still once the fills stop");
+    const qsizetype from = std::lround(double(stillAt) * 8.0 / 14.0), to = std::lround(double(stillAt) * 12.0 / 14.0);
+    const double settling
+        = std::accumulate(changes.cbegin() + from, changes.cbegin() + to + 1, 0.0) / double(to - from + 1);
+    QVERIFY2(settling < 0.2 * changes.first(), qPrintable(QStringLiteral("%1 of the first change (reads %2 to %3)")
+                                                              .arg(settling / changes.first())
+                                                              .arg(from)
+                                                              .arg(to)));
     QVERIFY2(changes.last() < 1e-3, qPrintable(QString::number(changes.last())));
     QVERIFY2(fromFresh < 0.03, qPrintable(QString::number(fromFresh)));
 }
@@ -1210,35 +1229,51 @@ void FroxelsTest::stillViewConverges()
 // A still view of fog that changes in every frame (a noise offset that moves while the noise is
 // off: it changes nothing, but counts as motion, like a turning light) is updated a share of
 // its slices at a time, in place. After the light moves, every slice takes up the new light as
-// fast as the blend's time constant says: after 60 frames 0.9^60 (0.2 %) of the old light is
-// left, so the grid matches a fill from scratch up to the jitter. A slice the updates skipped,
-// or a history weight that faded per update of a slice instead of per frame (0.9^15 = 21 %
-// left), keeps much of the light where it was. Measured: 3-5 % of the move apart when sound
-// (the jitter: each slice averages fewer samples than with every slice in every update), 11 %
-// with a slice in four never updated, 19 % with the history fading per update of a slice.
+// fast as the blend's time constant says: after 60 changing frames 0.9^60 (0.2 %) of the old
+// light is left, so the grid matches a fill from scratch up to the jitter. A slice the updates
+// skipped, or a history weight that faded per update of a slice instead of per frame (0.9^15 =
+// 21 % left), keeps much of the light where it was. The offset moves in every frame the way an
+// animation would, from the window's afterAnimating, and the test counts the grid's updates: a
+// number of swapped frames after a change made at the test's own pace said neither that each
+// frame took a change nor that each change was taken, nor how many settling updates came in
+// between. Measured so, 61 to 67 updates: 1.0-8.1 % of the move apart when sound, 24-27 % with
+// one slice in four never updated, 18-19 % with the history fading per update of a slice. The
+// sound figure is the jitter (each slice averages a few jittered samples, the fresh fill takes
+// the froxel centres) and depends on where in the jitter's sequence the changes start, which
+// the tests before this one move at the machine's pace: a quiet machine found 8.1 % in 5 runs
+// of 50, with the same move (0.354) as the 8.3 and 8.6 % seen before this test counted
+// updates. So the bound sits between the two figures, at 12 %.
 void FroxelsTest::changingFogTakesUpEverySlice()
 {
     set("volume", "density", 2.0);
     set("pointLight", "visible", true);
     set("froxels", "temporalBlend", 0.9);
     const extkit::TexelImage before = read().image;
+    QObject *volume = object("volume");
+    int changes = 0;
+    QMetaObject::Connection animating
+        = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [volume, &changes] {
+              ++changes;
+              volume->setProperty("noiseOffset", QVector3D(float(changes), 0, 0));
+          });
+    auto stopChanging = qScopeGuard([&] { disconnect(animating); });
     set("pointLight", "position", QVector3D(60, 40, -250));
-    for (int frame = 1; frame <= 60; ++frame) {
-        set("volume", "noiseOffset", QVector3D(float(frame), 0, 0));
-        m_fixture->waitFrames(1);
-    }
+    const qint64 updatesBefore = updates();
+    QTRY_VERIFY(updatedSince(updatesBefore + 59));
     // Read in the next changing frame, before any update that lets the blend settle.
-    set("volume", "noiseOffset", QVector3D(61, 0, 0));
     const extkit::TexelImage changing = extkit::testing::readTexels(m_fixture->window(), object("froxels"));
+    disconnect(animating);
+    const qint64 changingUpdates = updates() - updatesBefore;
     set("froxels", "temporalBlend", 0.0);
     const extkit::TexelImage fresh = read().image;
     set("pointLight", "position", QVector3D(0, 0, -300));
     set("volume", "noiseOffset", QVector3D());
     const double moved = relativeChange(before, fresh), left = relativeChange(changing, fresh);
-    qDebug() << "the move changed the grid by" << moved << "; 60 changing frames later it is" << left
-             << "from a fresh fill";
+    qDebug() << "the move changed the grid by" << moved << ";" << changingUpdates << "updates of" << changes
+             << "changing frames later it is" << left << "from a fresh fill";
+    QVERIFY2(changingUpdates >= 60, qPrintable(QString::number(changingUpdates)));
     QVERIFY2(moved > 0.2, qPrintable(QString::number(moved)));
-    QVERIFY2(left < 0.08 * moved, qPrintable(QStringLiteral("%1 against %2").arg(left).arg(moved)));
+    QVERIFY2(left < 0.12 * moved, qPrintable(QStringLiteral("%1 against %2").arg(left).arg(moved)));
 }
 
 // A camera that turns by 6 degrees between fills: right after the turn the blended grid is
