@@ -2,9 +2,23 @@
 #include "skymaterial.h"
 #include "skycubenode.h"
 
+#include <Quick3DExtKit/propertysetter.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 
 namespace compat {
+
+namespace {
+
+// `value` within least..most; a value outside is warned of, naming the property, and bounded.
+int boundedSetting(const char *property, int value, int least, int most)
+{
+    const int bounded = qBound(least, value, most);
+    if (bounded != value)
+        qWarning("CompatSkyMaterial: %s %d outside %d..%d, using %d", property, value, least, most, bounded);
+    return bounded;
+}
+
+} // namespace
 
 CompatSkyMaterial::CompatSkyMaterial(QQuick3DObject *parent)
     : extkit::ProviderObject(&CompatSkyMaterial::staticMetaObject, parent), m_lightProbe(new QQuick3DTexture(this)),
@@ -18,82 +32,57 @@ CompatSkyMaterial::~CompatSkyMaterial() = default;
 
 void CompatSkyMaterial::setFragmentShader(const QUrl &url)
 {
-    if (m_fragmentShader == url)
+    if (!extkit::assignProperty(this, m_fragmentShader, url, &CompatSkyMaterial::fragmentShaderChanged))
         return;
-    m_fragmentShader = url;
     m_shaderChanged = true;
-    emit fragmentShaderChanged();
     markChanged();
 }
 
 void CompatSkyMaterial::setSkyboxMode(SkyboxMode mode)
 {
-    if (m_skyboxMode == mode)
-        return;
     if (mode < Cubemap || mode > ScreenSpaceQuarter) {
         qWarning("CompatSkyMaterial: skyboxMode %d is not one of Cubemap (0), ScreenSpaceFull (1), "
                  "ScreenSpaceHalf (2), ScreenSpaceQuarter (3); kept %d",
                  int(mode), int(m_skyboxMode));
         return;
     }
-    m_skyboxMode = mode;
-    emit skyboxModeChanged();
+    if (!extkit::assignProperty(this, m_skyboxMode, mode, &CompatSkyMaterial::skyboxModeChanged))
+        return;
     markChanged();
     m_background->markChanged();
 }
 
 void CompatSkyMaterial::setEnableIBL(bool enable)
 {
-    if (m_enableIBL == enable)
-        return;
-    m_enableIBL = enable;
-    emit enableIBLChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_enableIBL, enable, &CompatSkyMaterial::enableIBLChanged))
+        markChanged();
 }
 
 void CompatSkyMaterial::setIblRenderFrames(int frames)
 {
-    const int bounded = qBound(0, frames, 60);
-    if (bounded != frames)
-        qWarning("CompatSkyMaterial: iblRenderFrames %d outside 0..60, using %d", frames, bounded);
-    if (m_iblRenderFrames == bounded)
-        return;
-    m_iblRenderFrames = bounded;
-    emit iblRenderFramesChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_iblRenderFrames, boundedSetting("iblRenderFrames", frames, 0, 60),
+                               &CompatSkyMaterial::iblRenderFramesChanged))
+        markChanged();
 }
 
 void CompatSkyMaterial::setIblSampleCount(int count)
 {
-    const int bounded = qBound(1, count, 256);
-    if (bounded != count)
-        qWarning("CompatSkyMaterial: iblSampleCount %d outside 1..256, using %d", count, bounded);
-    if (m_iblSampleCount == bounded)
-        return;
-    m_iblSampleCount = bounded;
-    emit iblSampleCountChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_iblSampleCount, boundedSetting("iblSampleCount", count, 1, 256),
+                               &CompatSkyMaterial::iblSampleCountChanged))
+        markChanged();
 }
 
 void CompatSkyMaterial::setRadianceMapSize(int size)
 {
-    const int bounded = qBound(16, size, 1024);
-    if (bounded != size)
-        qWarning("CompatSkyMaterial: radianceMapSize %d outside 16..1024, using %d", size, bounded);
-    if (m_radianceMapSize == bounded)
-        return;
-    m_radianceMapSize = bounded;
-    emit radianceMapSizeChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_radianceMapSize, boundedSetting("radianceMapSize", size, 16, 1024),
+                               &CompatSkyMaterial::radianceMapSizeChanged))
+        markChanged();
 }
 
 void CompatSkyMaterial::setScreenSpaceReprojection(bool enable)
 {
-    if (m_screenSpaceReprojection == enable)
-        return;
-    m_screenSpaceReprojection = enable;
-    emit screenSpaceReprojectionChanged();
-    markChanged();
+    if (extkit::assignProperty(this, m_screenSpaceReprojection, enable, &CompatSkyMaterial::screenSpaceReprojectionChanged))
+        markChanged();
 }
 
 QSSGRenderGraphObject *CompatSkyMaterial::updateSpatialNode(QSSGRenderGraphObject *node)

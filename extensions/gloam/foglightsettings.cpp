@@ -1,6 +1,7 @@
 // FogLightSettings: one light's fog settings; see foglightsettings.h.
 #include "foglightsettings.h"
 
+#include <Quick3DExtKit/propertysetter.h>
 #include <algorithm>
 #include <cmath>
 
@@ -8,27 +9,18 @@ namespace gloam {
 
 void FogLightSettings::setLight(QQuick3DAbstractLight *light)
 {
-    if (m_light == light)
-        return;
-    m_light = light;
-    emit lightChanged();
+    extkit::assignProperty(this, m_light, light, &FogLightSettings::lightChanged);
 }
 
 void FogLightSettings::setFogEnergy(float energy)
 {
     energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
-    if (m_fogEnergy == energy)
-        return;
-    m_fogEnergy = energy;
-    emit fogEnergyChanged();
+    extkit::assignProperty(this, m_fogEnergy, energy, &FogLightSettings::fogEnergyChanged);
 }
 
 void FogLightSettings::setEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    emit enabledChanged();
+    extkit::assignProperty(this, m_enabled, enabled, &FogLightSettings::enabledChanged);
 }
 
 } // namespace gloam

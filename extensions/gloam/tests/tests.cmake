@@ -6,7 +6,6 @@ set(GLOAM_DUSKMERE_ASSETS ${PROJECT_SOURCE_DIR}/extensions/duskmere/assets)
 function(gloam_test subject)
     set(name gloam_${subject})
     project_add_test(NAME ${name} SOURCES ${GLOAM_TESTS}/tst_${subject}.cpp ${ARGN} LIBRARIES GloamExtension Quick3DExtKit)
-    target_compile_features(${name} PRIVATE cxx_std_20)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Loading the library registers GloamExtension, also for tests that use none of its symbols.
     project_link_registering_libraries(${name} GloamExtension)
@@ -72,7 +71,6 @@ gloam_add_fog_shader(${GLOAM_BASELINE} ${GLOAM_TESTS}/bench/raymarch_scene.glsl
 add_custom_target(gloam_raymarch_baseline DEPENDS ${GLOAM_BASELINE})
 project_add_test(NAME gloam_fog_bench SOURCES ${GLOAM_TESTS}/bench/bench_fog.cpp LABELS bench TIMEOUT 600
     LIBRARIES GloamExtension Quick3DExtKit)
-target_compile_features(gloam_fog_bench PRIVATE cxx_std_20)
 target_include_directories(gloam_fog_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gloam_fog_bench PRIVATE Qt6::Quick3DPrivate Qt6::Quick3DRuntimeRenderPrivate)
 target_compile_definitions(gloam_fog_bench PRIVATE
