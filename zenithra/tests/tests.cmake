@@ -20,5 +20,8 @@ project_add_test(NAME zenithra_icon SOURCES tests/tst_icon.cpp LIBRARIES Qt6::Sv
     QML_MODULE zenithra_qml_module NO_RENDERING)
 target_compile_definitions(zenithra_icon PRIVATE SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 
+# It opens the program's window at its own size 37 times (with clouds in 10 of them), so
+# it takes far longer than the others: 493 s on OpenGL and past the default 600 s on Vulkan,
+# two at a time on two cores. Its limit is four times the default, for that and slower.
 project_add_test(NAME zenithra_skyrendering SOURCES tests/tst_skyrendering.cpp
-    LIBRARIES Quick3DExtKitTesting QML_MODULE zenithra_qml_module)
+    LIBRARIES Quick3DExtKitTesting QML_MODULE zenithra_qml_module TIMEOUT 2400)

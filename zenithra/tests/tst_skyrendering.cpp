@@ -201,21 +201,38 @@ private slots:
     }
 
     // Pausing the sweep ("Animate sun" off) leaves the sky and the lighting as they were,
-    // with the lighting's default spreading of its updates over frames.
+    // with the lighting's default spreading of its updates over frames. The sweep advances
+    // the sun by the wall-clock time of each frame, so at the program's speed (0.4 rad/s, a
+    // horizon 4 s after noon) a slow machine paused it anywhere, at dusk too, where the
+    // sphere is dark for want of sun rather than of lighting. Here the sun stands at noon
+    // until the lighting is there, then sweeps at the pane's slowest speed (0.01 rad/s: 10
+    // frames of 3 s each leave it 27 degrees from the zenith) before the pause.
     void pausedSweepKeepsTheLighting()
     {
-        SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
+        SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAsProgram);
         QVERIFY(w.ok);
-        QVERIFY(w.fixture.waitFrames(10));
-        w.fixture.byId("settingsPane")->setProperty("animateSun", false);
-        QVERIFY(w.fixture.waitFrames(20));
-        const QImage frame = w.fixture.grab();
+        QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
         const qreal dpr = w.fixture.window()->devicePixelRatio();
         QVector3D centre;
         QVERIFY(QMetaObject::invokeMethod(w.view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, centre),
                                           Q_ARG(QVector3D, QVector3D(550, 325, 0))));
         const QPointF c = (w.view->mapToScene(QPointF(0, 0)) + centre.toPointF()) * dpr;
-        QVERIFY(diskStatistics(frame, c, 20 * dpr).first > 0.03);
+        auto sphereLuminance = [&] { return diskStatistics(w.fixture.grab(), c, 20 * dpr).first; };
+        QTRY_VERIFY_WITH_TIMEOUT(sphereLuminance() > 0.03, testtimeouts::scaled(std::chrono::seconds(120)));
+
+        // The sweep runs for 10 frames and at least until the sun moved (its animation ticks
+        // on the GUI thread, not once per frame).
+        auto sunFromZenithDeg = [&w] { return std::abs(w.sun->property("eulerRotation").value<QVector3D>().x() + 90.0); };
+        w.pane->setProperty("sunSweepSpeed", 0.01);
+        w.pane->setProperty("animateSun", true);
+        QVERIFY(w.fixture.waitFrames(10));
+        QTRY_VERIFY(sunFromZenithDeg() > 0.0);
+        w.pane->setProperty("animateSun", false);
+        QVERIFY(w.fixture.waitFrames(20));
+        const double lit = sphereLuminance();
+        QVERIFY2(lit > 0.03, qPrintable(QStringLiteral("sphere luminance %1 with the sun paused %2 degrees from the zenith")
+                                            .arg(lit)
+                                            .arg(sunFromZenithDeg())));
     }
 
     // Every skybox mode the pane offers draws the sky as the background.

@@ -1309,12 +1309,15 @@ void FroxelsTest::panLeavesNoTrail()
              qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
 }
 
-// A spot turned by 20 degrees under the temporal blend in a still view: by the first read after
-// the turn (at most three updates, half a second at 6 frames per second; the old light goes in
-// one, which any frame rate gives within half a second from 2 frames per second on), the froxels
-// that only the old cone lit hold under 10 % of the light they held, where the blend alone
-// (0.9 per update, a still view updating a share of the slices at a time) left 75 %, seen
-// with the history unclamped.
+// A spot turned by 20 degrees under the temporal blend in a still view: the update that takes
+// the turn evaluates every slice and clamps the history to the new samples' neighbourhood, so
+// right after it the froxels that only the old cone lit hold under half of the light they held,
+// where the blend alone (the clamp taken out) leaves 90-92 %. Sound, that one update leaves
+// 7-37 % (the clamp keeps what the new cone lights next to them), depending on the jitter's
+// phase; the updates that let the blend settle take the rest out. The grid is read right after
+// that update, counted: a read a number of frames later spanned one to several settling
+// updates as the machine's pace gave them (0.5 to 10 % left), and failed a bound of 10 % on a
+// loaded machine.
 void FroxelsTest::turnedLightLeavesNoOldFog()
 {
     set("volume", "density", 2.0);
@@ -1329,8 +1332,12 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     for (int i = 0; i < 6; ++i)
         read();
     const Grid settled = read();
+    const qint64 updatesBeforeTurn = updates();
     set("spotLight", "eulerRotation", turned);
-    const Grid after = read();
+    // Served right after the update that takes the turn, before any update that lets the
+    // blend settle.
+    const Grid after { extkit::testing::readTexels(m_fixture->window(), object("froxels")) };
+    const qint64 updatesForTurn = updates() - updatesBeforeTurn;
     set("spotLight", "eulerRotation", upright);
     double before = 0.0, left = 0.0;
     int froxels = 0;
@@ -1347,8 +1354,9 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
                 left += std::max(0.0f, after.froxel(x, y, s).source.x());
             }
     qDebug() << froxels << "froxels lit by the old cone only:" << left / before << "of their light left";
+    QCOMPARE(updatesForTurn, 1);
     QVERIFY2(froxels > 20, qPrintable(QString::number(froxels)));
-    QVERIFY2(before > 0.0 && left < 0.1 * before, qPrintable(QString::number(left / before)));
+    QVERIFY2(before > 0.0 && left < 0.5 * before, qPrintable(QString::number(left / before)));
 }
 
 // With no visible volume the grid is empty wherever the camera looks and whatever the
