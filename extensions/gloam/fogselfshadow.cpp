@@ -34,8 +34,9 @@ FogBounds fogExtinctionBounds(const QList<FogVolumeData> &volumes)
             const QMatrix4x4 sceneFromLocal = volume.localFromScene.inverted();
             const QVector3D e = volume.extents;
             for (int corner = 0; corner < 8; ++corner) {
-                const QVector3D scene = sceneFromLocal.map(
-                    QVector3D((corner & 1) ? e.x() : -e.x(), (corner & 2) ? e.y() : -e.y(), (corner & 4) ? e.z() : -e.z()));
+                const QVector3D scene
+                    = sceneFromLocal.map(QVector3D((corner & 1) ? e.x() : -e.x(), (corner & 2) ? e.y() : -e.y(),
+                                                   (corner & 4) ? e.z() : -e.z()));
                 box.low = lowest(box.low, scene);
                 box.high = highest(box.high, scene);
             }

@@ -1048,7 +1048,8 @@ void FroxelsTest::selfShadowingDimsTheSunThroughASlab()
                 const double tau = integrate(extinction, p.y(), top);
                 const double marchError = selfShadowing ? path * std::pow(path / steps, 2.0) / 24.0 * curvature : 0.0;
                 const double factor = selfShadowing ? std::exp(-tau) : 1.0;
-                const double sun = 5.0 * phase(QVector3D::dotProduct(QVector3D(0, -1, 0), -columnRay(x, y).normalized()));
+                const double sun
+                    = 5.0 * phase(QVector3D::dotProduct(QVector3D(0, -1, 0), -columnRay(x, y).normalized()));
                 const double want = sun * factor;
                 ++compared;
                 darkest = std::min(darkest, factor);
