@@ -59,14 +59,14 @@ void DuskmereExtension::reportSetting(const char *topic, bool wrong, const QStri
     m_settingDiagnostics.report(extkit::Diagnostics::Cause::Setting, key, message);
 }
 
-int DuskmereExtension::clampedGridSize(int size, const char *property)
+int DuskmereExtension::clampedCount(int count, int most, const char *property)
 {
-    const int clamped = qBound(1, size, froxelMaxSize);
-    reportSetting(property, clamped != size,
+    const int clamped = qBound(1, count, most);
+    reportSetting(property, clamped != count,
                   QStringLiteral("%1: %2 is outside 1 to %3; using %4")
                       .arg(QLatin1String(property))
-                      .arg(size)
-                      .arg(froxelMaxSize)
+                      .arg(count)
+                      .arg(most)
                       .arg(clamped));
     return clamped;
 }
@@ -86,7 +86,7 @@ float DuskmereExtension::clampedFraction(float value, float most, const char *pr
 
 void DuskmereExtension::setFroxelWidth(int width)
 {
-    width = clampedGridSize(width, "froxelWidth");
+    width = clampedCount(width, froxelMaxSize, "froxelWidth");
     if (m_froxelWidth == width)
         return;
     m_froxelWidth = width;
@@ -96,7 +96,7 @@ void DuskmereExtension::setFroxelWidth(int width)
 
 void DuskmereExtension::setFroxelHeight(int height)
 {
-    height = clampedGridSize(height, "froxelHeight");
+    height = clampedCount(height, froxelMaxSize, "froxelHeight");
     if (m_froxelHeight == height)
         return;
     m_froxelHeight = height;
@@ -106,7 +106,7 @@ void DuskmereExtension::setFroxelHeight(int height)
 
 void DuskmereExtension::setFroxelDepth(int depth)
 {
-    depth = clampedGridSize(depth, "froxelDepth");
+    depth = clampedCount(depth, froxelMaxSize, "froxelDepth");
     if (m_froxelDepth == depth)
         return;
     m_froxelDepth = depth;
@@ -149,6 +149,25 @@ void DuskmereExtension::setTemporalBlend(float blend)
         return;
     m_temporalBlend = blend;
     emit temporalBlendChanged();
+    gather();
+}
+
+void DuskmereExtension::setSelfShadowing(bool selfShadowing)
+{
+    if (m_selfShadowing == selfShadowing)
+        return;
+    m_selfShadowing = selfShadowing;
+    emit selfShadowingChanged();
+    gather();
+}
+
+void DuskmereExtension::setSelfShadowSteps(int steps)
+{
+    steps = clampedCount(steps, selfShadowMaxSteps, "selfShadowSteps");
+    if (m_selfShadowSteps == steps)
+        return;
+    m_selfShadowSteps = steps;
+    emit selfShadowingChanged();
     gather();
 }
 
@@ -296,6 +315,7 @@ FogFrameData DuskmereExtension::collect()
     frame.farPlane = std::isfinite(m_farPlane) && m_farPlane > frame.nearPlane ? m_farPlane : frame.nearPlane * 1000.0f;
     frame.depthDistribution = m_depthDistribution;
     frame.temporalBlend = m_temporalBlend;
+    frame.selfShadowSteps = m_selfShadowing ? m_selfShadowSteps : 0;
     reportSetting("planes", frame.nearPlane != m_nearPlane || frame.farPlane != m_farPlane,
                   QStringLiteral("nearPlane %1 and farPlane %2 need 0 < nearPlane < farPlane; using %3 and %4")
                       .arg(double(m_nearPlane))

@@ -55,6 +55,11 @@ class DuskmereExtension : public extkit::ProviderObject
     // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
     // jitter, no history, every update from scratch).
     Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
+    // Self-shadowing: the light reaching each froxel is dimmed by the fog between it and the
+    // light, marched in selfShadowSteps steps (1..selfShadowMaxSteps) toward every light. Off by
+    // default, as it costs selfShadowSteps evaluations of the medium per froxel and light.
+    Q_PROPERTY(bool selfShadowing READ selfShadowing WRITE setSelfShadowing NOTIFY selfShadowingChanged FINAL)
+    Q_PROPERTY(int selfShadowSteps READ selfShadowSteps WRITE setSelfShadowSteps NOTIFY selfShadowingChanged FINAL)
     // Ambient light in the fog: radiance ambientColor x ambientEnergy reaching every froxel
     // from all directions (the sky and the room's bounce, unshadowed), so fog outside the
     // lights' reach is dim rather than black. With ambientFromEnvironment the colour is the
@@ -76,6 +81,8 @@ class DuskmereExtension : public extkit::ProviderObject
 public:
     // Grid limits: each axis is clamped to [1, froxelMaxSize] with a warning.
     static constexpr int froxelMaxSize = 512;
+    // Steps of the self-shadowing march: clamped to [1, selfShadowMaxSteps] with a warning.
+    static constexpr int selfShadowMaxSteps = 64;
 
     explicit DuskmereExtension(QQuick3DObject *parent = nullptr);
     ~DuskmereExtension() override;
@@ -87,6 +94,8 @@ public:
     float farPlane() const { return m_farPlane; }
     float depthDistribution() const { return m_depthDistribution; }
     float temporalBlend() const { return m_temporalBlend; }
+    bool selfShadowing() const { return m_selfShadowing; }
+    int selfShadowSteps() const { return m_selfShadowSteps; }
     QColor ambientColor() const { return m_ambientColor; }
     float ambientEnergy() const { return m_ambientEnergy; }
     bool ambientFromEnvironment() const { return m_ambientFromEnvironment; }
@@ -108,6 +117,8 @@ public:
     void setFarPlane(float farPlane);
     void setDepthDistribution(float distribution);
     void setTemporalBlend(float blend);
+    void setSelfShadowing(bool selfShadowing);
+    void setSelfShadowSteps(int steps);
     void setAmbientColor(const QColor &color);
     void setAmbientEnergy(float energy);
     void setAmbientFromEnvironment(bool fromEnvironment);
@@ -132,6 +143,7 @@ signals:
     void farPlaneChanged();
     void depthDistributionChanged();
     void temporalBlendChanged();
+    void selfShadowingChanged();
     void ambientChanged();
     void fogEnergyChanged();
     void iesTextureChanged();
@@ -150,7 +162,7 @@ private:
     // Reports `message` about `topic` (a property, or a part of the gather) while it is
     // `wrong`, once while it lasts.
     void reportSetting(const char *topic, bool wrong, const QString &message);
-    int clampedGridSize(int size, const char *property);
+    int clampedCount(int count, int most, const char *property);
     float clampedFraction(float value, float most, const char *property);
 
     // A QML list property over one of the lists below; a change gathers the fog's inputs again.
@@ -166,6 +178,10 @@ private:
     // exponential split would spend 80 of 96 slices on the first 1000 units.
     float m_depthDistribution = 0.0f;
     float m_temporalBlend = 0.9f;
+    bool m_selfShadowing = false;
+    // A few steps across a volume between a froxel and a light; the temporal blend averages
+    // the jittered steps.
+    int m_selfShadowSteps = 8;
     QColor m_ambientColor { Qt::white };
     float m_ambientEnergy = 0.0f;
     bool m_ambientFromEnvironment = false;

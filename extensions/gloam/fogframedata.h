@@ -62,6 +62,7 @@ struct FogFrameData
     float nearPlane = 1.0f, farPlane = 1000.0f; // scene units along the camera's forward
     float depthDistribution = 0.0f; // 0 linear .. 1 exponential slices (froxel_grid.glsl)
     float temporalBlend = 0.0f;     // weight of the reprojected previous grid; 0: no jitter, no history
+    int selfShadowSteps = 0;        // steps of the march toward each light through the fog; 0: off
     QVector3D ambient;              // linear radiance that reaches the fog from every direction
     QList<FogVolumeData> volumes;
     QList<FogLightData> lights;

@@ -1,6 +1,7 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
 #include "fogsceneblock.h"
+#include "fogselfshadow.h"
 #include "fogshaderdefines.h"
 #include "froxelatlaslayout.h"
 
@@ -323,6 +324,12 @@ void FroxelFogRenderer::writeParams(const FroxelHistory::Update &update)
     m_params.write("jitter", QVector4D(update.jitter, m_frame.temporalBlend > 0.0f ? 1.0f : 0.0f));
     m_params.write("volumeCount", int(m_frame.volumes.size()));
     m_params.write("lightCount", int(m_frame.lights.size()));
+    // The march toward a light stays inside the volumes' box and, through a world-wide fog,
+    // within the grid's depth range.
+    const FogBounds bounds = fogExtinctionBounds(m_frame.volumes);
+    m_params.write("selfShadowLow", QVector4D(bounds.low, 0.0f));
+    m_params.write("selfShadowHigh", QVector4D(bounds.high, m_frame.farPlane));
+    m_params.write("selfShadowSteps", m_frame.selfShadowSteps);
 }
 
 QRhiTexture *FroxelFogRenderer::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)

@@ -24,8 +24,8 @@ bool FroxelHistory::historyServes(const FogFrameData &before, const FogFrameData
     if (before.froxelWidth != after.froxelWidth || before.froxelHeight != after.froxelHeight
         || before.froxelDepth != after.froxelDepth || before.nearPlane != after.nearPlane
         || before.farPlane != after.farPlane || before.depthDistribution != after.depthDistribution
-        || before.volumes.size() != after.volumes.size() || before.lights.size() != after.lights.size()
-        || before.iesAtlas.constData() != after.iesAtlas.constData())
+        || before.selfShadowSteps != after.selfShadowSteps || before.volumes.size() != after.volumes.size()
+        || before.lights.size() != after.lights.size() || before.iesAtlas.constData() != after.iesAtlas.constData())
         return false;
     for (qsizetype i = 0; i < after.volumes.size(); ++i) {
         FogVolumeData moved = before.volumes[i];

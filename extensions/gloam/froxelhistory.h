@@ -5,7 +5,7 @@
 // froxel sample) and blends it with history, v = (1 - w) v_now + w v_history:
 // - Fresh: no history (none yet, the blend is off, or the old one is wrong: another grid or
 //   depth mapping, a medium or set of lights changed by hand rather than by motion, a shadow
-//   switched, the values' storage made anew). A setting changed by hand then shows at once
+//   or the fog's self-shadowing switched, the values' storage made anew). A setting changed by hand then shows at once
 //   instead of fading in over the blend's time, which on a slow renderer is seconds.
 // - Reproject: the camera moved; the previous values are read at each froxel centre's place in
 //   the previous view. Every slice is evaluated.

@@ -19,7 +19,7 @@
 // (historyInPlace): the other slices keep theirs. The dispatch holds only the evaluated
 // slices' work groups, so nothing is spent on the others.
 // Conventions and layouts: froxel_params.glsl, froxel_grid.glsl, froxel_medium.glsl,
-// froxel_lights.glsl, froxel_shadows.glsl.
+// froxel_lights.glsl, froxel_shadows.glsl, froxel_selfshadow.glsl.
 
 layout(local_size_x = FROXEL_GROUP_SIZE, local_size_y = FROXEL_GROUP_SIZE, local_size_z = 1) in;
 
@@ -44,6 +44,7 @@ layout(binding = 8) uniform sampler2DArray shadowAtlas;                  // the 
 #include "froxel_medium.glsl"
 #include "froxel_lights.glsl"
 #include "froxel_shadows.glsl"
+#include "froxel_selfshadow.glsl"
 
 shared bool tileReached[FOG_MAX_LIGHTS];
 

@@ -56,6 +56,12 @@ float iesFactor(int profile, vec3 directionLight, vec3 forward, vec3 right, vec3
 // froxel_shadows.glsl (the benchmark's per-pixel baseline defines it as 1).
 float lightVisibility(int lightIndex, vec3 positionScene);
 
+// Fraction of a light's radiance that the fog between the point and the light lets through, for
+// a light `lightDistance` scene units away toward the unit `towardLight` (the sun: FOG_SUN_DISTANCE);
+// froxel_selfshadow.glsl (the benchmark's per-pixel baseline defines it as 1).
+float fogTransmittanceTowardLight(vec3 positionScene, vec3 towardLight, float lightDistance);
+const float FOG_SUN_DISTANCE = 1e20; // scene units: beyond any path through the fog
+
 // Radiance that light `lightIndex` scatters toward the camera at a point of the fog of medium
 // `m`, per unit of scattering coefficient, past the occluders.
 vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera, FogMedium m)
@@ -70,12 +76,14 @@ vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera, Fo
     int type = int(positionType.w);
 
     vec3 travel; // direction the light travels at the point
+    float lightDistance = FOG_SUN_DISTANCE; // scene units
     float amount = 1.0;
     if (type == 0) {
         travel = forwardOuter.xyz;
     } else {
         vec3 fromLight = positionScene - positionType.xyz;
         float d = length(fromLight);
+        lightDistance = d;
         travel = fromLight / max(d, 1e-4);
         float dFade = d / FOG_FADE_LENGTH;
         amount = 1.0 / max(fade.x + fade.y * dFade + fade.z * dFade * dFade, 1e-4);
@@ -93,6 +101,8 @@ vec3 lightContribution(int lightIndex, vec3 positionScene, vec3 towardCamera, Fo
     }
     if (amount > 0.0)
         amount *= lightVisibility(lightIndex, positionScene);
+    if (amount > 0.0)
+        amount *= fogTransmittanceTowardLight(positionScene, -travel, lightDistance);
     if (amount <= 0.0)
         return vec3(0.0);
     return colorIntensity.rgb * amount * mediumPhase(m, dot(travel, towardCamera));

@@ -22,6 +22,9 @@ layout(std140, binding = 0) uniform Params {
     int sliceStride;       // the injection evaluates every sliceStride-th slice ...
     int firstSlice;        // ... from this one on (1 and 0: all of them)
     int historyInPlace;    // 1: the history is the froxel's own value in the atlas it writes
+    vec4 selfShadowLow;    // the box holding every volume of positive density, scene units ...
+    vec4 selfShadowHigh;   // ... (froxel_selfshadow.glsl); w: the longest march, scene units
+    int selfShadowSteps;   // steps of the march toward each light; 0: no self-shadowing
 };
 
 // Froxel values (rgb: source, a: extinction, both per scene unit) are stored in half floats

@@ -212,6 +212,7 @@ private slots:
         QTest::newRow("grid resized") << 7 << false;
         QTest::newRow("depth mapping changed") << 8 << false;
         QTest::newRow("shadow switched") << 9 << false;
+        QTest::newRow("self-shadowing switched on") << 10 << false;
     }
     void inputChangesThatDropTheHistory()
     {
@@ -231,6 +232,7 @@ private slots:
         case 6: after.volumes[0].density = 2.0f; break;
         case 7: after.froxelDepth = 64; break;
         case 8: after.depthDistribution = 1.0f; break;
+        case 10: after.selfShadowSteps = 8; break;
         default: break;
         }
         FroxelHistory history;

@@ -159,6 +159,10 @@ private slots:
     void occludersShadowTheirLights();
     void switchedOnShadowShowsAtOnce_data();
     void switchedOnShadowShowsAtOnce();
+    void selfShadowingDimsTheSunThroughASlab_data();
+    void selfShadowingDimsTheSunThroughASlab();
+    void selfShadowingDimsASpotBehindADenseVolume_data();
+    void selfShadowingDimsASpotBehindADenseVolume();
     void lightsAreSkippedOnlyWhereTheyAddNothing_data();
     void lightsAreSkippedOnlyWhereTheyAddNothing();
     void iesProfileShapesTheLight_data();
@@ -249,6 +253,8 @@ void FroxelsTest::init()
     set("froxels", "iesTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
     set("profileIndex", "index", 1);
     set("froxels", "temporalBlend", 0.0);
+    set("froxels", "selfShadowing", false);
+    set("froxels", "selfShadowSteps", 8);
     set("camera", "eulerRotation", QVector3D());
 }
 
@@ -926,6 +932,216 @@ void FroxelsTest::switchedOnShadowShowsAtOnce()
     QVERIFY(before > 0.0);
     QVERIFY2(after < 0.1 * before,
              qPrintable(QStringLiteral("behind the box: %1 before the switch, %2 after it").arg(before).arg(after)));
+}
+
+namespace {
+
+// Simpson's rule over [a, b] in `intervals` (even) intervals: the CPU's integral of a profile,
+// against which the shader's few-step march is checked.
+double integrate(const std::function<double(double)> &f, double a, double b, int intervals = 4000)
+{
+    const double h = (b - a) / intervals;
+    double sum = f(a) + f(b);
+    for (int i = 1; i < intervals; ++i)
+        sum += f(a + i * h) * (i % 2 ? 4.0 : 2.0);
+    return sum * h / 3.0;
+}
+
+// The part of the segment from `from` to `to` inside the box [low, high], scene units.
+double lengthInBox(const QVector3D &from, const QVector3D &to, const QVector3D &low, const QVector3D &high)
+{
+    double t0 = 0.0, t1 = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = double(to[axis]) - from[axis];
+        if (std::abs(d) < 1e-9) {
+            if (from[axis] < low[axis] || from[axis] > high[axis])
+                return 0.0;
+            continue;
+        }
+        double a = (low[axis] - from[axis]) / d, b = (high[axis] - from[axis]) / d;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    return t0 < t1 ? (t1 - t0) * double((to - from).length()) : 0.0;
+}
+
+} // namespace
+
+void FroxelsTest::selfShadowingDimsTheSunThroughASlab_data()
+{
+    QTest::addColumn<bool>("selfShadowing");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("world");       // a World volume with a height falloff instead of a box
+    QTest::addColumn<double>("edgeFade");  // the box's
+    QTest::addColumn<double>("heightCurve");
+    // Constant along the path up to the box's top, where the march is clipped: exact in any steps.
+    QTest::newRow("hard-edged box, 2 steps") << true << 2 << false << 0.0 << 1.0;
+    QTest::newRow("soft-edged box, 16 steps") << true << 16 << false << 0.5 << 1.0;
+    // No fog above leastIntenseY, where the march must end: linear below, which the midpoint
+    // rule integrates exactly, so a march beyond that height (to the grid's far plane, 250 units
+    // a step) shows; and a curve of 2.
+    QTest::newRow("world fog thinning upward, 4 steps") << true << 4 << true << 0.0 << 1.0;
+    QTest::newRow("world fog thinning upward, curve 2, 4 steps") << true << 4 << true << 0.0 << 2.0;
+    QTest::newRow("off: the slab lets the sun through") << false << 8 << false << 0.0 << 1.0;
+    QTest::newRow("off: the world fog lets it through") << false << 8 << true << 0.0 << 1.0;
+}
+
+// The sun shining straight down into fog that ends 150 units above the view's axis: a box slab
+// from y = -150 to 150 (hard or soft top), or world-wide fog from full at y = -150 to none at
+// 150. With self-shadowing the light reaching a froxel centre is the sun's times exp(-tau),
+// tau the integral of the extinction from the centre up to y = 150, worked out on the CPU from
+// the density profile; the march of N midpoint steps over the path L misses it by at most
+// L (L / N)^2 / 24 times the largest second derivative of the extinction along the path. Without
+// self-shadowing every froxel gets the whole sun, however deep in the fog it lies.
+void FroxelsTest::selfShadowingDimsTheSunThroughASlab()
+{
+    QFETCH(bool, selfShadowing);
+    QFETCH(int, steps);
+    QFETCH(bool, world);
+    QFETCH(double, edgeFade);
+    QFETCH(double, heightCurve);
+    const double density = 8.0, sigma = density / densityLength, top = 150.0;
+    set("volume", "type", world ? 4 : 1);
+    set("volume", "extents", QVector3D(5000, float(top), 5000));
+    set("volume", "edgeFade", edgeFade);
+    set("volume", "density", density);
+    if (world) {
+        set("volume", "heightEnabled", true);
+        set("volume", "mostIntenseY", -top);
+        set("volume", "leastIntenseY", top);
+        set("volume", "heightCurve", heightCurve);
+    }
+    set("directionalLight", "visible", true);
+    set("directionalLight", "eulerRotation", QVector3D(-90, 0, 0));
+    set("froxels", "selfShadowing", selfShadowing);
+    set("froxels", "selfShadowSteps", steps);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+
+    // Extinction per scene unit at height y, and its largest second derivative along the path
+    // (for the curves of 1 and 2 the table has).
+    auto extinction = [&](double y) {
+        if (world)
+            return sigma * std::pow(std::clamp((top - y) / (2.0 * top), 0.0, 1.0), heightCurve);
+        const double r = std::abs(y) / top;
+        if (edgeFade == 0.0)
+            return r < 1.0 ? sigma : 0.0;
+        const double t = std::clamp((r - (1.0 - edgeFade)) / edgeFade, 0.0, 1.0);
+        return sigma * (1.0 - t * t * (3.0 - 2.0 * t));
+    };
+    const double curvature = world            ? sigma * heightCurve * (heightCurve - 1.0) / (4.0 * top * top)
+                             : edgeFade > 0.0 ? sigma * 6.0 / std::pow(edgeFade * top, 2.0)
+                                              : 0.0;
+    int compared = 0;
+    double darkest = 1.0;
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QVector3D p = froxelCentre(x, y, s);
+                const Froxel f = grid.froxel(x, y, s);
+                // Below y = -150 the world fog's profile bends, which the bound above leaves out.
+                if (f.opacity < 0.02 || f.transmittance < 0.05 || std::abs(p.y()) > top)
+                    continue;
+                const double path = top - p.y();
+                const double tau = integrate(extinction, p.y(), top);
+                const double marchError = selfShadowing ? path * std::pow(path / steps, 2.0) / 24.0 * curvature : 0.0;
+                const double factor = selfShadowing ? std::exp(-tau) : 1.0;
+                const double sun
+                    = 5.0 * phase(QVector3D::dotProduct(QVector3D(0, -1, 0), -columnRay(x, y).normalized()));
+                const double want = sun * factor;
+                ++compared;
+                darkest = std::min(darkest, factor);
+                QVERIFY2(std::abs(f.source.x() - want) < (0.03 + std::expm1(marchError)) * want + 1e-4,
+                         qPrintable(describeFroxel(x, y, s, p, f.source.x())
+                                    + QStringLiteral(", expected %1: the sun %2 times exp(-%3)")
+                                          .arg(want)
+                                          .arg(sun)
+                                          .arg(selfShadowing ? tau : 0.0)));
+            }
+        }
+    }
+    QVERIFY2(compared > 100, qPrintable(QString::number(compared)));
+    // The fog is deep enough that its lowest froxels keep at most two thirds of the sun.
+    QVERIFY2(selfShadowing ? darkest < 0.7 : darkest == 1.0, qPrintable(QString::number(darkest)));
+}
+
+void FroxelsTest::selfShadowingDimsASpotBehindADenseVolume_data()
+{
+    QTest::addColumn<bool>("selfShadowing");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("on, 64 steps") << true << 64;
+    QTest::newRow("off") << false << 64;
+}
+
+// A dense hard-edged box (extinction 0.02 per unit) hangs in thin fog (0.001 per unit) under the
+// spot light shining down: the light reaching a froxel centre is the plain spot's times
+// exp(-(0.001 d + 0.02 l)), d the distance to the light and l the part of the way inside the box
+// (worked out by clipping the segment). The march takes N steps over d, so its midpoints count
+// the box's part to within one step: the optical depth to within 0.02 d / N. Without
+// self-shadowing the box dims nothing.
+void FroxelsTest::selfShadowingDimsASpotBehindADenseVolume()
+{
+    QFETCH(bool, selfShadowing);
+    QFETCH(int, steps);
+    const double k = 0.0; // linear slices: several of them across the cone
+    const double thin = 2.0 / densityLength, dense = 40.0 / densityLength;
+    const QVector3D boxCentre(0, 120, -400), boxHalf(25, 20, 25);
+    set("spotLight", "visible", true);
+    set("volume", "density", 2.0);
+    set("secondVolume", "visible", true);
+    set("secondVolume", "position", boxCentre);
+    set("secondVolume", "extents", boxHalf);
+    set("secondVolume", "density", 40.0);
+    set("secondVolume", "edgeFade", 0.0);
+    set("secondVolume", "anisotropy", phaseG);
+    set("froxels", "depthDistribution", k);
+    auto restoreMapping = qScopeGuard([&] { set("froxels", "depthDistribution", 1.0); });
+    set("froxels", "selfShadowing", selfShadowing);
+    set("froxels", "selfShadowSteps", steps);
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+
+    const auto *spot = qobject_cast<QQuick3DNode *>(object("spotLight"));
+    const QVector3D light = spot->scenePosition(), forward = spot->forward();
+    const double cosOuter = std::cos(qDegreesToRadians(20.0)), cosInner = std::cos(qDegreesToRadians(15.0));
+    int behind = 0;
+    double behindLight = 0.0, behindUnshadowed = 0.0;
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QVector3D p = froxelCentre(x, y, s, k);
+                const QVector3D travel = (p - light).normalized();
+                const double distance = (p - light).length();
+                const double plain = 10.0 / (1.0 + std::pow(distance / 100.0, 2.0))
+                                     * coneFactor(QVector3D::dotProduct(travel, forward), cosOuter, cosInner)
+                                     * phase(QVector3D::dotProduct(travel, -columnRay(x, y).normalized()));
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.opacity < 0.02 || f.transmittance < 0.05 || plain < 1e-4)
+                    continue;
+                const double inBox = lengthInBox(p, light, boxCentre - boxHalf, boxCentre + boxHalf);
+                const double factor = selfShadowing ? std::exp(-(thin * distance + dense * inBox)) : 1.0;
+                const double marchError = selfShadowing ? dense * distance / steps : 0.0;
+                const double want = plain * factor;
+                if (inBox > 10.0) {
+                    ++behind;
+                    behindLight += f.source.x();
+                    behindUnshadowed += plain;
+                }
+                QVERIFY2(std::abs(f.source.x() - want) < (0.03 + std::expm1(marchError)) * want + 1e-4,
+                         qPrintable(describeFroxel(x, y, s, p, f.source.x())
+                                    + QStringLiteral(", expected %1 (the plain spot's %2, %3 units in the box)")
+                                          .arg(want)
+                                          .arg(plain)
+                                          .arg(inBox)));
+            }
+        }
+    }
+    QVERIFY2(behind > 5, qPrintable(QString::number(behind)));
+    // Behind the box, as a whole: dimmed to well under half with self-shadowing, untouched without.
+    const double ratio = behindLight / behindUnshadowed;
+    QVERIFY2(selfShadowing ? ratio < 0.5 : std::abs(ratio - 1.0) < 0.03, qPrintable(QString::number(ratio)));
 }
 
 void FroxelsTest::lightsAreSkippedOnlyWhereTheyAddNothing_data()

@@ -4,7 +4,7 @@
 // froxel fog with its noise drifting, so that the grid is recomputed every frame (1), the
 // per-pixel ray-marched baseline (2), the froxel fog standing still (3: the effect alone) or an
 // effect that only copies the picture and reads the depth texture (4: what any effect with depth
-// costs the engine).
+// costs the engine). `selfShadowing` switches the fog's self-shadowing (its default steps).
 // A sphere turns in every mode, so that every frame is rendered.
 import QtQuick
 import QtQuick3D
@@ -22,6 +22,7 @@ Window {
     // true: the spots and the sun cast shadows (on the surfaces by the engine, in the fog
     // through its maps). The headline figures are of the scene without, as they always were.
     property bool shadows: false
+    property bool selfShadowing: false
     property int frame: 0
 
     FrameAnimation {
@@ -40,6 +41,7 @@ Window {
         // Blended as in the fog scene while it is updated every frame (mode 1); otherwise
         // without, so that no other mode fills the grid again while the blend settles.
         temporalBlend: window.mode === 1 ? 0.9 : 0.0
+        selfShadowing: window.selfShadowing
         onGathered: sceneTexture.take(froxels)
     }
 

@@ -156,6 +156,10 @@ int main(int argc, char **argv)
     setMode(1);
     const FrameCost froxel = measureFrames(fixture, 20);
     const QImage froxelImage = fixture.grab();
+    // The same fog with self-shadowing at its default steps: the cost of the switch.
+    window->setProperty("selfShadowing", true);
+    const FrameCost froxelSelfShadowed = measureFrames(fixture, 20);
+    window->setProperty("selfShadowing", false);
     setMode(2);
     const FrameCost baseline = measureFrames(fixture, 4);
     const QImage baselineImage = fixture.grab();
@@ -203,16 +207,18 @@ int main(int argc, char **argv)
     printFogCostByGridSize(fixture);
     // The figures compared from run to run, last and in this exact form: on the test's
     // output and, for ./dev bench, in the summary directory whose files it prints after
-    // CTest's own lines. The last two: the fog with the scene's shadows, and the fog effect
-    // against an effect that costs the engine the same passes, so that those are not counted
-    // as the fog's.
+    // CTest's own lines. The third and the fourth: the fog with the scene's shadows, and the
+    // fog effect against an effect that costs the engine the same passes, so that those are not
+    // counted as the fog's; the last: the fog with self-shadowing against the same fog without.
     const QByteArray headline = QStringLiteral("fog frame / no-fog frame: %1\nbaseline / froxel fog cost: %2\n"
                                                "shadowed fog frame / no-fog frame: %3\n"
-                                               "effect / pass-through effect: %4\n")
+                                               "effect / pass-through effect: %4\n"
+                                               "self-shadowed fog frame / fog frame: %5\n")
                                     .arg(froxel.ms / std::max(none.ms, 1e-3), 0, 'f', 2)
                                     .arg(baselineCost / std::max(fogCost, 1e-3), 0, 'f', 2)
                                     .arg(froxelShadowed.ms / std::max(noneShadowed.ms, 1e-3), 0, 'f', 2)
                                     .arg(effectOnly.ms / std::max(passThrough.ms, 1e-3), 0, 'f', 2)
+                                    .arg(froxelSelfShadowed.ms / std::max(froxel.ms, 1e-3), 0, 'f', 2)
                                     .toUtf8();
     std::fputs(headline.constData(), stdout);
     std::fflush(stdout);

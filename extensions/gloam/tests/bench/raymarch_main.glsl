@@ -3,8 +3,13 @@
 // build time), marching marchSteps exponential steps from nearPlane to the pixel's depth.
 // No grid, no reuse between pixels: every pixel evaluates every light at every step.
 
-// The baseline marches unshadowed fog.
+// The baseline marches unshadowed fog, without self-shadowing.
 float lightVisibility(int lightIndex, vec3 positionScene)
+{
+    return 1.0;
+}
+
+float fogTransmittanceTowardLight(vec3 positionScene, vec3 towardLight, float lightDistance)
 {
     return 1.0;
 }
