@@ -322,9 +322,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         cb->resourceUpdate(rub);
         break;
     }
-    case SkyUpdateSchedule::StepKind::Prefilter:
-        prefilter(step.level, cb, rhi);
-        break;
+    case SkyUpdateSchedule::StepKind::Prefilter: prefilter(step.level, cb, rhi); break;
     case SkyUpdateSchedule::StepKind::Publish: {
         // Level 0 from the newest sky: a change that came while the update ran shows in
         // the reflections of the mirror-like materials (and the Cubemap background) now.

@@ -90,7 +90,7 @@ private:
     int m_blocksSampleCount = -1; // the prefilter blocks were written for
     bool m_published = false;
     bool m_mirrorFromSource = false;
-    bool m_mirrorIsSky = true;   // of the last publish
+    bool m_mirrorIsSky = true; // of the last publish
     std::unique_ptr<QRhiTexture> m_sourceCube, m_front;
     // The source's levels from `firstLevel` on, each from the one above (level 0 from the
     // published level 0).
