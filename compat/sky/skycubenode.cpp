@@ -119,15 +119,18 @@ bool SkyCubeNode::runFrame(QRhiCommandBuffer *cb, QRhi *rhi)
 {
     bool published = false;
     for (const SkyUpdateSchedule::Step &step : m_schedule.takeFrame()) {
-        m_cube.run(step, m_program, cb, rhi);
-        if (step.kind == SkyUpdateSchedule::StepKind::Sky)
+        // Before the step: a SkyFromMirror step draws the sky itself when the mirror level
+        // is not the sky at full detail.
+        if (step.kind == SkyUpdateSchedule::StepKind::Sky
+            || (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror && !m_cube.mirrorIsSky()))
             m_runningSky = m_program.properties();
         else if (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror)
             m_runningSky = m_mirrorSky;
+        m_cube.run(step, m_program, cb, rhi);
         if (step.kind == SkyUpdateSchedule::StepKind::Publish) {
             published = true;
             m_publishedSky = m_runningSky;
-            m_mirrorSky = m_program.properties();
+            m_mirrorSky = m_cube.mirrorIsSky() ? m_program.properties() : m_runningSky;
         }
     }
     return published;
@@ -140,18 +143,41 @@ bool SkyCubeNode::runFrameWithinLag(QRhiCommandBuffer *cb, QRhi *rhi)
     // before the first publish nothing lags.
     const extkit::PropertySnapshot &now = m_program.properties();
     const double lag = skyDrift(m_publishedSky, now);
-    if (!m_settings.ibl || lag <= maxLightingLag || lag == discreteChange)
+    // (Updates done within their frame never lag.)
+    if (!m_settings.ibl || m_settings.renderFrames == 0 || lag <= maxLightingLag || lag == discreteChange)
         return runFrame(cb, rhi);
-    m_schedule.hurry();
-    bool published = runFrame(cb, rhi);
+    // A hurried frame draws the sky once, at the source's size: its publish upsamples level
+    // 0 from the source, and a publish at full detail follows once the sky holds
+    // (continueWork), so that a slow renderer does no more lighting work per frame than a
+    // few frames of a spread update.
+    m_cube.setMirrorFromSource(true);
+    bool published = false;
+    const extkit::PropertySnapshot *next = skyOfNextPublish();
+    if (next && skyDrift(*next, now) <= maxLightingLag) {
+        m_schedule.hurry();
+        published = runFrame(cb, rhi);
+    }
     const double left = skyDrift(m_publishedSky, now);
     if (left > maxLightingLag && left != discreteChange) {
-        // Even the update just ended lit an older sky: light this one within the frame.
+        // The update that would publish next lights an older sky (ending it would be work
+        // thrown away): light this one within the frame instead.
+        m_schedule.cancel();
         m_schedule.skyChanged(SkyUpdateSchedule::Change::Drift, m_cube.updateSteps(true), 0);
-        m_schedule.hurry();
         published = runFrame(cb, rhi) || published;
     }
+    m_cube.setMirrorFromSource(false);
     return published;
+}
+
+const extkit::PropertySnapshot *SkyCubeNode::skyOfNextPublish() const
+{
+    switch (m_schedule.nextSource()) {
+    case SkyUpdateSchedule::Source::Running: return &m_runningSky;
+    case SkyUpdateSchedule::Source::Mirror: return m_cube.mirrorIsSky() ? &m_mirrorSky : &m_program.properties();
+    case SkyUpdateSchedule::Source::Current: return &m_program.properties();
+    case SkyUpdateSchedule::Source::None: break;
+    }
+    return nullptr;
 }
 
 QRhiTexture *SkyCubeNode::renderContent(QSSGFrameData &data, QRhiCommandBuffer *cb)
@@ -189,6 +215,11 @@ bool SkyCubeNode::continueWork(QSSGFrameData &data, QRhiCommandBuffer *cb)
     if (!m_settings.cubeNeeded || !m_program.isReady() || !m_cube.texture())
         return false;
     m_schedule.startPending();
+    if (!m_schedule.active() && m_settings.ibl && m_cube.mirrorUpsampled()) {
+        // The sky holds after a hurried publish: light it again at full detail (its own sky
+        // step, as after a jump: the mirror level is no source).
+        m_schedule.skyChanged(SkyUpdateSchedule::Change::Jump, m_cube.updateSteps(true), m_settings.renderFrames);
+    }
     if (!m_schedule.active())
         return false;
     // Resolve the inputs again before drawing with them: once nothing asks for an image

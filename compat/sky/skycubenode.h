@@ -54,7 +54,8 @@ public:
     QRhiTexture *publishedCube() const { return m_cube.published(); }
     bool hasPendingWork() const override
     {
-        return m_schedule.active() || m_schedule.pending() || (isDirty() && m_settings.cubeNeeded);
+        return m_schedule.active() || m_schedule.pending() || (isDirty() && m_settings.cubeNeeded)
+               || (m_settings.cubeNeeded && m_settings.ibl && m_cube.mirrorUpsampled());
     }
 
 protected:
@@ -74,6 +75,9 @@ private:
     // Prepares the program; false while it is not usable.
     bool prepareProgram(QRhi *rhi);
     bool runFrame(QRhiCommandBuffer *cb, QRhi *rhi);   // true when it published
+    // The declared values of the sky the running or queued update lights (null when none
+    // runs or waits), so that a hurried frame does not end an update already too old.
+    const extkit::PropertySnapshot *skyOfNextPublish() const;
     // Runs this frame's steps, hurried while the published lighting lags the sky too far.
     bool runFrameWithinLag(QRhiCommandBuffer *cb, QRhi *rhi);
 

@@ -78,6 +78,7 @@ bool SkyRadianceCube::ensure(QRhi *rhi, int edge, QRhiRenderPassDescriptor *rp, 
         return m_front != nullptr;   // an edge the driver refused is not tried again each frame
     m_edge = edge;
     m_published = false;
+    m_mirrorIsSky = true;
     if (create(rhi, rp))
         return true;
     release();   // publish nothing: readers see no texture until an edge that works
@@ -183,10 +184,13 @@ bool SkyRadianceCube::create(QRhi *rhi, QRhiRenderPassDescriptor *rp)
             return false;
     }
     static const QShader prefilter = bakeSkyShader("prefilter.frag");
-    for (int level : prefilterLevels()) {
+    QList<int> filtered = prefilterLevels();
+    filtered.prepend(0);   // level 0 from the source, for hurried publishes
+    for (int level : std::as_const(filtered)) {
         const size_t i = size_t(level);
         FaceAtlas &atlas = m_levelAtlases[i];
-        if (!createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas", prefilterPieces))
+        if (level > 0
+            && !createAtlas(rhi, rp, atlas, qMax(1, m_edge >> level), "prefiltered face atlas", prefilterPieces))
             return false;
         if (!m_prefilterBlocks[i].create(rhi, prefilter, 0, &m_diagnostics))
             return false;
@@ -231,14 +235,18 @@ QList<SkyUpdateSchedule::Step> SkyRadianceCube::updateSteps(bool lighting) const
 
 void SkyRadianceCube::writePrefilterBlocks(QRhiResourceUpdateBatch *rub)
 {
-    // Every level's block once per sample count (they are constant otherwise).
+    // Every level's block once per sample count (they are constant otherwise). Level 0's
+    // single sample at roughness 0 reads the source along the texel's own direction, at its
+    // level 0 (the sample's lod is far below 0): a bilinear, seamless upsampling.
     const int last = levelCount() - 1;
-    for (int level : prefilterLevels()) {
+    QList<int> filtered = prefilterLevels();
+    filtered.prepend(0);
+    for (int level : std::as_const(filtered)) {
         extkit::UniformBlock &block = m_prefilterBlocks[size_t(level)];
         for (int f = 0; f < cubeatlas::faceCount; ++f)
             block.write("directionFromClip", cubeatlas::faceFromClip(f), f);
         block.write("roughness", qMin(1.0f, level / float(maxSpecularLevel)));
-        block.write("sampleCount", levelSampleCount(level));
+        block.write("sampleCount", level == 0 ? 1 : levelSampleCount(level));
         block.write("irradiance", level == last ? 1 : 0);
         block.write("sourceFaceSize", float(sourceSize()));
         block.write("atlasGrid", QVector2D(cubeatlas::columns, cubeatlas::rows));
@@ -263,6 +271,34 @@ void SkyRadianceCube::drawSourceMips(QRhiCommandBuffer *cb, size_t firstLevel)
     }
 }
 
+void SkyRadianceCube::prefilter(int level, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    QRhiResourceUpdateBatch *rub = nullptr;
+    if (m_blocksSampleCount != m_sampleCount) {
+        m_blocksSampleCount = m_sampleCount;
+        rub = rhi->nextResourceUpdateBatch();
+        writePrefilterBlocks(rub);
+    }
+    const FaceAtlas &atlas = m_levelAtlases[size_t(level)];
+    cb->beginPass(passTarget(atlas), Qt::black, { 1.0f, 0 }, rub);
+    cb->setGraphicsPipeline(m_prefilterPipeline.get());
+    cb->setShaderResources(m_prefilterSrbs[size_t(level)].get());
+    atlas.layout.drawPieces(cb, rhi);
+    cb->endPass();
+    copySpread(atlas, cb, rhi);
+}
+
+void SkyRadianceCube::drawMirror(SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi)
+{
+    if (m_mirrorFromSource) {
+        prefilter(0, cb, rhi);
+        return;
+    }
+    const FaceAtlas &top = m_levelAtlases[0];
+    sky.draw(SkyProgram::View::MirrorAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
+    copySpread(top, cb, rhi);
+}
+
 void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, QRhiCommandBuffer *cb, QRhi *rhi)
 {
     switch (step.kind) {
@@ -270,7 +306,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
     case SkyUpdateSchedule::StepKind::SkyFromMirror: {
         // The published level 0 is the sky now when the update came from the queue (see
         // SkyUpdateSchedule); without one of this size the sky is drawn after all.
-        if (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror && m_published) {
+        if (step.kind == SkyUpdateSchedule::StepKind::SkyFromMirror && mirrorIsSky()) {
             drawSourceMips(cb, 0);
         } else {
             const FaceAtlas &top = m_sourceLevels.front();
@@ -286,29 +322,13 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         cb->resourceUpdate(rub);
         break;
     }
-    case SkyUpdateSchedule::StepKind::Prefilter: {
-        QRhiResourceUpdateBatch *rub = nullptr;
-        if (m_blocksSampleCount != m_sampleCount) {
-            m_blocksSampleCount = m_sampleCount;
-            rub = rhi->nextResourceUpdateBatch();
-            writePrefilterBlocks(rub);
-        }
-        const FaceAtlas &atlas = m_levelAtlases[size_t(step.level)];
-        cb->beginPass(passTarget(atlas), Qt::black, { 1.0f, 0 }, rub);
-        cb->setGraphicsPipeline(m_prefilterPipeline.get());
-        cb->setShaderResources(m_prefilterSrbs[size_t(step.level)].get());
-        atlas.layout.drawPieces(cb, rhi);
-        cb->endPass();
-        copySpread(atlas, cb, rhi);
-        break;
-    }
+    case SkyUpdateSchedule::StepKind::Prefilter: prefilter(step.level, cb, rhi); break;
     case SkyUpdateSchedule::StepKind::Publish: {
         // Level 0 from the newest sky: a change that came while the update ran shows in
         // the reflections of the mirror-like materials (and the Cubemap background) now.
         // Then every finished level into the published cube in one batch.
+        drawMirror(sky, cb, rhi);
         const FaceAtlas &top = m_levelAtlases[0];
-        sky.draw(SkyProgram::View::MirrorAtlas, passTarget(top), top.layout, nullptr, cb, rhi);
-        copySpread(top, cb, rhi);
         QRhiResourceUpdateBatch *rub = rhi->nextResourceUpdateBatch();
         cubeatlas::copyToCube(rub, top.target.texture(), top.edge, m_front.get(), 0);
         if (step.level > 1) {
@@ -319,6 +339,7 @@ void SkyRadianceCube::run(const SkyUpdateSchedule::Step &step, SkyProgram &sky, 
         }
         cb->resourceUpdate(rub);
         m_published = true;
+        m_mirrorIsSky = !m_mirrorFromSource;
         break;
     }
     }

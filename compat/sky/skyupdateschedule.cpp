@@ -91,6 +91,15 @@ QList<SkyUpdateSchedule::Step> SkyUpdateSchedule::takeFrame()
     return run;
 }
 
+SkyUpdateSchedule::Source SkyUpdateSchedule::nextSource() const
+{
+    if (!m_active)
+        return m_pending ? Source::Mirror : Source::None;   // a queued update starts from the mirror
+    if (m_next > 0)
+        return Source::Running;
+    return m_steps.front().kind == StepKind::Sky ? Source::Current : Source::Mirror;
+}
+
 void SkyUpdateSchedule::hurry()
 {
     startPending();

@@ -54,6 +54,12 @@ public:
     // Drops the running and the queued update (a new cube, a broken shader).
     void cancel();
 
+    // Where the sky of the update that publishes next comes from: the source a step of the
+    // running update already drew, the mirror level (an update that starts from it, also a
+    // queued one), the sky as it is (an update whose Sky step has not run), or none.
+    enum class Source { None, Running, Mirror, Current };
+    Source nextSource() const;
+
     bool active() const { return m_active; }
     bool pending() const { return m_pending; }
 

@@ -222,6 +222,42 @@ private slots:
         QCOMPARE(rest.last().kind, Kind::Publish);
         QVERIFY(!s.active());
     }
+
+    // The sky the next publish lights, as a hurried frame asks before ending an update:
+    // the sky as it is until the first step ran, then that step's; the mirror level for an
+    // update that starts from it or waits behind a publish.
+    void nextSourceFollowsTheSkyStep_data()
+    {
+        QTest::addColumn<bool>("driftAfterPublish");   // a drift while nothing runs, after a publish
+        QTest::addColumn<int>("framesRun");            // frames of that update taken
+        QTest::addColumn<int>("source");               // SkyUpdateSchedule::Source
+        using Source = SkyUpdateSchedule::Source;
+        QTest::newRow("a new update, nothing run") << false << 0 << int(Source::Current);
+        QTest::newRow("a new update, its sky drawn") << false << 1 << int(Source::Running);
+        QTest::newRow("after a publish, nothing run") << true << 0 << int(Source::Mirror);
+        QTest::newRow("after a publish, a frame run") << true << 1 << int(Source::Running);
+        QTest::newRow("after a publish, published, the drift queued") << true << 4 << int(Source::Mirror);
+    }
+    void nextSourceFollowsTheSkyStep()
+    {
+        QFETCH(bool, driftAfterPublish);
+        QFETCH(int, framesRun);
+        QFETCH(int, source);
+        SkyUpdateSchedule s;
+        QCOMPARE(s.nextSource(), SkyUpdateSchedule::Source::None);
+        s.skyChanged(Change::Jump, cubeUpdate(), 4);
+        if (driftAfterPublish) {
+            for (int frame = 0; frame < 4; ++frame)
+                s.takeFrame();
+            QVERIFY(!s.active());
+            s.skyChanged(Change::Drift, cubeUpdate(), 4);
+        }
+        for (int frame = 0; frame < framesRun; ++frame)
+            s.takeFrame();
+        QCOMPARE(int(s.nextSource()), source);
+        s.cancel();
+        QCOMPARE(s.nextSource(), SkyUpdateSchedule::Source::None);
+    }
 };
 
 QTEST_APPLESS_MAIN(SkyUpdateScheduleTest)

@@ -421,6 +421,74 @@ private slots:
         QVERIFY2(worst <= 3.5, qPrintable(QString::number(worst)));
     }
 
+    // A hurried lighting update (the sky ran too far ahead of it) takes the mirror level from
+    // the smaller source instead of drawing the sky at the cube's edge; once the sky holds,
+    // the mirror level is the sky at full detail again. Against a window that lit the same
+    // sun at once, every face of level 0: after a click on the pane's elevation slider (the
+    // sun 10 degrees on in one frame: the update in its frame, nothing queued behind it) and
+    // after the program's sweep at the pane's fastest speed, paused from the pane.
+    void mirrorLevelAtFullDetailOnceTheSkyHolds_data()
+    {
+        QTest::addColumn<bool>("sweep");
+        QTest::newRow("a click on the elevation slider") << false;
+        QTest::newRow("the fastest sweep, paused") << true;
+    }
+    void mirrorLevelAtFullDetailOnceTheSkyHolds()
+    {
+        QFETCH(bool, sweep);
+        auto settledLevel0 = [](SkyWindow &w) {
+            QList<extkit::TexelImage> faces;
+            if (!w.fixture.waitFrames(30))
+                return faces;
+            for (int face = 0; face < 6; ++face)
+                faces << extkit::testing::readTexels(w.fixture.window(), w.sky, face, 0);
+            return faces;
+        };
+        QList<extkit::TexelImage> moved, atOnce;
+        QVector3D sunAngles;
+        {
+            SkyWindow w(sweep ? SkyWindow::SunSweeps : SkyWindow::SunStill, SkyWindow::LightingAsProgram);
+            QVERIFY(w.ok);
+            QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
+            w.sky->setProperty("sunEnergy", 100.0);   // the disk dominates its face
+            if (sweep) {
+                w.pane->setProperty("sunSweepSpeed", 1.0);
+                QVERIFY(w.fixture.waitFrames(20));
+                w.pane->setProperty("animateSun", false);
+            } else {
+                w.sun->setProperty("eulerRotation", QVector3D(-60, 0, 0));
+                QVERIFY(w.fixture.waitFrames(30));
+                w.sun->setProperty("eulerRotation", QVector3D(-70, 0, 0));
+            }
+            sunAngles = w.sun->property("eulerRotation").value<QVector3D>();
+            moved = settledLevel0(w);
+        }
+        {
+            SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAtOnce);
+            QVERIFY(w.ok);
+            w.sky->setProperty("sunEnergy", 100.0);
+            w.sun->setProperty("eulerRotation", sunAngles);
+            atOnce = settledLevel0(w);
+        }
+        QCOMPARE(moved.size(), 6);
+        QCOMPARE(atOnce.size(), 6);
+        double peak = 0, worst = 0;
+        for (int face = 0; face < 6; ++face) {
+            QCOMPARE(moved.at(face).width, 128);
+            QCOMPARE(atOnce.at(face).texels.size(), moved.at(face).texels.size());
+            for (qsizetype i = 0; i < atOnce.at(face).texels.size(); ++i) {
+                const double reference = luminance(atOnce.at(face).texels.at(i));
+                peak = qMax(peak, reference);
+                worst = qMax(worst, std::abs(luminance(moved.at(face).texels.at(i)) - reference));
+            }
+        }
+        qInfo("level 0: peak %.1f, largest difference %.4f", peak, worst);
+        // The same sky through the same shader: equal up to half-float rounding (2^-10 of the
+        // peak); an upsampled level spreads the disk over its neighbours, a difference of
+        // the order of the peak.
+        QVERIFY2(worst <= 2e-3 * peak, qPrintable(QString::number(worst / peak)));
+    }
+
     // The clouds' reprojection in each screen-space mode, with the program's settings (the
     // pane's clouds on, wind and sun still so that the sky itself holds): after the camera
     // turned and stood still for a while, the reprojected sky equals a full march; right
