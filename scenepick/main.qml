@@ -197,8 +197,8 @@ Window {
                     root.environmentLit = root.sceneLights.length === 0
                     viewerCamera.frame() // again when the new bounds come
                     root.sceneLoaded = true
-                    sceneAnimations.load(loader, sceneCheck.checkedSource)
-                    sceneStatistics.load(sceneCheck.checkedSource)
+                    sceneAnimations.load(loader, sceneCheck)
+                    sceneStatistics.load(sceneCheck)
                     view3d.camera = root.sceneCameras.length > 0 ? root.sceneCameras[0] : viewerCamera
                     if (root.sceneMaterials.length > 0)
                         root.selectedMaterial = root.sceneMaterials[0]
