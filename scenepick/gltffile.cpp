@@ -86,12 +86,8 @@ QByteArray readRange(const QString &path, qint64 offset, qint64 length)
 } // namespace
 
 GltfFile::GltfFile(ParsedFile parsed, const QString &folder, qint64 fileBytes)
-    : m_json(std::move(parsed.json)),
-      m_path(parsed.path),
-      m_folder(folder),
-      m_binChunkOffset(parsed.binChunkOffset),
-      m_binChunkBytes(parsed.binChunkBytes),
-      m_fileBytes(fileBytes)
+    : m_json(std::move(parsed.json)), m_path(parsed.path), m_folder(folder), m_binChunkOffset(parsed.binChunkOffset),
+      m_binChunkBytes(parsed.binChunkBytes), m_fileBytes(fileBytes)
 {
     const QJsonArray buffers = m_json.value(QLatin1String("buffers")).toArray();
     for (qsizetype i = 0; i < buffers.size(); ++i) {

@@ -177,8 +177,7 @@ void SceneTree::load(QObject *loader, SceneFileCheck *check)
         if (QObject *loaded = sceneNode.loaded) {
             m_positions.insert(loaded, int(m_nodes.size()) - 1);
             const QMetaObject *type = loaded->metaObject();
-            connect(loaded, type->property(type->indexOfProperty("visible")).notifySignal(), this,
-                    visibleChangedSlot);
+            connect(loaded, type->property(type->indexOfProperty("visible")).notifySignal(), this, visibleChangedSlot);
             // A click in the view finds a model only when it is pickable.
             if (loaded->inherits("QQuick3DModel"))
                 loaded->setProperty("pickable", true);

@@ -215,7 +215,8 @@ private slots:
 
     void rowsOfTheFile()
     {
-        QCOMPARE(rows(), (QStringList { "Root", ".Arm", "..Hand", "...Finger", ".Tower", "..node 5", ".Eye", ".Lamp" }));
+        QCOMPARE(rows(),
+                 (QStringList { "Root", ".Arm", "..Hand", "...Finger", ".Tower", "..node 5", ".Eye", ".Lamp" }));
         QStringList contents;
         for (int row = 0; row < m_tree->rowCount(); ++row)
             contents << rowData(row, "contents").toString();
@@ -262,8 +263,7 @@ private slots:
             QVERIFY2(showsBackground(frame, p), toText(pixels::at(frame, p)).constData());
         QVERIFY(!showsBackground(frame, towerPixel));
         // The subtree's own switches stay on; their names grey as they do not show.
-        QCOMPARE(rowsWith("nodeVisible"),
-                 (QStringList { "Root", "Hand", "Finger", "Tower", "node 5", "Eye", "Lamp" }));
+        QCOMPARE(rowsWith("nodeVisible"), (QStringList { "Root", "Hand", "Finger", "Tower", "node 5", "Eye", "Lamp" }));
         QCOMPARE(rowsWith("shown"), (QStringList { "Root", "Tower", "node 5", "Eye", "Lamp" }));
 
         click(rowChild(rowNamed("Arm"), "visibilityBox"));
@@ -278,11 +278,10 @@ private slots:
     void clickInTheViewSelects_data()
     {
         QTest::addColumn<QString>("model"); // whose middle is clicked
-        QTest::addColumn<QString>("row");   // the row selected
+        QTest::addColumn<QString>("row"); // the row selected
         QTest::addColumn<QStringList>("rowsAfter");
         QTest::newRow("finger, three levels down")
-            << "Finger" << "Finger"
-            << QStringList { "Root", ".Arm", "..Hand", "...Finger", ".Tower", ".Eye", ".Lamp" };
+            << "Finger" << "Finger" << QStringList { "Root", ".Arm", "..Hand", "...Finger", ".Tower", ".Eye", ".Lamp" };
         QTest::newRow("the unnamed ball")
             << "" << "node 5" << QStringList { "Root", ".Arm", ".Tower", "..node 5", ".Eye", ".Lamp" };
         QTest::newRow("tower") << "Tower" << "Tower" << QStringList { "Root", ".Arm", ".Tower", ".Eye", ".Lamp" };
@@ -315,7 +314,8 @@ private slots:
         QTRY_VERIFY(shownRow() && inPanelView(shownRow()));
 
         // A click on the background clears the selection, and leaves the rows.
-        QTest::mouseClick(m_fixture->window(), Qt::LeftButton, Qt::NoModifier, item("view3d")->mapToScene({ 4, 4 }).toPoint());
+        QTest::mouseClick(m_fixture->window(), Qt::LeftButton, Qt::NoModifier,
+                          item("view3d")->mapToScene({ 4, 4 }).toPoint());
         QTRY_COMPARE(m_tree->property("selectedRow").toInt(), -1);
         QCOMPARE(rowsWith("selected"), QStringList());
         QCOMPARE(rows(), rowsAfter);
@@ -343,11 +343,16 @@ private slots:
         click(entry(materials, entryIndex));
         QTRY_COMPARE(rowsWith("usesMaterial"), nodes);
         QQuickItem *delegate = rowItem(rowNamed(nodes.first()));
-        QCOMPARE(delegate->property("background").value<QObject *>()->property("border").value<QObject *>()
-                     ->property("color").value<QColor>(),
+        QCOMPARE(delegate->property("background")
+                     .value<QObject *>()
+                     ->property("border")
+                     .value<QObject *>()
+                     ->property("color")
+                     .value<QColor>(),
                  QColor("#9a9ad8"));
         // The material list keeps its own behaviour: the entry is selected, a swatch recolours it.
-        QCOMPARE(listProperty(m_root, "sceneMaterials").value(entryIndex), m_root->property("selectedMaterial").value<QObject *>());
+        QCOMPARE(listProperty(m_root, "sceneMaterials").value(entryIndex),
+                 m_root->property("selectedMaterial").value<QObject *>());
     }
 
     void transformOfTheSelectedNode_data()

@@ -488,12 +488,9 @@ int main(int argc, char **argv)
     {
         const char *name;
         Builder build;
-    } fixtures[] = { { "bare", buildBareScene },
-                     { "ring", buildRingScene },
-                     { "city", buildCityScene },
-                     { "many-materials", buildManyMaterialsScene },
-                     { "animated", buildAnimatedScene },
-                     { "hierarchy", buildHierarchyScene } };
+    } fixtures[] = { { "bare", buildBareScene },         { "ring", buildRingScene },
+                     { "city", buildCityScene },         { "many-materials", buildManyMaterialsScene },
+                     { "animated", buildAnimatedScene }, { "hierarchy", buildHierarchyScene } };
     Builder build = argc == 2 ? buildScene : nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--light-only") == 0)
         build = buildLightOnlyScene;
