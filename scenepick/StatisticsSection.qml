@@ -26,29 +26,11 @@ ColumnLayout {
         }
     }
 
-    GridLayout {
+    FigureGrid {
         id: statisticsGrid
         objectName: "statisticsGrid"
         Layout.fillWidth: true
         visible: section.open
-        columns: 2
-        columnSpacing: 8
-        rowSpacing: 2
-
-        // A name and its value per figure, a row each.
-        Repeater {
-            model: section.statistics.entries.length * 2
-            delegate: Label {
-                required property int index
-                readonly property var figure: section.statistics.entries[Math.floor(index / 2)]
-                readonly property bool isValue: index % 2 === 1
-                // A label may outlive its figure for a moment when another file replaces them.
-                text: (isValue ? figure?.value : figure?.name) ?? ""
-                Layout.fillWidth: isValue
-                color: isValue ? "#bbbbbb" : "#aaaacc"
-                font.pixelSize: 12
-                elide: Text.ElideRight
-            }
-        }
+        entries: section.statistics.entries
     }
 }

@@ -1,8 +1,6 @@
 // A .gltf's copy with decoded buffer URIs (see decodedcopy.h).
 #include "decodedcopy.h"
 
-#include "glbreader.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,18 +10,12 @@
 
 namespace scenefile {
 
-DecodedCopy::DecodedCopy(const QString &scenePath)
+DecodedCopy::DecodedCopy(const QString &scenePath, QJsonObject json)
 {
     const QFileInfo scene(scenePath);
-    QFile file(scenePath);
-    if (!m_folder.isValid() || !file.open(QIODevice::ReadOnly)) {
+    if (!m_folder.isValid()) {
         m_problem = QStringLiteral("%1: no copy with decoded buffer URIs could be made: %2")
-                        .arg(scene.fileName(), m_folder.isValid() ? file.errorString() : m_folder.errorString());
-        return;
-    }
-    ParsedFile parsed = parseJson(file.readAll(), 0, scene.fileName(), "the file");
-    if (!parsed.problem.isEmpty()) { // it changed since it was checked
-        m_problem = parsed.problem;
+                        .arg(scene.fileName(), m_folder.errorString());
         return;
     }
     const QDir copyFolder(m_folder.path());
@@ -33,7 +25,7 @@ DecodedCopy::DecodedCopy(const QString &scenePath)
         return copyFolder.relativeFilePath(scene.absolutePath() + QLatin1Char('/') + decoded);
     };
     auto rewrite = [&](const char *key, bool encode) {
-        QJsonArray items = parsed.json.value(QLatin1String(key)).toArray();
+        QJsonArray items = json.value(QLatin1String(key)).toArray();
         for (qsizetype i = 0; i < items.size(); ++i) {
             QJsonObject item = items.at(i).toObject();
             const QString uri = item.value(QLatin1String("uri")).toString();
@@ -43,13 +35,13 @@ DecodedCopy::DecodedCopy(const QString &scenePath)
             item.insert(QLatin1String("uri"), encode ? QString::fromUtf8(QUrl::toPercentEncoding(path, "/")) : path);
             items.replace(i, item);
         }
-        parsed.json.insert(QLatin1String(key), items);
+        json.insert(QLatin1String(key), items);
     };
     rewrite("buffers", false);
     rewrite("images", true);
 
     QFile copy(copyFolder.filePath(scene.fileName()));
-    const QByteArray bytes = QJsonDocument(parsed.json).toJson(QJsonDocument::Compact);
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()) {
         m_problem = QStringLiteral("%1: no copy with decoded buffer URIs could be made: %2")
                         .arg(scene.fileName(), copy.errorString());

@@ -7,6 +7,7 @@
 // is written beside the user's file. It is removed with the object.
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -16,8 +17,8 @@ namespace scenefile {
 class DecodedCopy
 {
 public:
-    // Writes the copy of the .gltf at `scenePath` (checked before).
-    explicit DecodedCopy(const QString &scenePath);
+    // Writes the copy of the .gltf at `scenePath`, whose checked JSON is `json`.
+    DecodedCopy(const QString &scenePath, QJsonObject json);
 
     // The copy; empty when it could not be written (then `problem` says why).
     QUrl url() const { return m_url; }

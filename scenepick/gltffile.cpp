@@ -1,32 +1,14 @@
-// Reading a glTF file's JSON and buffers (see gltffile.h).
+// Reading a checked glTF file's buffers (see gltffile.h).
 #include "gltffile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <QUrl>
 #include <QtEndian>
 
 namespace scenefile {
 
 namespace {
-
-constexpr quint32 glbMagic = 0x46546C67;     // "glTF"
-constexpr quint32 jsonChunkType = 0x4E4F534A; // "JSON"
-constexpr quint32 binChunkType = 0x004E4942;  // "BIN\0"
-
-QString localPath(const QUrl &source)
-{
-    if (source.scheme() == QLatin1String("qrc"))
-        return QLatin1Char(':') + source.path();
-    return source.toLocalFile();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int componentCount(const QString &type)
 {
@@ -78,70 +60,72 @@ int componentBytes(int componentType)
     }
 }
 
-// The bytes a buffer's or image's `uri` names: a data: URI's, or a file's in `folder`
-// (the check in front of the loader keeps references inside it), under the name as
-// written or percent-decoded.
-QByteArray bytesOfUri(const QString &folder, const QString &uri)
+// The bytes of a "data:" URI; empty when it is none (the check refuses damaged ones).
+QByteArray bytesOfDataUri(const QString &uri)
 {
-    if (uri.startsWith(QLatin1String("data:"))) {
-        const qsizetype comma = uri.indexOf(QLatin1Char(','));
-        return comma < 0 ? QByteArray() : QByteArray::fromBase64(uri.mid(comma + 1).toLatin1());
-    }
-    QByteArray data = readAll(folder + QLatin1Char('/') + uri);
-    if (data.isEmpty())
-        data = readAll(folder + QLatin1Char('/') + QUrl::fromPercentEncoding(uri.toUtf8()));
-    return data;
+    const qsizetype comma = uri.indexOf(QLatin1Char(','));
+    return comma < 0 ? QByteArray() : QByteArray::fromBase64(uri.mid(comma + 1).toLatin1());
+}
+
+bool isDataUri(const QString &uri)
+{
+    return uri.startsWith(QLatin1String("data:"));
+}
+
+// The `length` bytes of the file at `path` from `offset`; empty when they are not all there.
+QByteArray readRange(const QString &path, qint64 offset, qint64 length)
+{
+    QFile file(path);
+    if (offset < 0 || length < 0 || !file.open(QIODevice::ReadOnly) || offset > file.size() - length
+        || !file.seek(offset))
+        return {};
+    QByteArray bytes = file.read(length);
+    return bytes.size() == length ? bytes : QByteArray();
 }
 
 } // namespace
 
-GltfFile GltfFile::read(const QUrl &source)
+GltfFile::GltfFile(ParsedFile parsed, const QString &folder, qint64 fileBytes)
+    : m_json(std::move(parsed.json)), m_path(parsed.path), m_folder(folder), m_binChunkOffset(parsed.binChunkOffset),
+      m_binChunkBytes(parsed.binChunkBytes), m_fileBytes(fileBytes)
 {
-    GltfFile file;
-    const QString path = localPath(source);
-    const QByteArray bytes = readAll(path);
-    QByteArray json = bytes;
-    QByteArray bin;
-    if (bytes.size() >= 12 && qFromLittleEndian<quint32>(bytes.constData()) == glbMagic) {
-        json.clear();
-        qsizetype offset = 12;
-        while (offset + 8 <= bytes.size()) {
-            const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + offset);
-            const quint32 type = qFromLittleEndian<quint32>(bytes.constData() + offset + 4);
-            if (length > bytes.size() - offset - 8)
-                break;
-            if (type == jsonChunkType && json.isEmpty())
-                json = bytes.mid(offset + 8, length);
-            else if (type == binChunkType && bin.isEmpty())
-                bin = bytes.mid(offset + 8, length);
-            offset += 8 + qsizetype(length);
-        }
+    const QJsonArray buffers = m_json.value(QLatin1String("buffers")).toArray();
+    for (qsizetype i = 0; i < buffers.size(); ++i) {
+        const QString uri = buffers.at(i).toObject().value(QLatin1String("uri")).toString();
+        if (isDataUri(uri))
+            m_dataUriBuffers.insert(int(i), bytesOfDataUri(uri));
     }
-    QJsonParseError parseError;
-    file.m_json = QJsonDocument::fromJson(json, &parseError).object();
-    if (file.m_json.isEmpty()) {
-        file.m_error = QStringLiteral("%1: no glTF JSON to read").arg(QFileInfo(path).fileName());
-        return file;
-    }
-    file.m_fileBytes = bytes.size();
-    file.m_folder = QFileInfo(path).absolutePath();
-    const QJsonArray buffers = file.m_json.value(QLatin1String("buffers")).toArray();
-    for (const QJsonValue &buffer : buffers) {
-        const QString uri = buffer.toObject().value(QLatin1String("uri")).toString();
-        file.m_buffers.append(uri.isEmpty() ? bin : bytesOfUri(file.m_folder, uri));
-    }
-    return file;
+}
+
+QString GltfFile::referencedPath(const QString &uri) const
+{
+    return m_folder + QLatin1Char('/') + QUrl::fromPercentEncoding(uri.toUtf8());
+}
+
+QByteArray GltfFile::bufferBytes(int index, qint64 offset, qint64 length) const
+{
+    if (offset < 0 || length < 0)
+        return {};
+    if (const auto decoded = m_dataUriBuffers.constFind(index); decoded != m_dataUriBuffers.cend())
+        return offset <= decoded->size() - length ? decoded->mid(offset, length) : QByteArray();
+    const QJsonValue buffer = m_json.value(QLatin1String("buffers")).toArray().at(index);
+    if (!buffer.isObject())
+        return {};
+    const QString uri = buffer.toObject().value(QLatin1String("uri")).toString();
+    if (!uri.isEmpty())
+        return readRange(referencedPath(uri), offset, length);
+    // The GLB's BIN chunk.
+    if (m_binChunkOffset < 0 || offset > m_binChunkBytes - length)
+        return {};
+    return readRange(m_path, m_binChunkOffset + offset, length);
 }
 
 QByteArray GltfFile::bufferViewBytes(int index) const
 {
     const QJsonObject view = m_json.value(QLatin1String("bufferViews")).toArray().at(index).toObject();
-    const QByteArray buffer = m_buffers.value(view.value(QLatin1String("buffer")).toInt(-1));
-    const qint64 offset = view.value(QLatin1String("byteOffset")).toInteger(0);
-    const qint64 length = view.value(QLatin1String("byteLength")).toInteger(-1);
-    if (offset < 0 || length < 0 || offset + length > buffer.size())
-        return {};
-    return buffer.mid(offset, length);
+    return bufferBytes(view.value(QLatin1String("buffer")).toInt(-1),
+                       view.value(QLatin1String("byteOffset")).toInteger(0),
+                       view.value(QLatin1String("byteLength")).toInteger(-1));
 }
 
 QByteArray GltfFile::imageBytes(int index) const
@@ -151,7 +135,12 @@ QByteArray GltfFile::imageBytes(int index) const
     if (!view.isUndefined())
         return bufferViewBytes(view.toInt(-1));
     const QString uri = image.value(QLatin1String("uri")).toString();
-    return uri.isEmpty() ? QByteArray() : bytesOfUri(m_folder, uri);
+    if (uri.isEmpty())
+        return {};
+    if (isDataUri(uri))
+        return bytesOfDataUri(uri);
+    QFile file(referencedPath(uri));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<float> GltfFile::floats(int index, int components) const
@@ -166,21 +155,18 @@ QList<float> GltfFile::floats(int index, int components) const
     if (viewIndex.isUndefined() || accessor.contains(QLatin1String("sparse")))
         return {}; // zeros, or values patched in: not read here
     const QJsonObject view = m_json.value(QLatin1String("bufferViews")).toArray().at(viewIndex.toInt(-1)).toObject();
-    const QByteArray buffer = m_buffers.value(view.value(QLatin1String("buffer")).toInt(-1));
+    const QByteArray bytes = bufferViewBytes(viewIndex.toInt(-1));
     const qint64 elementBytes = qint64(size) * components;
     const qint64 stride = view.value(QLatin1String("byteStride")).toInteger(elementBytes);
-    const qint64 start = view.value(QLatin1String("byteOffset")).toInteger(0)
-                         + accessor.value(QLatin1String("byteOffset")).toInteger(0);
-    const qint64 viewEnd
-        = view.value(QLatin1String("byteOffset")).toInteger(0) + view.value(QLatin1String("byteLength")).toInteger(0);
-    if (count == 0 || stride < elementBytes || start < 0 || viewEnd > buffer.size()
-        || start + (count - 1) * stride + elementBytes > viewEnd)
+    const qint64 start = accessor.value(QLatin1String("byteOffset")).toInteger(0);
+    if (count == 0 || count > bytes.size() || stride < elementBytes || start < 0
+        || start + (count - 1) * stride + elementBytes > bytes.size())
         return {};
     const bool normalized = accessor.value(QLatin1String("normalized")).toBool();
     QList<float> values;
     values.reserve(count * components);
     for (qint64 i = 0; i < count; ++i) {
-        const char *element = buffer.constData() + start + i * stride;
+        const char *element = bytes.constData() + start + i * stride;
         for (int c = 0; c < components; ++c)
             values.append(componentAt(element + c * size, componentType, normalized));
     }

@@ -1,27 +1,33 @@
-// A glTF file's JSON and binary buffers, read again after the loader has read the file,
-// for what the loader does not hand on (animations, and the file's own description).
-// Every read is bounds-checked: a file that passed the check in front of the loader may
-// still hold accessors that do not fit their data, and those read as nothing.
+// A glTF file that has passed the check in front of the loader (scenefilecheck.h): its
+// JSON, parsed once by the check, and the file's buffers, for what the loader does not
+// hand on (animations, the node tree and the file's own description). The check makes one
+// of each file it lets through and hands it on, shared and immutable, to everything that
+// reads the file after the loader, so that a file is read and parsed once per load.
+//
+// Buffer bytes are read where they are asked for: a buffer view's bytes from the GLB's
+// BIN chunk or from the file beside the scene, a data: URI decoded once when the file is
+// made. Every read is bounds-checked: a file that passed the check may still hold
+// accessors that do not fit their data (or have changed on disk since), and those read as
+// nothing.
 #pragma once
 
+#include "glbreader.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QUrl>
 
 namespace scenefile {
 
 class GltfFile
 {
 public:
-    // Reads the .glb or .gltf at `source` (a local file or a resource) with the buffers
-    // it names: the GLB's binary chunk, data: URIs and files beside it.
-    static GltfFile read(const QUrl &source);
+    // The file `parsed` (checked), lying in `folder` (where its relative references are
+    // resolved as percent-decoded paths, as the check resolves them), of `fileBytes`.
+    GltfFile(ParsedFile parsed, const QString &folder, qint64 fileBytes);
 
-    bool isValid() const { return m_error.isEmpty(); }
-    // Why the file could not be read; empty when it could.
-    QString error() const { return m_error; }
     const QJsonObject &json() const { return m_json; }
 
     // The elements of accessor `index` as floats, `components` per element, integer
@@ -35,13 +41,18 @@ public:
     qint64 fileBytes() const { return m_fileBytes; }
 
 private:
-    QJsonObject m_json;
     QByteArray bufferViewBytes(int index) const;
+    // The `length` bytes at `offset` of buffer `index`; empty when they are not all there.
+    QByteArray bufferBytes(int index, qint64 offset, qint64 length) const;
+    QString referencedPath(const QString &uri) const;
 
-    QList<QByteArray> m_buffers;
-    QString m_folder;
+    QJsonObject m_json;
+    QString m_path;             // of the scene file
+    QString m_folder;           // of the scene file
+    qint64 m_binChunkOffset = -1; // where a GLB's BIN chunk's data start; -1 without one
+    qint64 m_binChunkBytes = -1;
+    QHash<int, QByteArray> m_dataUriBuffers; // decoded, by buffer index
     qint64 m_fileBytes = 0;
-    QString m_error;
 };
 
 } // namespace scenefile

@@ -1,9 +1,11 @@
 // The glTF inspector's window: a scene loaded at run time (the carried
 // "torus_and_cone.glb", or the file given on the command line, chosen with Ctrl+O or
 // dropped on the window), seen through one of its cameras, beside a panel that lists the
-// scene's materials, cameras and lights. The panel recolours the selected material from
-// a palette, switches the camera the view renders through and switches lights on and
-// off; it keeps no state of its own and changes the loaded objects directly. Every file
+// scene's materials, cameras and lights, and below them its animations, figures, look and
+// node tree. The panel recolours the selected material from a palette, switches the
+// camera the view renders through and switches lights on and off; it keeps no state of
+// its own and changes the loaded objects directly. A click on a model in the view selects
+// its node in the tree. Every file
 // passes SceneFileCheck before the loader sees it.
 pragma ComponentBehavior: Bound
 
@@ -33,6 +35,9 @@ Window {
     // another (openScene).
     property url sceneSource: Qt.resolvedUrl("torus_and_cone.glb")
     readonly property bool showsCarriedScene: String(sceneSource) === String(Qt.resolvedUrl("torus_and_cone.glb"))
+    // Whether the panel is to scroll to the node picked in the view once the frame that
+    // lays out the opened node tree is shown.
+    property bool revealPickedNode: false
 
     // Gives the selected material `color` as its base colour, where it has one.
     function applyColorToSelected(color) {
@@ -57,6 +62,7 @@ Window {
         root.sceneLights = []
         sceneAnimations.clear()
         sceneStatistics.clear()
+        sceneTree.clear()
         root.sceneSource = ""
         root.sceneSource = url
     }
@@ -85,6 +91,30 @@ Window {
 
     SceneStatistics {
         id: sceneStatistics
+    }
+
+    SceneTree {
+        id: sceneTree
+        material: root.selectedMaterial
+    }
+
+    Connections {
+        target: root
+        enabled: root.revealPickedNode
+        function onFrameSwapped() {
+            root.revealPickedNode = false
+            const row = nodeTreeSection.revealSelected()
+            if (!row)
+                return
+            // The row within the panel's view, with the panel's margin of 8 around it.
+            const top = row.mapToItem(panelContent, 0, 0).y
+            const bottom = top + row.height + 16
+            if (bottom > panelScroll.contentY + panelScroll.height)
+                panelScroll.contentY = Math.min(bottom - panelScroll.height,
+                                                panelScroll.contentHeight - panelScroll.height)
+            if (top < panelScroll.contentY)
+                panelScroll.contentY = top
+        }
     }
 
     Shortcut {
@@ -175,6 +205,21 @@ Window {
                 enabled: view3d.camera === viewerCamera
             }
 
+            // A click on a model (a press and release without a drag, which orbits) selects
+            // its node in the tree and scrolls the panel to it; one on empty space clears
+            // the selection.
+            TapHandler {
+                id: pickHandler
+                acceptedButtons: Qt.LeftButton
+                onTapped: eventPoint => {
+                    const hit = view3d.pick(eventPoint.position.x, eventPoint.position.y).objectHit
+                    if (sceneTree.selectObject(hit) < 0)
+                        return
+                    nodeTreeSection.open = true
+                    root.revealPickedNode = true
+                }
+            }
+
             RuntimeLoader {
                 id: loader
                 source: sceneCheck.checkedSource
@@ -197,8 +242,9 @@ Window {
                     root.environmentLit = root.sceneLights.length === 0
                     viewerCamera.frame() // again when the new bounds come
                     root.sceneLoaded = true
-                    sceneAnimations.load(loader, sceneCheck.checkedSource)
-                    sceneStatistics.load(sceneCheck.checkedSource)
+                    sceneAnimations.load(loader, sceneCheck)
+                    sceneStatistics.load(sceneCheck)
+                    sceneTree.load(loader, sceneCheck)
                     view3d.camera = root.sceneCameras.length > 0 ? root.sceneCameras[0] : viewerCamera
                     if (root.sceneMaterials.length > 0)
                         root.selectedMaterial = root.sceneMaterials[0]
@@ -371,6 +417,12 @@ Window {
                         Layout.fillWidth: true
                         visible: root.sceneLoaded
                         environmentLit: root.environmentLit
+                    }
+
+                    NodeTreeSection {
+                        id: nodeTreeSection
+                        Layout.fillWidth: true
+                        tree: sceneTree
                     }
 
                     Item { Layout.fillHeight: true }

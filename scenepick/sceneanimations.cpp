@@ -1,7 +1,8 @@
 // Sampling a glTF file's animations onto the loaded nodes (see sceneanimations.h).
 #include "sceneanimations.h"
 
-#include "gltffile.h"
+#include "scenefilecheck.h"
+#include "scenenodes.h"
 
 #include <QJsonArray>
 #include <QVariant>
@@ -9,41 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// The node objects below `object` that the loader made, depth first, parents first.
-void collectNodes(const QObject *object, QList<QObject *> &nodes)
-{
-    for (QObject *child : object->children()) {
-        if (!child->inherits("QQuick3DNode"))
-            continue;
-        nodes.append(child);
-        collectNodes(child, nodes);
-    }
-}
-
-// The indices of the nodes of the file's scene shown, depth first; empty when a node
-// appears twice (the check in front of the loader refuses such files).
-QList<int> fileNodeOrder(const QJsonObject &json)
-{
-    const QJsonArray scenes = json.value(QLatin1String("scenes")).toArray();
-    const QJsonArray nodes = json.value(QLatin1String("nodes")).toArray();
-    const QJsonObject scene = scenes.at(json.value(QLatin1String("scene")).toInt(0)).toObject();
-    QList<int> order;
-    QList<int> pending;
-    const QJsonArray roots = scene.value(QLatin1String("nodes")).toArray();
-    for (qsizetype i = roots.size() - 1; i >= 0; --i)
-        pending.append(roots.at(i).toInt(-1));
-    while (!pending.isEmpty()) {
-        const int index = pending.takeLast();
-        if (index < 0 || index >= nodes.size() || order.contains(index))
-            return {};
-        order.append(index);
-        const QJsonArray children = nodes.at(index).toObject().value(QLatin1String("children")).toArray();
-        for (qsizetype i = children.size() - 1; i >= 0; --i)
-            pending.append(children.at(i).toInt(-1));
-    }
-    return order;
-}
 
 QVector3D vector(const QList<float> &v)
 {
@@ -128,25 +94,19 @@ void SceneAnimations::clear()
     emit timeChanged();
 }
 
-void SceneAnimations::load(QObject *loader, const QUrl &source)
+void SceneAnimations::load(QObject *loader, SceneFileCheck *check)
 {
     clear();
-    if (!loader)
+    const std::shared_ptr<const scenefile::GltfFile> checked = check ? check->file() : nullptr;
+    if (!loader || !checked)
         return;
     stopLoadersTimelines(loader);
-    const scenefile::GltfFile file = scenefile::GltfFile::read(source);
-    if (!file.isValid())
-        return;
+    const scenefile::GltfFile &file = *checked;
     const QJsonArray nodes = file.json().value(QLatin1String("nodes")).toArray();
-    QList<QObject *> loaded;
-    collectNodes(loader, loaded);
-    const QList<int> order = fileNodeOrder(file.json());
     QHash<int, QObject *> nodeOfIndex;
-    // The loader may put nodes of its own above the file's: the file's are the last ones.
-    const qsizetype first = loaded.size() - order.size();
-    if (first >= 0) {
-        for (qsizetype i = 0; i < order.size(); ++i)
-            nodeOfIndex.insert(order.at(i), loaded.at(first + i));
+    for (const scenefile::SceneNode &node : scenefile::sceneNodes(file.json(), loader)) {
+        if (node.loaded)
+            nodeOfIndex.insert(node.index, node.loaded);
     }
 
     static const QHash<QString, Path> paths { { QStringLiteral("translation"), Path::Translation },

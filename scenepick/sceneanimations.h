@@ -5,16 +5,16 @@
 // and cubic-spline keys, setting the translations, rotations and scales of the nodes its
 // channels target. Morph-target weights are not animated.
 //
-// The loaded nodes are paired with the file's nodes by their order: the loader creates one
-// node object per node of the scene, depth first, in the file's order of children.
+// The loaded nodes are paired with the file's nodes by their order (scenenodes.h).
 #pragma once
+
+#include "scenefilecheck.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuaternion>
 #include <QStringList>
-#include <QUrl>
 #include <QVector3D>
 #include <QtQml/qqmlregistration.h>
 
@@ -61,9 +61,10 @@ public:
     double timeS() const { return m_timeS; }
     void setTimeS(double timeS);
 
-    // Reads the animations of the file at `source`, which `loader` (a RuntimeLoader) has
-    // loaded. Channels whose target node, path or data cannot be paired or read are left out.
-    Q_INVOKABLE void load(QObject *loader, const QUrl &source);
+    // Reads the animations of the file that `check` has let through and `loader` (a
+    // RuntimeLoader) has loaded. Channels whose target node, path or data cannot be paired
+    // or read are left out.
+    Q_INVOKABLE void load(QObject *loader, SceneFileCheck *check);
     // Forgets the animations (before another file replaces the scene).
     Q_INVOKABLE void clear();
     // Moves the current animation on by `seconds`, from its end to its start again.

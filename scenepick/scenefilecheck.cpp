@@ -12,14 +12,14 @@
 namespace scenefile {
 namespace {
 
-Findings refused(const QString &why)
+CheckedFile refused(const QString &why)
 {
-    return { why, {} };
+    return { { why, {} }, nullptr };
 }
 
 } // namespace
 
-Findings checkFile(const QUrl &url)
+CheckedFile checkFile(const QUrl &url)
 {
     QString path;
     if (url.scheme() == QLatin1String("qrc"))
@@ -54,7 +54,10 @@ Findings checkFile(const QUrl &url)
     if (!parsed.problem.isEmpty())
         return refused(parsed.problem);
     parsed.path = path;
-    return checkContent(name, info.absolutePath(), parsed);
+    CheckedFile checked { checkContent(name, info.absolutePath(), parsed), nullptr };
+    if (checked.findings.refusal.isEmpty())
+        checked.file = std::make_shared<const GltfFile>(std::move(parsed), info.absolutePath(), info.size());
+    return checked;
 }
 
 } // namespace scenefile
@@ -69,12 +72,16 @@ void SceneFileCheck::setSource(const QUrl &source)
     // A relative URL names a file beside the document, as it would for the loader.
     const QQmlContext *context = qmlContext(this);
     const QUrl resolved = context ? context->resolvedUrl(source) : source;
-    m_findings = source.isEmpty() ? scenefile::Findings() : scenefile::checkFile(resolved);
+    const scenefile::CheckedFile result = source.isEmpty() ? scenefile::CheckedFile() : scenefile::checkFile(resolved);
+    m_findings = result.findings;
+    m_file = result.file;
     m_decodedCopy.reset();
-    if (m_findings.refusal.isEmpty() && m_findings.decodeBufferUris && resolved.isLocalFile()) {
-        m_decodedCopy = std::make_unique<scenefile::DecodedCopy>(resolved.toLocalFile());
-        if (!m_decodedCopy->problem().isEmpty())
+    if (m_file && m_findings.decodeBufferUris && resolved.isLocalFile()) {
+        m_decodedCopy = std::make_unique<scenefile::DecodedCopy>(resolved.toLocalFile(), m_file->json());
+        if (!m_decodedCopy->problem().isEmpty()) {
             m_findings = { m_decodedCopy->problem(), {}, false };
+            m_file.reset();
+        }
     }
     if (source.isEmpty() || !m_findings.refusal.isEmpty())
         m_checkedSource = QUrl();

@@ -9,11 +9,13 @@
 // "accessors[3]"), so that the user can find the fault.
 //
 // The check is three layers: the container (glbreader.h), the structure of the JSON
-// (contentcheck.h) and, here, the gate that QML binds the loader to.
+// (contentcheck.h) and, here, the gate that QML binds the loader to. The file it lets
+// through is handed on as it was read (`file()`, gltffile.h): nothing reads it again.
 #pragma once
 
 #include "contentcheck.h"
 #include "decodedcopy.h"
+#include "gltffile.h"
 
 #include <QObject>
 #include <QString>
@@ -24,10 +26,15 @@
 
 namespace scenefile {
 
-// What the check finds on the scene at `url`: why it must not be handed to the loader,
-// or the warnings of a file that may. `url` is a local file or resource (file:, qrc:);
-// other schemes are refused.
-Findings checkFile(const QUrl &url);
+// What the check finds on the scene at `url` (a local file or resource, file: or qrc:;
+// other schemes are refused): why it must not be handed to the loader, or the warnings
+// of a file that may, with the file as the check has read it.
+struct CheckedFile
+{
+    Findings findings;
+    std::shared_ptr<const GltfFile> file; // null while refused
+};
+CheckedFile checkFile(const QUrl &url);
 
 } // namespace scenefile
 
@@ -57,6 +64,9 @@ public:
     QStringList warnings() const { return m_findings.warnings; }
     // The file's name without its folder (for the window title).
     QString fileName() const { return m_source.fileName(); }
+    // `source` as the check has read and parsed it, for everything that reads the file
+    // after the loader; null while it is refused or unset.
+    std::shared_ptr<const scenefile::GltfFile> file() const { return m_file; }
 
 signals:
     void sourceChanged();
@@ -66,6 +76,7 @@ private:
     QUrl m_source;
     QUrl m_checkedSource;
     scenefile::Findings m_findings;
+    std::shared_ptr<const scenefile::GltfFile> m_file;
     // What the loader reads instead of `source` when its buffer URIs need decoding.
     std::unique_ptr<scenefile::DecodedCopy> m_decodedCopy;
 };

@@ -1,7 +1,7 @@
 // Counting a glTF file's figures (see scenestatistics.h).
 #include "scenestatistics.h"
 
-#include "gltffile.h"
+#include "scenefilecheck.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -54,11 +54,11 @@ void SceneStatistics::clear()
     emit entriesChanged();
 }
 
-void SceneStatistics::load(const QUrl &source)
+void SceneStatistics::load(SceneFileCheck *check)
 {
     m_entries.clear();
-    const scenefile::GltfFile file = scenefile::GltfFile::read(source);
-    if (file.isValid()) {
+    if (const std::shared_ptr<const scenefile::GltfFile> checked = check ? check->file() : nullptr) {
+        const scenefile::GltfFile &file = *checked;
         const QJsonObject &json = file.json();
         auto count = [&](const char *key) { return qint64(json.value(QLatin1String(key)).toArray().size()); };
         qint64 primitives = 0, triangleCount = 0, vertices = 0;

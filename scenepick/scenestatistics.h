@@ -1,11 +1,12 @@
 // The figures of a glTF file that the statistics section shows, counted from the file
-// itself (gltffile.h): nodes, meshes, primitives, triangles, vertices, materials,
+// itself as the check has read it (gltffile.h): nodes, meshes, primitives, triangles, vertices, materials,
 // textures with the pixels of their images, animations, the file's size and the asset's
 // generator, version and copyright.
 #pragma once
 
+#include "scenefilecheck.h"
+
 #include <QObject>
-#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,8 +23,8 @@ public:
 
     QVariantList entries() const { return m_entries; }
 
-    // Counts the figures of the file at `source`; none when it cannot be read.
-    Q_INVOKABLE void load(const QUrl &source);
+    // Counts the figures of the file that `check` has let through; none while it refuses one.
+    Q_INVOKABLE void load(SceneFileCheck *check);
     Q_INVOKABLE void clear();
 
 signals:

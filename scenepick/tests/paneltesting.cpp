@@ -1,10 +1,12 @@
 // Helpers of the inspector's tests (see paneltesting.h).
 #include "paneltesting.h"
 
+#include <QGuiApplication>
 #include <QJSValue>
 #include <QMetaObject>
 #include <QQmlListReference>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtMath>
 #include <QtTest>
 
@@ -46,6 +48,15 @@ void click(QQuickItem *item, QPointF pos)
     if (pos.x() < 0)
         pos = QPointF(item->width() / 2, item->height() / 2);
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(pos).toPoint());
+}
+
+void wheel(QQuickItem *item, QPointF pos, int notches)
+{
+    QWindow *window = item->window();
+    const QPointF scenePos = item->mapToScene(pos);
+    QWheelEvent event(scenePos, window->mapToGlobal(scenePos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &event);
 }
 
 QColor colorOf(QObject *item)

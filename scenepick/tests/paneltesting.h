@@ -22,6 +22,8 @@ QQuickItem *entry(QQuickItem *list, int index);
 QQuickItem *findItem(QQuickItem *item, const char *className);
 // A left click at `pos` (item coordinates, default its centre) through the window.
 void click(QQuickItem *item, QPointF pos = QPointF(-1, -1));
+// The wheel turned by `notches` (positive: away from the user) at `pos` in `item`.
+void wheel(QQuickItem *item, QPointF pos, int notches);
 // The colour of the Label text or Rectangle fill of an item.
 QColor colorOf(QObject *item);
 // The loaded scene's models below `loader`, depth first.

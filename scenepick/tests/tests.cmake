@@ -45,7 +45,7 @@ project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
 # without camera and lights at 1 m, 1 mm and 1 km, and one whose panel outgrows the window.
 set(scenepick_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 set(scenepick_fixture_files)
-foreach(kind bare ring city many-materials animated)
+foreach(kind bare ring city many-materials animated hierarchy)
     add_custom_command(OUTPUT ${scenepick_fixture_dir}/${kind}.glb
         COMMAND ${CMAKE_COMMAND} -E make_directory ${scenepick_fixture_dir}
         COMMAND gltf_make_scene --fixture ${kind} ${scenepick_fixture_dir}/${kind}.glb
@@ -72,3 +72,10 @@ project_add_test(NAME scenepick_statistics SOURCES tests/tst_statistics.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
 add_dependencies(scenepick_statistics scenepick_fixtures)
 target_compile_definitions(scenepick_statistics PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# The node tree: expanded and collapsed, nodes hidden in the view, picked in the view and
+# highlighted by a material, the selected node's transform, scenes of thousands of nodes.
+project_add_test(NAME scenepick_node_tree SOURCES tests/tst_nodetree.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_node_tree scenepick_fixtures)
+target_compile_definitions(scenepick_node_tree PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")

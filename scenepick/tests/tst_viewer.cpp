@@ -62,16 +62,6 @@ float brightest(const QVector4D &c)
     return qMax(c.x(), qMax(c.y(), c.z()));
 }
 
-// The wheel turned by `notches` (positive: away from the user) at `pos` in `item`.
-void wheel(QQuickItem *item, QPointF pos, int notches)
-{
-    QWindow *window = item->window();
-    const QPointF scenePos = item->mapToScene(pos);
-    QWheelEvent event(scenePos, window->mapToGlobal(scenePos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(window, &event);
-}
-
 // A drag with `button` and `modifiers` held, from the centre of `item` by `by` pixels, in steps.
 void drag(QQuickItem *item, QPoint by, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

@@ -12,6 +12,7 @@
 //   city            400 towers on a square kilometre (under a node scaled by 50)
 //   many-materials  167 cones of a material each and 14 cameras, no light
 //   animated        a ball under an empty node, with three animations (see buildAnimatedScene)
+//   hierarchy       a named tree of nodes four levels deep (see buildHierarchyScene)
 #include "flatmesh.h"
 
 #include <tiny_gltf.h>
@@ -356,6 +357,59 @@ tinygltf::Model buildManyMaterialsScene()
     return model;
 }
 
+// A tree of nodes under "Root", seen through the camera "Eye" and lit by the spot light
+// "Lamp" (both children of Root): "Arm" (a red post at x = -2, turned by 90 degrees about
+// the vertical and scaled by 0.8) holds "Hand" (a blue ball 1.5 above it), which holds
+// "Finger" (a red ball 1 above that); "Tower" (a blue post at x = 2) holds an unnamed red
+// ball placed 1.5 above it by a matrix. "Red" is used by Arm, Finger and the unnamed
+// ball, "Blue" by Hand and Tower.
+tinygltf::Model buildHierarchyScene()
+{
+    tinygltf::Model model = emptyModel();
+    model.buffers.resize(1);
+    const int red = addMaterial(model, "Red", { 0.8000, 0.0500, 0.0500 });
+    const int blue = addMaterial(model, "Blue", { 0.0500, 0.1000, 0.8000 });
+    const int redPost = addMesh(model, "RedPost", cylinderMesh(0.3, 0.5, 16), red);
+    const int bluePost = addMesh(model, "BluePost", cylinderMesh(0.3, 0.5, 16), blue);
+    const int redBall = addMesh(model, "RedBall", sphereMesh(0.3, 24, 12), red);
+    const int blueBall = addMesh(model, "BlueBall", sphereMesh(0.4, 24, 12), blue);
+
+    tinygltf::Camera camera;
+    camera.name = "EyeCamera";
+    camera.type = "perspective";
+    camera.perspective.yfov = 0.8; // radians, vertical
+    camera.perspective.znear = 0.1;
+    camera.perspective.zfar = 100.0;
+    model.cameras.push_back(camera);
+    const int lamp = addSpotLight(model, "LampLight", 200.0, 0.6, 0.9);
+
+    const int root = addNode(model, "Root", {});
+    const int arm = addNode(model, "Arm", { { -2.0, 0.0, 0.0 }, unitQuaternion(0.0, 0.7071, 0.0, 0.7071) });
+    model.nodes[arm].scale = { 0.8, 0.8, 0.8 };
+    model.nodes[arm].mesh = redPost;
+    const int hand = addNode(model, "Hand", { { 0.0, 1.5, 0.0 }, {} });
+    model.nodes[hand].mesh = blueBall;
+    const int finger = addNode(model, "Finger", { { 0.0, 1.0, 0.0 }, {} });
+    model.nodes[finger].mesh = redBall;
+    const int tower = addNode(model, "Tower", { { 2.0, 0.0, 0.0 }, {} });
+    model.nodes[tower].mesh = bluePost;
+    const int unnamed = addNode(model, "", {});
+    model.nodes[unnamed].matrix = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1.5, 0, 1 }; // column by column
+    model.nodes[unnamed].mesh = redBall;
+    // Both look down their -z: the camera from in front, the lamp from above it.
+    const int eye = addNode(model, "Eye", { { 0.0, 1.2, 8.0 }, {} });
+    model.nodes[eye].camera = 0;
+    const int lampNode = addNode(model, "Lamp", { { 0.0, 6.0, 6.0 }, unitQuaternion(-0.3827, 0.0, 0.0, 0.9239) });
+    model.nodes[lampNode].light = lamp;
+
+    model.nodes[root].children = { arm, tower, eye, lampNode };
+    model.nodes[arm].children = { hand };
+    model.nodes[hand].children = { finger };
+    model.nodes[tower].children = { unnamed };
+    addDefaultScene(model, { root });
+    return model;
+}
+
 tinygltf::Model buildScene()
 {
     tinygltf::Model model = emptyModel();
@@ -434,11 +488,9 @@ int main(int argc, char **argv)
     {
         const char *name;
         Builder build;
-    } fixtures[] = { { "bare", buildBareScene },
-                     { "ring", buildRingScene },
-                     { "city", buildCityScene },
-                     { "many-materials", buildManyMaterialsScene },
-                     { "animated", buildAnimatedScene } };
+    } fixtures[] = { { "bare", buildBareScene },         { "ring", buildRingScene },
+                     { "city", buildCityScene },         { "many-materials", buildManyMaterialsScene },
+                     { "animated", buildAnimatedScene }, { "hierarchy", buildHierarchyScene } };
     Builder build = argc == 2 ? buildScene : nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--light-only") == 0)
         build = buildLightOnlyScene;
