@@ -25,7 +25,7 @@ bool FroxelHistory::historyServes(const FogFrameData &before, const FogFrameData
         || before.froxelDepth != after.froxelDepth || before.nearPlane != after.nearPlane
         || before.farPlane != after.farPlane || before.depthDistribution != after.depthDistribution
         || before.volumes.size() != after.volumes.size() || before.lights.size() != after.lights.size()
-        || before.iesAtlas.constData() != after.iesAtlas.constData())
+        || before.iesAtlas.constData() != after.iesAtlas.constData() || before.densityTextures != after.densityTextures)
         return false;
     for (qsizetype i = 0; i < after.volumes.size(); ++i) {
         FogVolumeData moved = before.volumes[i];
