@@ -35,8 +35,8 @@ class Fog3DVolume : public QQuick3DNode
     // A Texture whose textureData is 3D (depth >= 1; R8, R16, R16F or R32F) multiplying the
     // density over the volume's box: texture coordinates run 0..1 from -extents to +extents
     // along the local x, y and z axes (clamped to the edge outside the box); null: none.
-    Q_PROPERTY(QQuick3DTexture *densityTexture READ densityTexture WRITE setDensityTexture NOTIFY
-                   densityTextureChanged FINAL)
+    Q_PROPERTY(
+        QQuick3DTexture *densityTexture READ densityTexture WRITE setDensityTexture NOTIFY densityTextureChanged FINAL)
 
 public:
     // Sphere: an ellipsoid of half-axes `extents`; Cylinder and Cone stand along the local y

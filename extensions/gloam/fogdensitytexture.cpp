@@ -14,15 +14,11 @@ namespace {
 int bytesPerTexel(int format)
 {
     switch (format) {
-    case QQuick3DTextureData::R8:
-        return 1;
+    case QQuick3DTextureData::R8: return 1;
     case QQuick3DTextureData::R16:
-    case QQuick3DTextureData::R16F:
-        return 2;
-    case QQuick3DTextureData::R32F:
-        return 4;
-    default:
-        return 0;
+    case QQuick3DTextureData::R16F: return 2;
+    case QQuick3DTextureData::R32F: return 4;
+    default: return 0;
     }
 }
 
@@ -72,9 +68,7 @@ QByteArray densityTexelsAsFloat(const FogDensityTextureData &texture)
     const char *in = texture.texels.constData();
     for (qsizetype i = 0; i < count; ++i) {
         switch (texture.format) {
-        case QQuick3DTextureData::R8:
-            out[i] = float(quint8(in[i])) / 255.0f;
-            break;
+        case QQuick3DTextureData::R8: out[i] = float(quint8(in[i])) / 255.0f; break;
         case QQuick3DTextureData::R16: {
             quint16 v;
             std::memcpy(&v, in + 2 * i, 2);
@@ -87,9 +81,7 @@ QByteArray densityTexelsAsFloat(const FogDensityTextureData &texture)
             out[i] = float(v);
             break;
         }
-        default:
-            std::memcpy(out + i, in + 4 * i, 4);
-            break;
+        default: std::memcpy(out + i, in + 4 * i, 4); break;
         }
     }
     return result;

@@ -265,7 +265,8 @@ void FroxelFogRenderer::ensureDensityTextures(QRhi *rhi, QRhiResourceUpdateBatch
         const FogDensityTextureData &data = m_frame.densityTextures[slot];
         if (slot < m_uploadedDensityTextures.size() && m_uploadedDensityTextures[slot] == data && texture)
             continue;
-        const QString what = QStringLiteral("a %1x%2x%3 R32F density texture").arg(data.width).arg(data.height).arg(data.depth);
+        const QString what
+            = QStringLiteral("a %1x%2x%3 R32F density texture").arg(data.width).arg(data.height).arg(data.depth);
         // A texture that cannot be made leaves its slot to the texture of factor 1: the volume
         // keeps its plain density, and the report says why.
         if (!texture || texture->pixelSize() != QSize(data.width, data.height) || texture->depth() != data.depth) {
@@ -273,10 +274,11 @@ void FroxelFogRenderer::ensureDensityTextures(QRhi *rhi, QRhiResourceUpdateBatch
                 texture.release()->deleteLater();
             m_bindingsStale = true;
             if (std::max({ data.width, data.height, data.depth }) > sizeMax) {
-                diagnostics().report(Cause::GpuResource, QStringLiteral("%1 exceeds the backend's largest texture "
-                                                                        "side of %2; the volume's density is not shaped")
-                                                             .arg(what)
-                                                             .arg(sizeMax));
+                diagnostics().report(Cause::GpuResource,
+                                     QStringLiteral("%1 exceeds the backend's largest texture "
+                                                    "side of %2; the volume's density is not shaped")
+                                         .arg(what)
+                                         .arg(sizeMax));
                 continue;
             }
             texture.reset(rhi->newTexture(QRhiTexture::R32F, data.width, data.height, data.depth));
@@ -313,7 +315,8 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
     constexpr auto compute = Binding::ComputeStage;
     auto densityTexture = [&](int slot) {
         return Binding::sampledTexture(9 + slot, compute,
-                                       m_densityTextures[slot] ? m_densityTextures[slot].get() : m_noDensityTexture.get(),
+                                       m_densityTextures[slot] ? m_densityTextures[slot].get()
+                                                               : m_noDensityTexture.get(),
                                        m_densitySampler.get());
     };
     static_assert(fogMaxDensityTextures == 4, "froxel_inject.comp binds four density textures");

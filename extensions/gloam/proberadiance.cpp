@@ -147,13 +147,13 @@ bool ProbeRadiance::read(QQuick3DTexture *probe, QVector3D &radiance, QString &e
         QSSGLoadedTexture::load(path, QSSGRenderTextureFormat::RGBA16F, false));
     if (image && !image->data && !image->image.isNull()) { // an 8-bit picture, held as an image
         const QImage rgba = image->image.convertToFormat(QImage::Format_RGBA8888);
-        radiance = equirectangularAverage(rgba.width(), rgba.height(), [&](int x, int y) {
-            return unormRgb(rgba.constScanLine(y) + 4 * x);
-        });
+        radiance = equirectangularAverage(rgba.width(), rgba.height(),
+                                          [&](int x, int y) { return unormRgb(rgba.constScanLine(y) + 4 * x); });
         return true;
     }
     if (!image || !image->data) {
-        error = QStringLiteral("the light probe %1 could not be loaded (or is compressed)").arg(probe->source().toString());
+        error = QStringLiteral("the light probe %1 could not be loaded (or is compressed)")
+                    .arg(probe->source().toString());
         return false;
     }
     const auto *bytes = static_cast<const uchar *>(image->data);
@@ -171,11 +171,11 @@ bool ProbeRadiance::read(QQuick3DTexture *probe, QVector3D &radiance, QString &e
     case QSSGRenderTextureFormat::RGBA8:
         ok = averageTexels(bytes, image->dataSizeInBytes, image->width, image->height, 4, unormRgb, radiance);
         break;
-    default:
-        break;
+    default: break;
     }
     if (!ok)
-        error = QStringLiteral("the light probe %1 has a texel format the fog does not read").arg(probe->source().toString());
+        error = QStringLiteral("the light probe %1 has a texel format the fog does not read")
+                    .arg(probe->source().toString());
     return ok;
 }
 

@@ -535,18 +535,17 @@ void FroxelsTest::ambientAndEmissionAddTheirLight_data()
     QTest::newRow("ambient from the clear colour")
         << QColor(Qt::white) << 1.5 << true << none << 0.0 << QList<QVector3D>() << 0.0 << QVector3D();
     // The probe lights the scene while the background shows the clear colour: the probe holds.
-    QTest::newRow("ambient from a uniform light probe")
-        << QColor(Qt::white) << 1.5 << true << none << 0.0 << QList<QVector3D> { blue, blue, blue, blue } << 2.0
-        << blue;
+    QTest::newRow("ambient from a uniform light probe") << QColor(Qt::white) << 1.5 << true << none << 0.0
+                                                        << QList<QVector3D> { blue, blue, blue, blue } << 2.0 << blue;
     // Rows over 0..60, 60..120 and 120..180 degrees: shares 1/4, 1/2, 1/4 (a plain mean of the
     // rows would give 1/3 each).
     QTest::newRow("ambient from a sky over dim ground")
         << QColor(Qt::white) << 1.0 << true << none << 0.0 << QList<QVector3D> { blue, dim, dim } << 0.5
         << blue * 0.25f + dim * 0.75f;
-    QTest::newRow("emission") << QColor(Qt::white) << 0.0 << false << QColor(64, 160, 255) << 3.0
-                              << QList<QVector3D>() << 0.0 << QVector3D();
-    QTest::newRow("ambient and emission") << QColor(Qt::white) << 0.25 << false << QColor(Qt::white) << 1.0
-                                          << QList<QVector3D>() << 0.0 << QVector3D();
+    QTest::newRow("emission") << QColor(Qt::white) << 0.0 << false << QColor(64, 160, 255) << 3.0 << QList<QVector3D>()
+                              << 0.0 << QVector3D();
+    QTest::newRow("ambient and emission")
+        << QColor(Qt::white) << 0.25 << false << QColor(Qt::white) << 1.0 << QList<QVector3D>() << 0.0 << QVector3D();
 }
 
 void FroxelsTest::ambientAndEmissionAddTheirLight()
@@ -573,8 +572,8 @@ void FroxelsTest::ambientAndEmissionAddTheirLight()
         auto *data = new QQuick3DTextureData(probe.get());
         data->setFormat(QQuick3DTextureData::RGBA32F);
         data->setSize(QSize(probeWidth, int(probeRows.size())));
-        data->setTextureData(QByteArray(reinterpret_cast<const char *>(texels.constData()),
-                                        texels.size() * qsizetype(sizeof(float))));
+        data->setTextureData(
+            QByteArray(reinterpret_cast<const char *>(texels.constData()), texels.size() * qsizetype(sizeof(float))));
         probe->setTextureData(data);
     }
     const auto cleanup = qScopeGuard([&] {
@@ -593,8 +592,8 @@ void FroxelsTest::ambientAndEmissionAddTheirLight()
     const Grid grid = read();
     QVERIFY(!grid.isNull());
     const QVector3D ambient = !fromEnvironment ? pixels::linearFromSrgb(ambientColor)
-                              : probe         ? probeAverage * float(probeExposure)
-                                              : pixels::linearFromSrgb(clearColor);
+                              : probe          ? probeAverage * float(probeExposure)
+                                               : pixels::linearFromSrgb(clearColor);
     const QVector3D want
         = ambient * float(ambientEnergy) + pixels::linearFromSrgb(emissionColor) * float(emissionEnergy / density);
     int compared = 0;

@@ -149,10 +149,10 @@ void MaterialFogTest::quadUnderTheEffectIsFoggedOnce_data()
     QTest::addColumn<QVector4D>("quadColor"); // linear rgb, alpha
     QTest::addColumn<QColor>("wallColor");
     QTest::addColumn<double>("ambientEnergy");
-    QTest::newRow("half transparent over grey") << 2.0 << 300.0 << QVector4D(0.9f, 0.4f, 0.1f, 0.5f)
-                                                << QColor(160, 160, 160) << 0.6;
-    QTest::newRow("faint glass over blue, near") << 3.0 << 150.0 << QVector4D(1.0f, 1.0f, 1.0f, 0.25f)
-                                                 << QColor(40, 90, 220) << 0.5;
+    QTest::newRow("half transparent over grey")
+        << 2.0 << 300.0 << QVector4D(0.9f, 0.4f, 0.1f, 0.5f) << QColor(160, 160, 160) << 0.6;
+    QTest::newRow("faint glass over blue, near")
+        << 3.0 << 150.0 << QVector4D(1.0f, 1.0f, 1.0f, 0.25f) << QColor(40, 90, 220) << 0.5;
     QTest::newRow("nearly opaque, far") << 1.0 << 700.0 << QVector4D(0.2f, 0.7f, 0.3f, 0.9f) << QColor(200, 60, 60)
                                         << 0.8;
     QTest::newRow("no fog") << 0.0 << 300.0 << QVector4D(0.9f, 0.4f, 0.1f, 0.5f) << QColor(160, 160, 160) << 0.6;
@@ -186,7 +186,8 @@ void MaterialFogTest::quadUnderTheEffectIsFoggedOnce()
     constexpr float tolerance = 0.012f;
     for (const QPoint p : { QPoint(160, 100), QPoint(110, 80), QPoint(210, 165), QPoint(130, 150) }) {
         const double perDepth = rayLengthPerDepth(p.x(), p.y(), image.width(), image.height());
-        auto transmittance = [&](double depth) { return float(std::exp(-density / densityLength * (depth - gridNear) * perDepth)); };
+        auto transmittance
+            = [&](double depth) { return float(std::exp(-density / densityLength * (depth - gridNear) * perDepth)); };
         const float quadT = transmittance(quadDepth), wallT = transmittance(wallDepth);
         const QVector3D quadSeen = color * quadT + ambient * (1.0f - quadT);
         const QVector3D wallSeen = wall * wallT + ambient * (1.0f - wallT);
