@@ -34,10 +34,10 @@ ApplicationWindow {
         pointLightFogEnergy: 1.0
         spotLightFogEnergy: 120.0
         // The sky and the floor's bounce reach the fog from every side, so that fog outside
-        // the beams reads as a cool haze rather than black; faint enough that the beams still
-        // stand out of it.
+        // the beams reads as a cool haze rather than black; faint enough at the drawer's start
+        // value (Ambient Energy 0.06) that the beams still stand out of it.
         ambientColor: "#8c9bb0"
-        ambientEnergy: 0.06
+        ambientEnergy: settings.fogAmbientEnergy
         fogVolumes: [fogSphere]
         iesTexture: settings.iesLights ? iesAtlasTexture : null
         iesCount: iesTextureData.sources.length
@@ -247,6 +247,7 @@ ApplicationWindow {
             extents: Qt.vector3d(5000, 5000, 5000)
             color: settings.fogVolumeColor
             density: settings.fogVolumeDensity
+            anisotropy: settings.fogVolumeAnisotropy
             // Drifts at (100, 20, 10) x fogSpeed scene units per second.
             noiseOffset: Qt.vector3d(0.1 * baseNode.time * settings.fogSpeed,
                                      0.02 * baseNode.time * settings.fogSpeed,

@@ -50,6 +50,8 @@ Item {
     readonly property real fogVolumeNoiseScale: noiseScaleRow.value
     readonly property color fogVolumeColor: Qt.rgba(fogRedRow.value, fogGreenRow.value, fogBlueRow.value, 1.0)
     readonly property real fogVolumeDensity: densityRow.value
+    readonly property real fogVolumeAnisotropy: anisotropyRow.value
+    readonly property real fogAmbientEnergy: ambientEnergyRow.value
     readonly property bool fogVolumeHeightEnabled: heightFalloffBox.checked
     readonly property real fogVolumeHeightLeastY: leastIntenseYRow.value
     readonly property real fogVolumeHeightMostY: mostIntenseYRow.value
@@ -642,6 +644,26 @@ Item {
                             from: 0
                             to: 3
                             value: 0.5
+                            numDecimals: 2
+                            accentColor: root.clTeal
+                        }
+                        // The Henyey-Greenstein asymmetry: > 0 scatters forward, toward the
+                        // camera when it looks into a light.
+                        SliderRow {
+                            id: anisotropyRow
+                            label: qsTr("Anisotropy")
+                            from: -0.9
+                            to: 0.9
+                            value: 0.3
+                            numDecimals: 2
+                            accentColor: root.clTeal
+                        }
+                        SliderRow {
+                            id: ambientEnergyRow
+                            label: qsTr("Ambient Energy")
+                            from: 0
+                            to: 0.5
+                            value: 0.06
                             numDecimals: 2
                             accentColor: root.clTeal
                         }

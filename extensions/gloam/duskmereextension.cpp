@@ -1,6 +1,7 @@
 // DuskmereExtension: GUI side of the froxel fog; see duskmereextension.h.
 #include "duskmereextension.h"
 #include "fog3dvolume.h"
+#include "fogdensitytexture.h"
 #include "froxelfogrenderer.h"
 #include "iesatlas.h"
 #include "foglightsettings.h"
@@ -303,6 +304,53 @@ QQuick3DViewport *DuskmereExtension::findView() const
     return nullptr;
 }
 
+// The topic under which the density texture of the index-th gathered volume is reported.
+QByteArray DuskmereExtension::densityTopic(qsizetype index)
+{
+    return "densityTexture" + QByteArray::number(index);
+}
+
+int DuskmereExtension::densityTextureOf(const Fog3DVolume &volume, qsizetype index,
+                                        QList<FogDensityTextureData> &textures)
+{
+    QQuick3DTexture *texture = volume.densityTexture();
+    if (!texture) {
+        reportSetting(densityTopic(index).constData(), false, {});
+        return -1;
+    }
+    const QString name = extkit::Diagnostics::describeObject(&volume, "Fog3DVolume");
+    QQuick3DTextureData *data = texture->textureData();
+    FogDensityTextureData read;
+    QString error = data ? readDensityTexture(*data, read)
+                         : QStringLiteral("its Texture has no textureData (a 3D QQuick3DTextureData)");
+    if (error.isEmpty() && textures.size() == fogMaxDensityTextures)
+        error = QStringLiteral("more than %1 visible volumes have one").arg(fogMaxDensityTextures);
+    reportSetting(densityTopic(index).constData(), !error.isEmpty(),
+                  QStringLiteral("%1.densityTexture: %2; the volume's density is not shaped").arg(name, error));
+    if (!error.isEmpty())
+        return -1;
+    textures.append(read);
+    return int(textures.size() - 1);
+}
+
+QVector3D DuskmereExtension::ambientRadiance()
+{
+    QQuick3DSceneEnvironment *environment = m_ambientFromEnvironment && m_view ? m_view->environment() : nullptr;
+    QQuick3DTexture *probe = environment ? environment->lightProbe() : nullptr;
+    QVector3D radiance;
+    QString error;
+    // The probe lights the scene whatever the background shows; its average is read once per
+    // change of the probe.
+    const bool probeRead = probe && m_probeRadiance.average(probe, radiance, error);
+    reportSetting("lightProbe", probe && !probeRead,
+                  QStringLiteral("ambientFromEnvironment: %1; using ambientColor").arg(error));
+    if (probeRead)
+        return radiance * environment->probeExposure();
+    if (environment && !probe && environment->backgroundMode() == QQuick3DSceneEnvironment::Color)
+        return extkit::linearFromSrgb(environment->clearColor());
+    return extkit::linearFromSrgb(m_ambientColor);
+}
+
 FogFrameData DuskmereExtension::collect()
 {
     FogFrameData frame;
@@ -343,8 +391,11 @@ FogFrameData DuskmereExtension::collect()
         data.emission = extkit::linearFromSrgb(volume->emissionColor()) * volume->emissionEnergy();
         data.anisotropy = volume->anisotropy();
         data.edgeFade = volume->edgeFade();
+        data.densityTexture = densityTextureOf(*volume, frame.volumes.size(), frame.densityTextures);
         frame.volumes.append(data);
     }
+    for (qsizetype i = frame.volumes.size(); i < fogMaxVolumes; ++i)
+        reportSetting(densityTopic(i).constData(), false, {});
 
     // The atlas: bytes as the texture data holds them, profiles stacked in rows.
     int atlasProfiles = 0;
@@ -369,11 +420,7 @@ FogFrameData DuskmereExtension::collect()
 
     if (!m_view)
         m_view = findView();
-    QColor ambientColor = m_ambientColor;
-    if (m_ambientFromEnvironment && m_view && m_view->environment()
-        && m_view->environment()->backgroundMode() == QQuick3DSceneEnvironment::Color)
-        ambientColor = m_view->environment()->clearColor();
-    frame.ambient = extkit::linearFromSrgb(ambientColor) * m_ambientEnergy;
+    frame.ambient = ambientRadiance() * m_ambientEnergy;
     if (m_view) {
         SceneLightCollector::Result lights
             = SceneLightCollector::collect(*m_view, m_fogEnergy, m_profiles, m_lightSettings, atlasProfiles);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "fogframedata.h"
+#include "proberadiance.h"
 
 #include <QPointer>
 #include <QQmlListProperty>
@@ -63,7 +64,8 @@ class DuskmereExtension : public extkit::ProviderObject
     // Ambient light in the fog: radiance ambientColor x ambientEnergy reaching every froxel
     // from all directions (the sky and the room's bounce, unshadowed), so fog outside the
     // lights' reach is dim rather than black. With ambientFromEnvironment the colour is the
-    // view's SceneEnvironment clear colour instead (used while its background mode is Color).
+    // view's SceneEnvironment's: its light probe's average radiance times probeExposure when it
+    // has a probe, else its clear colour (used while its background mode is Color).
     Q_PROPERTY(QColor ambientColor READ ambientColor WRITE setAmbientColor NOTIFY ambientChanged FINAL)
     Q_PROPERTY(float ambientEnergy READ ambientEnergy WRITE setAmbientEnergy NOTIFY ambientChanged FINAL)
     Q_PROPERTY(bool ambientFromEnvironment READ ambientFromEnvironment WRITE setAmbientFromEnvironment NOTIFY
@@ -159,11 +161,18 @@ private:
     void setFogEnergy(int lightType, float energy);
     QQuick3DViewport *findView() const;
     FogFrameData collect();
+    // The linear colour of the ambient light (before ambientEnergy): ambientColor, or the
+    // environment's when ambientFromEnvironment is on.
+    QVector3D ambientRadiance();
     // Reports `message` about `topic` (a property, or a part of the gather) while it is
     // `wrong`, once while it lasts.
     void reportSetting(const char *topic, bool wrong, const QString &message);
     int clampedCount(int count, int most, const char *property);
     float clampedFraction(float value, float most, const char *property);
+    // The index in `textures` of `volume`'s density texture (the index-th volume gathered),
+    // appended there; -1 without one, or with one that cannot serve (reported).
+    int densityTextureOf(const Fog3DVolume &volume, qsizetype index, QList<FogDensityTextureData> &textures);
+    static QByteArray densityTopic(qsizetype index);
 
     // A QML list property over one of the lists below; a change gathers the fog's inputs again.
     template<typename T, QList<QPointer<T>> DuskmereExtension::*List> QQmlListProperty<T> gatheredList();
@@ -198,6 +207,7 @@ private:
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_sceneConnection;
     FogFrameData m_frame;   // the state last handed to the render side
+    ProbeRadiance m_probeRadiance; // the environment's light probe, averaged when it changes
     extkit::Diagnostics m_settingDiagnostics; // settings and inputs the fog cannot use as they are
 };
 

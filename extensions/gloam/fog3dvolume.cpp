@@ -2,6 +2,7 @@
 #include "fog3dvolume.h"
 
 #include <QLoggingCategory>
+#include <QtQuick3D/QQuick3DTextureData>
 #include <algorithm>
 #include <cmath>
 
@@ -160,6 +161,30 @@ void Fog3DVolume::setEdgeFade(float fade)
         return;
     m_edgeFade = clamped;
     emit edgeFadeChanged();
+}
+
+void Fog3DVolume::setDensityTexture(QQuick3DTexture *texture)
+{
+    if (m_densityTexture == texture)
+        return;
+    if (m_densityTexture)
+        disconnect(m_densityTexture, nullptr, this, nullptr);
+    m_densityTexture = texture;
+    watchDensityTextureData();
+    if (texture)
+        connect(texture, &QQuick3DTexture::textureDataChanged, this, &Fog3DVolume::watchDensityTextureData);
+    emit densityTextureChanged();
+}
+
+// The extension reads the texels once per frame it renders: a change of the texture data
+// asks for a frame, so that painted fog shows in a scene that stands still.
+void Fog3DVolume::watchDensityTextureData()
+{
+    disconnect(m_densityDataConnection);
+    QQuick3DTextureData *data = m_densityTexture ? m_densityTexture->textureData() : nullptr;
+    if (data)
+        m_densityDataConnection = connect(data, &QQuick3DTextureData::textureDataNodeDirty, this, &Fog3DVolume::update);
+    update();
 }
 
 } // namespace gloam

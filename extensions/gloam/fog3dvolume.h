@@ -6,9 +6,11 @@
 #include "fogframedata.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QVector3D>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/private/qquick3dnode_p.h>
+#include <QtQuick3D/private/qquick3dtexture_p.h>
 
 namespace gloam {
 
@@ -30,6 +32,11 @@ class Fog3DVolume : public QQuick3DNode
     Q_PROPERTY(float emissionEnergy READ emissionEnergy WRITE setEmissionEnergy NOTIFY emissionEnergyChanged FINAL)
     Q_PROPERTY(float anisotropy READ anisotropy WRITE setAnisotropy NOTIFY anisotropyChanged FINAL)
     Q_PROPERTY(float edgeFade READ edgeFade WRITE setEdgeFade NOTIFY edgeFadeChanged FINAL)
+    // A Texture whose textureData is 3D (depth >= 1; R8, R16, R16F or R32F) multiplying the
+    // density over the volume's box: texture coordinates run 0..1 from -extents to +extents
+    // along the local x, y and z axes (clamped to the edge outside the box); null: none.
+    Q_PROPERTY(
+        QQuick3DTexture *densityTexture READ densityTexture WRITE setDensityTexture NOTIFY densityTextureChanged FINAL)
 
 public:
     // Sphere: an ellipsoid of half-axes `extents`; Cylinder and Cone stand along the local y
@@ -59,6 +66,7 @@ public:
     float emissionEnergy() const { return m_emissionEnergy; }
     float anisotropy() const { return m_anisotropy; }
     float edgeFade() const { return m_edgeFade; }
+    QQuick3DTexture *densityTexture() const { return m_densityTexture; }
 
     void setType(FogType type);
     void setExtents(const QVector3D &extents);
@@ -74,6 +82,7 @@ public:
     void setEmissionEnergy(float energy);
     void setAnisotropy(float g);
     void setEdgeFade(float fade);
+    void setDensityTexture(QQuick3DTexture *texture);
 
 signals:
     void typeChanged();
@@ -90,8 +99,11 @@ signals:
     void emissionEnergyChanged();
     void anisotropyChanged();
     void edgeFadeChanged();
+    void densityTextureChanged();
 
 private:
+    void watchDensityTextureData();
+
     FogType m_type = Sphere;
     QVector3D m_extents { 100.0f, 100.0f, 100.0f };
     QVector3D m_noiseOffset;
@@ -106,6 +118,8 @@ private:
     float m_emissionEnergy = 0.0f;
     float m_anisotropy = 0.3f;
     float m_edgeFade = 0.1f;
+    QPointer<QQuick3DTexture> m_densityTexture;
+    QMetaObject::Connection m_densityDataConnection;
 };
 
 } // namespace gloam

@@ -15,9 +15,24 @@ namespace gloam {
 // The most volumes and lights one froxel update takes; more are dropped with a warning.
 constexpr int fogMaxVolumes = 8;
 constexpr int fogMaxLights = 16;
+// The most volumes of one update whose density a 3D texture shapes (each texture has a sampler
+// of the injection's own); further textured volumes draw as without one, with a warning.
+constexpr int fogMaxDensityTextures = 4;
 
 // The volumes' shapes: Fog3DVolume::FogType in QML, FOG_SHAPE_* in the shaders.
 enum class FogShape { Sphere, Box, Cylinder, Cone, World };
+
+// A volume's density texture as its QQuick3DTextureData holds it (checked by
+// fogdensitytexture.h: a single-channel format and as many bytes as its size asks), texels
+// in rows along local +x, rows along +y, slices along +z.
+struct FogDensityTextureData
+{
+    QByteArray texels; // implicitly shared with the texture data
+    int width = 0, height = 0, depth = 0;
+    int format = 0;    // QQuick3DTextureData::Format
+
+    bool operator==(const FogDensityTextureData &) const = default;
+};
 
 struct FogVolumeData
 {
@@ -33,6 +48,7 @@ struct FogVolumeData
     QVector3D emission;           // linear radiance per FOG_DENSITY_LENGTH scene units (colour x energy)
     float anisotropy = 0.3f;      // Henyey-Greenstein g, -0.9 .. 0.9
     float edgeFade = 0.1f;        // soft edge, fraction of the half-size
+    int densityTexture = -1;      // index into FogFrameData::densityTextures, or -1
 
     bool operator==(const FogVolumeData &) const = default;
 };
@@ -66,6 +82,7 @@ struct FogFrameData
     QVector3D ambient;              // linear radiance that reaches the fog from every direction
     QList<FogVolumeData> volumes;
     QList<FogLightData> lights;
+    QList<FogDensityTextureData> densityTextures; // at most fogMaxDensityTextures
     // The IES atlas as R32F bytes (implicitly shared with the texture data) and its size.
     QByteArray iesAtlas;
     QSize iesAtlasSize;

@@ -42,7 +42,7 @@ QByteArray FogSceneBlock::pack(const FogFrameData &frame)
         *out++ = v.heightCurve;
         *out++ = v.heightEnabled ? 1.0f : 0.0f;
         put(out, v.emission, v.anisotropy);
-        put(out, QVector3D(v.edgeFade, 0.0f, 0.0f), 0.0f);
+        put(out, QVector3D(v.edgeFade, float(v.densityTexture), 0.0f), 0.0f);
         largestPhase = std::max(largestPhase, phasePeak(v.anisotropy));
     }
     out = reinterpret_cast<float *>(block.data()) + volumeDataVec4s * 4;

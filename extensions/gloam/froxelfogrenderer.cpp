@@ -1,5 +1,6 @@
 // FroxelFogRenderer: render side of the froxel fog; see froxelfogrenderer.h.
 #include "froxelfogrenderer.h"
+#include "fogdensitytexture.h"
 #include "fogsceneblock.h"
 #include "fogselfshadow.h"
 #include "fogshaderdefines.h"
@@ -65,6 +66,12 @@ void FroxelFogRenderer::releaseResources()
     m_noShadowAtlas.reset();
     m_boundShadowAtlas = 0;
     m_froxelAtlas.reset();
+    for (std::unique_ptr<QRhiTexture> &texture : m_densityTextures)
+        texture.reset();
+    m_uploadedDensityTextures.clear();
+    m_densityTexturesUploaded = false;
+    m_noDensityTexture.reset();
+    m_densitySampler.reset();
     m_iesAtlas.reset();
     m_historySampler.reset();
     m_iesSampler.reset();
@@ -115,6 +122,15 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
         m_failed = true;
         return false;
     }
+    // Compute shaders come with 3D textures on every backend the engine has; the density
+    // textures' bindings need them.
+    if (!rhi->isFeatureSupported(QRhi::ThreeDimensionalTextures)) {
+        report.report(Cause::GpuResource,
+                      QStringLiteral("the graphics backend (%1) has no 3D textures; no fog is drawn")
+                          .arg(QString::fromLatin1(rhi->backendName())));
+        m_failed = true;
+        return false;
+    }
     m_injectShader = bakeComputeShader(injectShaderUrl, report);
     m_integrateShader = bakeComputeShader(integrateShaderUrl, report);
     if (!m_injectShader.isValid() || !m_integrateShader.isValid()) {
@@ -147,6 +163,10 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
                                        QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
     m_historySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
                                            QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge));
+    m_densitySampler.reset(rhi->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
+                                           QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge,
+                                           QRhiSampler::ClampToEdge));
+    m_noDensityTexture.reset(rhi->newTexture(QRhiTexture::R32F, 1, 1, 1));
     if (!m_params.create(rhi, m_injectShader, 0, &report)
         || !extkit::createOrReport(m_scene.get(), QStringLiteral("a %1-byte scene block").arg(FogSceneBlock::bytes),
                                    &report)
@@ -154,7 +174,9 @@ bool FroxelFogRenderer::ensurePipeline(QRhi *rhi)
                                    QStringLiteral("a %1-byte shadow block").arg(FogShadowMaps::blockBytes), &report)
         || !extkit::createOrReport(m_noShadowAtlas.get(), QStringLiteral("a 1x1 R16F texture array"), &report)
         || !extkit::createOrReport(m_iesSampler.get(), QStringLiteral("the IES atlas sampler"), &report)
-        || !extkit::createOrReport(m_historySampler.get(), QStringLiteral("the froxel history sampler"), &report)) {
+        || !extkit::createOrReport(m_historySampler.get(), QStringLiteral("the froxel history sampler"), &report)
+        || !extkit::createOrReport(m_densitySampler.get(), QStringLiteral("the density texture sampler"), &report)
+        || !extkit::createOrReport(m_noDensityTexture.get(), QStringLiteral("a 1x1x1 R32F texture"), &report)) {
         m_failed = true;
         return false;
     }
@@ -217,7 +239,68 @@ bool FroxelFogRenderer::ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updat
                                    QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(texels))));
         m_atlasDirty = false;
     }
+    ensureDensityTextures(rhi, updates);
     return true;
+}
+
+void FroxelFogRenderer::ensureDensityTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates)
+{
+    if (!m_densityTexturesUploaded) {
+        const float one = 1.0f;
+        updates->uploadTexture(m_noDensityTexture.get(),
+                               QRhiTextureUploadEntry(0, 0, QRhiTextureSubresourceUploadDescription(&one, 4)));
+        m_densityTexturesUploaded = true;
+    }
+    if (m_uploadedDensityTextures == m_frame.densityTextures)
+        return;
+    const int sizeMax = rhi->resourceLimit(QRhi::TextureSizeMax);
+    for (int slot = 0; slot < fogMaxDensityTextures; ++slot) {
+        std::unique_ptr<QRhiTexture> &texture = m_densityTextures[slot];
+        if (slot >= m_frame.densityTextures.size()) {
+            if (texture) {
+                texture.release()->deleteLater(); // bound in this frame's bindings until its end
+                m_bindingsStale = true;
+            }
+            continue;
+        }
+        const FogDensityTextureData &data = m_frame.densityTextures[slot];
+        if (slot < m_uploadedDensityTextures.size() && m_uploadedDensityTextures[slot] == data && texture)
+            continue;
+        const QString what
+            = QStringLiteral("a %1x%2x%3 R32F density texture").arg(data.width).arg(data.height).arg(data.depth);
+        // A texture that cannot be made leaves its slot to the texture of factor 1: the volume
+        // keeps its plain density, and the report says why.
+        if (!texture || texture->pixelSize() != QSize(data.width, data.height) || texture->depth() != data.depth) {
+            if (texture)
+                texture.release()->deleteLater();
+            m_bindingsStale = true;
+            if (std::max({ data.width, data.height, data.depth }) > sizeMax) {
+                diagnostics().report(Cause::GpuResource,
+                                     QStringLiteral("%1 exceeds the backend's largest texture "
+                                                    "side of %2; the volume's density is not shaped")
+                                         .arg(what)
+                                         .arg(sizeMax));
+                continue;
+            }
+            texture.reset(rhi->newTexture(QRhiTexture::R32F, data.width, data.height, data.depth));
+            if (!extkit::createOrReport(texture.get(), what, &diagnostics())) {
+                texture.reset();
+                continue;
+            }
+        }
+        // One upload entry per slice: a 3D texture's layers are its slices.
+        const QByteArray texels = densityTexelsAsFloat(data);
+        const qsizetype sliceBytes = qsizetype(data.width) * data.height * qsizetype(sizeof(float));
+        QList<QRhiTextureUploadEntry> slices;
+        slices.reserve(data.depth);
+        for (int z = 0; z < data.depth; ++z)
+            slices.append(QRhiTextureUploadEntry(
+                z, 0, QRhiTextureSubresourceUploadDescription(texels.mid(z * sliceBytes, sliceBytes))));
+        QRhiTextureUploadDescription description;
+        description.setEntries(slices.cbegin(), slices.cend());
+        updates->uploadTexture(texture.get(), description);
+    }
+    m_uploadedDensityTextures = m_frame.densityTextures;
 }
 
 bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
@@ -231,6 +314,13 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
     m_boundShadowAtlas = shadowAtlas->globalResourceId();
     using Binding = QRhiShaderResourceBinding;
     constexpr auto compute = Binding::ComputeStage;
+    auto densityTexture = [&](int slot) {
+        return Binding::sampledTexture(9 + slot, compute,
+                                       m_densityTextures[slot] ? m_densityTextures[slot].get()
+                                                               : m_noDensityTexture.get(),
+                                       m_densitySampler.get());
+    };
+    static_assert(fogMaxDensityTextures == 4, "froxel_inject.comp binds four density textures");
     for (int i = 0; i < 2; ++i) {
         // Binding numbers as the shaders declare them.
         m_injectBindings[i].reset(rhi->newShaderResourceBindings());
@@ -242,6 +332,10 @@ bool FroxelFogRenderer::ensureBindings(QRhi *rhi)
             Binding::imageLoadStore(4, compute, m_values[i].get(), 0),
             Binding::uniformBuffer(7, compute, m_shadowBlock.get()),
             Binding::sampledTexture(8, compute, shadowAtlas, m_iesSampler.get()),
+            densityTexture(0),
+            densityTexture(1),
+            densityTexture(2),
+            densityTexture(3),
         });
         m_integrateBindings[i].reset(rhi->newShaderResourceBindings());
         m_integrateBindings[i]->setBindings({

@@ -58,6 +58,7 @@ private:
     // pipelines (again when a texture changes size).
     bool ensurePipeline(QRhi *rhi);
     bool ensureTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
+    void ensureDensityTextures(QRhi *rhi, QRhiResourceUpdateBatch *updates);
     bool ensureBindings(QRhi *rhi);
     // Runs the update that `trigger` asks for; returns the result, or the last one when
     // nothing could run.
@@ -78,6 +79,13 @@ private:
     std::unique_ptr<QRhiSampler> m_historySampler;
     std::unique_ptr<QRhiTexture> m_iesAtlas;
     std::unique_ptr<QRhiTexture> m_froxelAtlas; // the result: integrated, RGBA32F
+    // The volumes' density textures (R32F, 3D) in their slots, the frame's textures they
+    // hold, and a 1 x 1 x 1 texture of density factor 1 bound in the slots without one.
+    std::unique_ptr<QRhiTexture> m_densityTextures[fogMaxDensityTextures];
+    QList<FogDensityTextureData> m_uploadedDensityTextures;
+    bool m_densityTexturesUploaded = false;
+    std::unique_ptr<QRhiTexture> m_noDensityTexture;
+    std::unique_ptr<QRhiSampler> m_densitySampler;
     std::unique_ptr<QRhiComputePipeline> m_injectPipeline, m_integratePipeline;
 
     // The engine's shadow maps of this frame, their block, and a one-texel array bound in

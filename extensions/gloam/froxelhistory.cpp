@@ -25,7 +25,8 @@ bool FroxelHistory::historyServes(const FogFrameData &before, const FogFrameData
         || before.froxelDepth != after.froxelDepth || before.nearPlane != after.nearPlane
         || before.farPlane != after.farPlane || before.depthDistribution != after.depthDistribution
         || before.selfShadowSteps != after.selfShadowSteps || before.volumes.size() != after.volumes.size()
-        || before.lights.size() != after.lights.size() || before.iesAtlas.constData() != after.iesAtlas.constData())
+        || before.lights.size() != after.lights.size() || before.iesAtlas.constData() != after.iesAtlas.constData()
+        || before.densityTextures != after.densityTextures)
         return false;
     for (qsizetype i = 0; i < after.volumes.size(); ++i) {
         FogVolumeData moved = before.volumes[i];

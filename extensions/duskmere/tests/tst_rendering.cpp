@@ -37,6 +37,7 @@ private slots:
     void ambientLightsTheFogOutsideTheBeams();
     void fogColourAndDensity_data();
     void fogColourAndDensity();
+    void anisotropyReshapesTheFog();
     void blackFogHidesTheRoom();
     void iesLightShapesTheFog();
     void slicesLieWhereTheSceneIs();
@@ -101,10 +102,12 @@ void RenderingTest::ambientLightsTheFogOutsideTheBeams()
     auto luma = [](const QVector4D &c) { return (c.x() + c.y() + c.z()) / 3.0f; };
     const QImage lit = settledFrame();
     QVERIFY(!lit.isNull());
-    QObject *grid = m_fixture->byId(QStringLiteral("froxelExtension"));
-    const QVariant ambient = grid->property("ambientEnergy");
-    QVERIFY(grid->setProperty("ambientEnergy", 0.0));
-    auto restoreAmbient = qScopeGuard([&] { grid->setProperty("ambientEnergy", ambient); });
+    // The drawer's Ambient Energy slider, as a user would.
+    QObject *ambientRow = sliderRow(pane(), QStringLiteral("Ambient Energy"));
+    QVERIFY(ambientRow);
+    const QVariant ambient = ambientRow->property("value");
+    QVERIFY(ambientRow->setProperty("value", 0.0));
+    auto restoreAmbient = qScopeGuard([&] { ambientRow->setProperty("value", ambient); });
     const QImage unlit = settledFrame();
     QVERIFY(!unlit.isNull());
     const float withAmbient = luma(pixels::mean(lit, topRight)), without = luma(pixels::mean(unlit, topRight));
@@ -235,6 +238,31 @@ void RenderingTest::fogColourAndDensity()
     // veil the coloured lights.)
     QVERIFY2(keptMin > 0.04f, text.constData());
     QVERIFY2(leftMax < 0.25f * keptMin, text.constData());
+}
+
+// The drawer's Anisotropy slider reaches the fog: strong forward and strong backward scattering
+// each change the light the grid holds against isotropic scattering, and differ from each other
+// (the scene's lights shine from many sides, so both lobes take light from some of them).
+void RenderingTest::anisotropyReshapesTheFog()
+{
+    setSlider("Density", 0.5);
+    setSlider("R", 1.0);
+    setSlider("G", 1.0);
+    setSlider("B", 1.0);
+    auto restore = qScopeGuard([&] { setSlider("Anisotropy", 0.3); });
+    setSlider("Anisotropy", 0.0);
+    const double isotropic = gridLight();
+    setSlider("Anisotropy", 0.8);
+    const double forward = gridLight();
+    setSlider("Anisotropy", -0.8);
+    const double backward = gridLight();
+    qDebug() << "the grid's light at anisotropy 0:" << isotropic << "0.8:" << forward << "-0.8:" << backward;
+    QVERIFY(isotropic > 0.0 && forward > 0.0 && backward > 0.0);
+    // At least a tenth apart: a slider that did not reach the volume would leave all three equal.
+    QVERIFY2(std::abs(forward - isotropic) > 0.1 * isotropic && std::abs(backward - isotropic) > 0.1 * isotropic,
+             qPrintable(QStringLiteral("%1, %2, %3").arg(isotropic).arg(forward).arg(backward)));
+    QVERIFY2(std::abs(forward - backward) > 0.1 * std::max(forward, backward),
+             qPrintable(QStringLiteral("%1, %2, %3").arg(isotropic).arg(forward).arg(backward)));
 }
 
 void RenderingTest::blackFogHidesTheRoom()

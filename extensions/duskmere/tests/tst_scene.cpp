@@ -218,6 +218,8 @@ void SceneTest::defaultsReachTheScene()
     QCOMPARE(fog->property("mostIntenseY").toFloat(), 800.0f);
     QCOMPARE(fog->property("heightCurve").toFloat(), 1.0f);
     QCOMPARE(fog->property("extents").value<QVector3D>(), QVector3D(5000, 5000, 5000));
+    QCOMPARE(fog->property("anisotropy").toFloat(), 0.3f);
+    QCOMPARE(byId("froxelExtension")->property("ambientEnergy").toFloat(), 0.06f);
     QCOMPARE(byId("room")->property("visible").toBool(), true);
 }
 
@@ -430,6 +432,8 @@ void SceneTest::readouts_data()
     QTest::newRow("Noise Scale") << "Noise Scale" << "0.30" << 0.01 << 4.0 << 0.01;
     QTest::newRow("R") << "R" << "1.00" << 0.0 << 1.0 << 0.01;
     QTest::newRow("Density") << "Density" << "0.50" << 0.0 << 3.0 << 0.01;
+    QTest::newRow("Anisotropy") << "Anisotropy" << "0.30" << -0.9 << 0.9 << 0.01;
+    QTest::newRow("Ambient Energy") << "Ambient Energy" << "0.06" << 0.0 << 0.5 << 0.01;
     QTest::newRow("Least Intense Y") << "Least Intense Y" << "900" << -2000.0 << 3000.0 << 50.0;
     QTest::newRow("Height Curve") << "Height Curve" << "1.0" << 0.1 << 5.0 << 0.1;
     QTest::newRow("Jitter Intensity") << "Jitter Intensity" << "0.015" << 0.0 << 0.1 << 0.001;
@@ -495,6 +499,8 @@ void SceneTest::collapsingChangesNoValue()
         "sceneVisible",
         "fogVolumeColor",
         "fogVolumeDensity",
+        "fogVolumeAnisotropy",
+        "fogAmbientEnergy",
         "fogVolumeNoiseScale",
         "fogVolumeHeightEnabled",
         "fogVolumeHeightLeastY",

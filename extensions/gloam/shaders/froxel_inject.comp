@@ -39,6 +39,26 @@ layout(std140, binding = 7) uniform Shadows {
     vec4 shadowViews[FOG_MAX_SHADOW_VIEWS * FOG_SHADOW_VIEW_VEC4S];
 };
 layout(binding = 8) uniform sampler2DArray shadowAtlas;                  // the engine's shadow maps
+// The volumes' density textures (R32F, 3D), one binding each: OpenGL through the engine's
+// backend misplaces the other samplers beside an array of them (the history read wrong).
+layout(binding = 9) uniform sampler3D densityTexture0;
+layout(binding = 10) uniform sampler3D densityTexture1;
+layout(binding = 11) uniform sampler3D densityTexture2;
+layout(binding = 12) uniform sampler3D densityTexture3;
+
+// The density texture in `slot` (0..3, fogMaxDensityTextures in C++) at texture coordinates
+// uvw (0..1 across the volume's box; clamped to the edge outside it), a factor on the
+// volume's density.
+float densityTextureValue(int slot, vec3 uvw)
+{
+    if (slot == 0)
+        return textureLod(densityTexture0, uvw, 0.0).r;
+    if (slot == 1)
+        return textureLod(densityTexture1, uvw, 0.0).r;
+    if (slot == 2)
+        return textureLod(densityTexture2, uvw, 0.0).r;
+    return textureLod(densityTexture3, uvw, 0.0).r;
+}
 
 #include "froxel_grid.glsl"
 #include "froxel_medium.glsl"

@@ -8,7 +8,10 @@
 //   [5] noiseOffset.xyz, noiseScale  [6] colour.rgb (linear albedo), density
 //   [7] leastIntenseY, mostIntenseY, heightCurve, heightEnabled (0/1)
 //   [8] emission.rgb (linear radiance per FOG_DENSITY_LENGTH scene units), anisotropy g
-//   [9] edge fade (fraction of the half-size), unused
+//   [9] edge fade (fraction of the half-size), density texture (its slot, or -1), unused
+// The density texture multiplies the density over the volume's box (texture coordinates 0..1
+// from -extents to +extents along the local axes); the pass that includes this file gives its
+// value as densityTextureValue(slot, uvw).
 // Shapes, in the volume's local frame with half-sizes `extents`: a sphere (ellipsoid), a box, a
 // cylinder and a cone along local y (the cone's apex at +extents.y, its base at -extents.y), and
 // the world (everywhere; only the height falloff and the noise shape it).
@@ -109,6 +112,9 @@ FogMedium fogMedium(vec3 positionScene)
             amount *= heightFactor(positionScene.y, height.x, height.y, height.z);
         if (noise.w > 0.0)
             amount *= fogNoise((positionScene + noise.xyz) * (noise.w / 100.0));
+        int densitySlot = int(volumeData[b + 9].y);
+        if (densitySlot >= 0)
+            amount *= densityTextureValue(densitySlot, local / max(extentsShape.xyz, vec3(1e-4)) * 0.5 + 0.5);
         float sigma = colorDensity.w * amount / FOG_DENSITY_LENGTH;
         if (sigma < 0.0) {
             cleared -= sigma;

@@ -1,7 +1,8 @@
 // Test scene of the fog on a material's own fragments: a camera at the origin looking down -z,
 // uniform fog lit only by the extension's ambient light, an unlit black wall far away and in
-// front of it a transparent CustomMaterial quad that calls duskmereFog. No fog effect and no
-// tone mapping, so the quad's pixels are its material's fogged colour blended over the black wall.
+// front of it a transparent CustomMaterial quad that calls duskmereFog. No tone mapping, and no
+// fog effect unless `effectOn`: then the effect fogs the picture and the quad's shader is the
+// variant for use under it (duskmereFogUnderEffect).
 import QtQuick
 import QtQuick3D
 import GloamExtension
@@ -13,8 +14,10 @@ Window {
     visible: true
     color: "black"
 
-    // The quad's shader, written at build time (the test sets it).
+    // The quad's shaders, written at build time (the test sets them).
     property url quadShader
+    property url quadShaderUnderEffect
+    property bool effectOn: false
 
     DuskmereExtension {
         id: froxels
@@ -39,6 +42,16 @@ Window {
             backgroundMode: SceneEnvironment.Color
             clearColor: "black"
             tonemapMode: SceneEnvironment.TonemapModeNone
+            effects: window.effectOn ? [ fogEffect ] : []
+        }
+
+        DuskmereEffect {
+            id: fogEffect
+            froxelTexture: froxels.froxelTexture
+            cameraPosition: camera.scenePosition
+            cameraForward: camera.forward
+            invViewMatrix: camera.sceneTransform
+            marchSteps: froxels.froxelDepth
         }
 
         PerspectiveCamera { id: camera; clipNear: 1; clipFar: 1000 }
@@ -57,7 +70,7 @@ Window {
             source: "#Rectangle"
             position: Qt.vector3d(0, 0, -900)
             scale: Qt.vector3d(100, 100, 1)
-            materials: PrincipledMaterial { lighting: PrincipledMaterial.NoLighting; baseColor: "black" }
+            materials: PrincipledMaterial { id: wallMaterial; lighting: PrincipledMaterial.NoLighting; baseColor: "black" }
         }
         Model {
             id: quad
@@ -70,7 +83,7 @@ Window {
                 sourceBlend: CustomMaterial.SrcAlpha
                 destinationBlend: CustomMaterial.OneMinusSrcAlpha
                 vertexShader: Qt.resolvedUrl("fixtures/fog_quad.vert")
-                fragmentShader: window.quadShader
+                fragmentShader: window.effectOn ? window.quadShaderUnderEffect : window.quadShader
                 property vector4d quadColor: Qt.vector4d(1, 1, 1, 1)
                 property TextureInput froxelAtlas: TextureInput { texture: froxels.froxelTexture }
             }

@@ -81,8 +81,13 @@ add_dependencies(gloam_fog_bench gloam_raymarch_baseline)
 # followed by the test's part, written at build time like a program's.
 set(GLOAM_FOG_QUAD_SHADER ${CMAKE_CURRENT_BINARY_DIR}/gloam_fog_quad.frag)
 gloam_add_fog_material_shader(${GLOAM_FOG_QUAD_SHADER} ${GLOAM_TESTS}/fixtures/fog_quad_main.frag)
-add_custom_target(gloam_fog_quad_shader DEPENDS ${GLOAM_FOG_QUAD_SHADER})
+# Its variant under the fog effect, of the include for that use.
+set(GLOAM_FOG_QUAD_UNDER_EFFECT_SHADER ${CMAKE_CURRENT_BINARY_DIR}/gloam_fog_quad_under_effect.frag)
+gloam_add_fog_material_under_effect_shader(${GLOAM_FOG_QUAD_UNDER_EFFECT_SHADER}
+    ${GLOAM_TESTS}/fixtures/fog_quad_under_effect_main.frag)
+add_custom_target(gloam_fog_quad_shader DEPENDS ${GLOAM_FOG_QUAD_SHADER} ${GLOAM_FOG_QUAD_UNDER_EFFECT_SHADER})
 gloam_test(materialfog)
 target_compile_definitions(gloam_materialfog PRIVATE
-    GLOAM_TESTS_DIR="${GLOAM_TESTS}" GLOAM_FOG_QUAD_SHADER="${GLOAM_FOG_QUAD_SHADER}")
+    GLOAM_TESTS_DIR="${GLOAM_TESTS}" GLOAM_FOG_QUAD_SHADER="${GLOAM_FOG_QUAD_SHADER}"
+    GLOAM_FOG_QUAD_UNDER_EFFECT_SHADER="${GLOAM_FOG_QUAD_UNDER_EFFECT_SHADER}")
 add_dependencies(gloam_materialfog gloam_fog_quad_shader)

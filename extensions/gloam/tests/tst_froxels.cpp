@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QVector3D>
+#include <QFloat16>
+#include <QtQuick3D/QQuick3DTextureData>
 #include <QtQuick3D/private/qquick3dnode_p.h>
 #include <QtQuick3D/private/qquick3dtexture_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
@@ -154,6 +156,10 @@ private slots:
     void edgeFadeSoftensTheBoundary();
     void clearingVolumeTakesFogAway_data();
     void clearingVolumeTakesFogAway();
+    void densityTextureShapesTheDensity_data();
+    void densityTextureShapesTheDensity();
+    void unusableDensityTextureIsReported_data();
+    void unusableDensityTextureIsReported();
     void spotLightOnlyInsideItsCone();
     void occludersShadowTheirLights_data();
     void occludersShadowTheirLights();
@@ -243,6 +249,7 @@ void FroxelsTest::init()
     set("volume", "anisotropy", phaseG);
     set("volume", "edgeFade", 0.1);
     set("volume", "emissionEnergy", 0.0);
+    set("volume", "densityTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
     set("secondVolume", "visible", false);
     set("pointLightFog", "fogEnergy", 1.0);
     set("pointLightFog", "enabled", true);
@@ -518,12 +525,33 @@ void FroxelsTest::ambientAndEmissionAddTheirLight_data()
     QTest::addColumn<bool>("fromEnvironment");
     QTest::addColumn<QColor>("emissionColor");
     QTest::addColumn<double>("emissionEnergy");
+    // The environment's light probe: rows of an equirectangular map from the top (linear rgb
+    // each), and its probeExposure; no rows: no probe.
+    QTest::addColumn<QList<QVector3D>>("probeRows");
+    QTest::addColumn<double>("probeExposure");
+    // The probe's average radiance, worked out by hand: each row's share is the solid angle of
+    // its band of polar angles, (cos theta0 - cos theta1) / 2.
+    QTest::addColumn<QVector3D>("probeAverage");
     const QColor none(Qt::black);
-    QTest::newRow("ambient white") << QColor(Qt::white) << 0.5 << false << none << 0.0;
-    QTest::newRow("ambient orange") << QColor(255, 128, 0) << 2.0 << false << none << 0.0;
-    QTest::newRow("ambient from the clear colour") << QColor(Qt::white) << 1.5 << true << none << 0.0;
-    QTest::newRow("emission") << QColor(Qt::white) << 0.0 << false << QColor(64, 160, 255) << 3.0;
-    QTest::newRow("ambient and emission") << QColor(Qt::white) << 0.25 << false << QColor(Qt::white) << 1.0;
+    const QVector3D blue(0.3f, 0.5f, 0.8f), dim(0.1f, 0.1f, 0.1f);
+    QTest::newRow("ambient white") << QColor(Qt::white) << 0.5 << false << none << 0.0 << QList<QVector3D>() << 0.0
+                                   << QVector3D();
+    QTest::newRow("ambient orange") << QColor(255, 128, 0) << 2.0 << false << none << 0.0 << QList<QVector3D>() << 0.0
+                                    << QVector3D();
+    QTest::newRow("ambient from the clear colour")
+        << QColor(Qt::white) << 1.5 << true << none << 0.0 << QList<QVector3D>() << 0.0 << QVector3D();
+    // The probe lights the scene while the background shows the clear colour: the probe holds.
+    QTest::newRow("ambient from a uniform light probe") << QColor(Qt::white) << 1.5 << true << none << 0.0
+                                                        << QList<QVector3D> { blue, blue, blue, blue } << 2.0 << blue;
+    // Rows over 0..60, 60..120 and 120..180 degrees: shares 1/4, 1/2, 1/4 (a plain mean of the
+    // rows would give 1/3 each).
+    QTest::newRow("ambient from a sky over dim ground")
+        << QColor(Qt::white) << 1.0 << true << none << 0.0 << QList<QVector3D> { blue, dim, dim } << 0.5
+        << blue * 0.25f + dim * 0.75f;
+    QTest::newRow("emission") << QColor(Qt::white) << 0.0 << false << QColor(64, 160, 255) << 3.0 << QList<QVector3D>()
+                              << 0.0 << QVector3D();
+    QTest::newRow("ambient and emission")
+        << QColor(Qt::white) << 0.25 << false << QColor(Qt::white) << 1.0 << QList<QVector3D>() << 0.0 << QVector3D();
 }
 
 void FroxelsTest::ambientAndEmissionAddTheirLight()
@@ -533,8 +561,33 @@ void FroxelsTest::ambientAndEmissionAddTheirLight()
     QFETCH(bool, fromEnvironment);
     QFETCH(QColor, emissionColor);
     QFETCH(double, emissionEnergy);
+    QFETCH(QList<QVector3D>, probeRows);
+    QFETCH(double, probeExposure);
+    QFETCH(QVector3D, probeAverage);
     const double density = 2.0;
     const QColor clearColor(40, 90, 200);
+    std::unique_ptr<QQuick3DTexture> probe;
+    if (!probeRows.isEmpty()) {
+        constexpr int probeWidth = 8;
+        QList<float> texels;
+        for (const QVector3D &row : std::as_const(probeRows)) {
+            for (int x = 0; x < probeWidth; ++x)
+                texels << row.x() << row.y() << row.z() << 1.0f;
+        }
+        probe = std::make_unique<QQuick3DTexture>(qobject_cast<QQuick3DObject *>(object("view")));
+        auto *data = new QQuick3DTextureData(probe.get());
+        data->setFormat(QQuick3DTextureData::RGBA32F);
+        data->setSize(QSize(probeWidth, int(probeRows.size())));
+        data->setTextureData(
+            QByteArray(reinterpret_cast<const char *>(texels.constData()), texels.size() * qsizetype(sizeof(float))));
+        probe->setTextureData(data);
+    }
+    const auto cleanup = qScopeGuard([&] {
+        set("sceneEnvironment", "lightProbe", QVariant::fromValue<QQuick3DTexture *>(nullptr));
+        set("sceneEnvironment", "probeExposure", 1.0);
+    });
+    set("sceneEnvironment", "lightProbe", QVariant::fromValue(probe.get()));
+    set("sceneEnvironment", "probeExposure", probeExposure);
     set("volume", "density", density);
     set("volume", "emissionColor", emissionColor);
     set("volume", "emissionEnergy", emissionEnergy);
@@ -544,8 +597,11 @@ void FroxelsTest::ambientAndEmissionAddTheirLight()
     set("sceneEnvironment", "clearColor", clearColor);
     const Grid grid = read();
     QVERIFY(!grid.isNull());
-    const QVector3D want = pixels::linearFromSrgb(fromEnvironment ? clearColor : ambientColor) * float(ambientEnergy)
-                           + pixels::linearFromSrgb(emissionColor) * float(emissionEnergy / density);
+    const QVector3D ambient = !fromEnvironment ? pixels::linearFromSrgb(ambientColor)
+                              : probe          ? probeAverage * float(probeExposure)
+                                               : pixels::linearFromSrgb(clearColor);
+    const QVector3D want
+        = ambient * float(ambientEnergy) + pixels::linearFromSrgb(emissionColor) * float(emissionEnergy / density);
     int compared = 0;
     for (int s = 0; s < d; ++s) {
         for (const QPoint column : { QPoint(0, 0), QPoint(7, 5), QPoint(15, 11) }) {
@@ -714,6 +770,184 @@ void FroxelsTest::clearingVolumeTakesFogAway()
         }
     }
     QVERIFY(inside > 3 && outside > 50);
+}
+
+namespace {
+
+// A density texture's texels as values 0..1 (or beyond, for the float formats), x fastest, then
+// y, then z, and the texture data holding them in `format`.
+struct DensityTexels
+{
+    int width = 1, height = 1, depth = 1;
+    QList<float> values;
+
+    // Trilinear sampling with the texture coordinates clamped to the edge, as the sampler does.
+    double at(const QVector3D &uvw) const
+    {
+        auto axis = [](float u, int n, int &i0, int &i1) {
+            const double t = std::clamp(double(u) * n - 0.5, 0.0, double(n - 1));
+            i0 = int(std::floor(t));
+            i1 = std::min(i0 + 1, n - 1);
+            return t - i0;
+        };
+        int x0, x1, y0, y1, z0, z1;
+        const double fx = axis(uvw.x(), width, x0, x1), fy = axis(uvw.y(), height, y0, y1),
+                     fz = axis(uvw.z(), depth, z0, z1);
+        auto v = [&](int x, int y, int z) { return double(values[(z * height + y) * width + x]); };
+        auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+        return lerp(lerp(lerp(v(x0, y0, z0), v(x1, y0, z0), fx), lerp(v(x0, y1, z0), v(x1, y1, z0), fx), fy),
+                    lerp(lerp(v(x0, y0, z1), v(x1, y0, z1), fx), lerp(v(x0, y1, z1), v(x1, y1, z1), fx), fy), fz);
+    }
+
+    QByteArray bytes(QQuick3DTextureData::Format format) const
+    {
+        QByteArray out;
+        for (float value : values) {
+            if (format == QQuick3DTextureData::R8) {
+                out.append(char(quint8(std::lround(value * 255.0f))));
+            } else if (format == QQuick3DTextureData::R16F) {
+                const qfloat16 half(value);
+                out.append(reinterpret_cast<const char *>(&half), 2);
+            } else {
+                out.append(reinterpret_cast<const char *>(&value), 4);
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+Q_DECLARE_METATYPE(DensityTexels)
+
+void FroxelsTest::densityTextureShapesTheDensity_data()
+{
+    QTest::addColumn<DensityTexels>("texels");
+    QTest::addColumn<int>("format");
+    // 0 in the left half of the box and 1 in the right: fog only on the right.
+    QTest::newRow("halves across x, R8") << DensityTexels { 8, 1, 1, { 0, 0, 0, 0, 1, 1, 1, 1 } }
+                                         << int(QQuick3DTextureData::R8);
+    // A ramp toward the camera: the density grows with the texel values, interpolated between them.
+    QTest::newRow("ramp along z, R32F") << DensityTexels { 1, 1, 4, { 0.1f, 0.4f, 0.7f, 1.6f } }
+                                        << int(QQuick3DTextureData::R32F);
+    QTest::newRow("ramp along y, R16F") << DensityTexels { 1, 5, 1, { 1.0f, 0.75f, 0.5f, 0.25f, 0.0f } }
+                                        << int(QQuick3DTextureData::R16F);
+    // Rows and slices in memory order: x fastest, then y, then z.
+    QTest::newRow("corner of a 2 x 2 x 2 cube, R32F")
+        << DensityTexels { 2, 2, 2, { 0, 0, 0, 0, 0, 0, 0, 1 } } << int(QQuick3DTextureData::R32F);
+}
+
+void FroxelsTest::densityTextureShapesTheDensity()
+{
+    QFETCH(DensityTexels, texels);
+    QFETCH(int, format);
+    const QVector3D centre(0, 0, -250), half(150, 110, 150);
+    const double density = 2.0;
+    auto *texture = new QQuick3DTexture(qobject_cast<QQuick3DObject *>(object("volume")));
+    auto *data = new QQuick3DTextureData(texture);
+    data->setFormat(QQuick3DTextureData::Format(format));
+    data->setSize(QSize(texels.width, texels.height));
+    data->setDepth(texels.depth);
+    data->setTextureData(texels.bytes(QQuick3DTextureData::Format(format)));
+    texture->setTextureData(data);
+    const auto cleanup = qScopeGuard([&] {
+        set("volume", "densityTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
+        delete texture;
+    });
+    set("volume", "position", centre);
+    set("volume", "extents", half);
+    set("volume", "density", density);
+    set("volume", "edgeFade", 0.0);
+    set("volume", "densityTexture", QVariant::fromValue(texture));
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    int thick = 0, clear = 0;
+    for (int s = 0; s < d; ++s) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QVector3D q = (froxelCentre(x, y, s) - centre) / half;
+                if (std::max({ std::abs(q.x()), std::abs(q.y()), std::abs(q.z()) }) > 0.97f)
+                    continue; // on or outside the box's faces
+                const Froxel f = grid.froxel(x, y, s);
+                if (f.transmittance < 0.05)
+                    continue;
+                const double texel = texels.at(q * 0.5f + QVector3D(0.5f, 0.5f, 0.5f));
+                const double expected = density / densityLength * texel;
+                // The texels' own rounding (R8: 1/510, half floats: 1/2048) and the stored
+                // half-float values (1/1024) bound the relative error; thin slices add an
+                // absolute one from the integrated transmittance's rounding.
+                if (pathLength(x, y, s) * density / densityLength < 0.002)
+                    continue;
+                (expected > 1e-5 ? thick : clear)++;
+                QVERIFY2(std::abs(f.sigma - expected) < 2e-6 + 0.02 * expected,
+                         qPrintable(QStringLiteral("froxel (%1, %2, %3) at box coordinates (%4, %5, %6): sigma %7, "
+                                                   "expected %8")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(s)
+                                        .arg(q.x())
+                                        .arg(q.y())
+                                        .arg(q.z())
+                                        .arg(f.sigma)
+                                        .arg(expected)));
+            }
+        }
+    }
+    QVERIFY2(thick > 10 && clear + thick > 40, qPrintable(QStringLiteral("%1 thick, %2 clear").arg(thick).arg(clear)));
+}
+
+void FroxelsTest::unusableDensityTextureIsReported_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("too few bytes") << int(QQuick3DTextureData::R32F) << QSize(4, 4) << 4 << 255
+                                   << "densityTexture: 255 bytes of texels, expected 256 for 4 x 4 x 4 R32F";
+    QTest::newRow("a 2D texture") << int(QQuick3DTextureData::R8) << QSize(4, 4) << 0 << 16
+                                  << "densityTexture: size 4 x 4 x 0 is not a 3D texture";
+    QTest::newRow("colour format") << int(QQuick3DTextureData::RGBA8) << QSize(2, 2) << 2 << 32
+                                   << "densityTexture: format RGBA8 is not a density format";
+    QTest::newRow("no texture data") << int(QQuick3DTextureData::None) << QSize() << 0 << 0
+                                     << "densityTexture: its Texture has no textureData";
+}
+
+// A texture that cannot shape the density is reported, and the volume keeps its plain density.
+void FroxelsTest::unusableDensityTextureIsReported()
+{
+    QFETCH(int, format);
+    QFETCH(QSize, size);
+    QFETCH(int, depth);
+    QFETCH(int, bytes);
+    QFETCH(QString, warning);
+    auto *texture = new QQuick3DTexture(qobject_cast<QQuick3DObject *>(object("volume")));
+    if (format != QQuick3DTextureData::None) {
+        auto *data = new QQuick3DTextureData(texture);
+        data->setFormat(QQuick3DTextureData::Format(format));
+        data->setSize(size);
+        data->setDepth(depth);
+        data->setTextureData(QByteArray(bytes, char(0)));
+        texture->setTextureData(data);
+    }
+    const auto cleanup = qScopeGuard([&] {
+        set("volume", "densityTexture", QVariant::fromValue<QQuick3DTexture *>(nullptr));
+        delete texture;
+    });
+    const double density = 0.5;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    set("volume", "densityTexture", QVariant::fromValue(texture));
+    const Grid grid = read();
+    QVERIFY(!grid.isNull());
+    int measured = 0;
+    for (int s = 0; s < d; ++s) {
+        const Froxel f = grid.froxel(w / 2, h / 2, s);
+        if (f.transmittance < 0.05 || pathLength(w / 2, h / 2, s) * density / densityLength < 0.005)
+            continue;
+        ++measured;
+        QVERIFY2(std::abs(f.sigma - density / densityLength) < 0.03 * density / densityLength,
+                 qPrintable(QStringLiteral("slice %1: sigma %2").arg(s).arg(f.sigma)));
+    }
+    QVERIFY(measured > 5);
 }
 
 void FroxelsTest::spotLightOnlyInsideItsCone()

@@ -1,6 +1,8 @@
 // The fog on a material's own fragments: a transparent CustomMaterial quad calling duskmereFog
 // in uniform fog lit only by the ambient light reads back as colour * T + L for the path from
-// the grid's near plane to the quad, not to the wall behind it. Expected pixels come from the
+// the grid's near plane to the quad, not to the wall behind it; under the fog effect, a quad
+// calling duskmereFogUnderEffect reads back as fogged once: a (T_q c + L_q) + (1 - a) (T_w C + L_w),
+// with the quad's and the wall's paths. Expected pixels come from the
 // closed form of uniform fog under ambient radiance A (the phase function integrates to 1 over
 // all directions, so the source per unit of extinction is albedo * A):
 //     T = exp(-density / 2000 * path),   L = albedo * A * (1 - T).
@@ -39,6 +41,8 @@ private slots:
     void init();
     void quadShowsItsOwnFog_data();
     void quadShowsItsOwnFog();
+    void quadUnderTheEffectIsFoggedOnce_data();
+    void quadUnderTheEffectIsFoggedOnce();
 
 private:
     // A material shader that does not compile leaves the quad out with only a warning.
@@ -61,12 +65,15 @@ void MaterialFogTest::initTestCase()
     m_fixture = std::make_unique<QuickFixture>();
     QVERIFY(m_fixture->load(QUrl::fromLocalFile(QStringLiteral(GLOAM_TESTS_DIR "/MaterialFogScene.qml"))));
     set("window", "quadShader", QUrl::fromLocalFile(QStringLiteral(GLOAM_FOG_QUAD_SHADER)));
+    set("window", "quadShaderUnderEffect", QUrl::fromLocalFile(QStringLiteral(GLOAM_FOG_QUAD_UNDER_EFFECT_SHADER)));
     QVERIFY(m_fixture->waitFrames(3));
 }
 
 void MaterialFogTest::init()
 {
     failOnShaderWarnings();
+    set("window", "effectOn", false);
+    set("wallMaterial", "baseColor", QColor(Qt::black));
 }
 
 void MaterialFogTest::quadShowsItsOwnFog_data()
@@ -128,6 +135,63 @@ void MaterialFogTest::quadShowsItsOwnFog()
         const double transmittance = std::exp(-density / densityLength * path);
         const QVector3D fogged = color * float(transmittance) + albedo * ambient * float(1.0 - transmittance);
         const QVector4D want(fogged * quadColor.w(), 1.0f); // blended over the black wall
+        const QVector4D got = pixels::at(image, p);
+        QVERIFY2(pixels::maxRgbDiff(got, want) < tolerance,
+                 qPrintable(
+                     QStringLiteral("(%1, %2): %3, expected %4").arg(p.x()).arg(p.y()).arg(toText(got), toText(want))));
+    }
+}
+
+void MaterialFogTest::quadUnderTheEffectIsFoggedOnce_data()
+{
+    QTest::addColumn<double>("density");
+    QTest::addColumn<double>("quadDepth");
+    QTest::addColumn<QVector4D>("quadColor"); // linear rgb, alpha
+    QTest::addColumn<QColor>("wallColor");
+    QTest::addColumn<double>("ambientEnergy");
+    QTest::newRow("half transparent over grey")
+        << 2.0 << 300.0 << QVector4D(0.9f, 0.4f, 0.1f, 0.5f) << QColor(160, 160, 160) << 0.6;
+    QTest::newRow("faint glass over blue, near")
+        << 3.0 << 150.0 << QVector4D(1.0f, 1.0f, 1.0f, 0.25f) << QColor(40, 90, 220) << 0.5;
+    QTest::newRow("nearly opaque, far") << 1.0 << 700.0 << QVector4D(0.2f, 0.7f, 0.3f, 0.9f) << QColor(200, 60, 60)
+                                        << 0.8;
+    QTest::newRow("no fog") << 0.0 << 300.0 << QVector4D(0.9f, 0.4f, 0.1f, 0.5f) << QColor(160, 160, 160) << 0.6;
+}
+
+void MaterialFogTest::quadUnderTheEffectIsFoggedOnce()
+{
+    QFETCH(double, density);
+    QFETCH(double, quadDepth);
+    QFETCH(QVector4D, quadColor);
+    QFETCH(QColor, wallColor);
+    QFETCH(double, ambientEnergy);
+    constexpr double wallDepth = 900.0; // MaterialFogScene.qml
+    set("window", "effectOn", true);
+    set("wallMaterial", "baseColor", wallColor);
+    set("volume", "density", density);
+    set("volume", "position", QVector3D(0, 0, 0));
+    set("volume", "edgeFade", 0.0);
+    set("volume", "color", QColor(Qt::white));
+    set("froxels", "ambientEnergy", ambientEnergy);
+    set("quad", "position", QVector3D(0, 0, float(-quadDepth)));
+    set("quad", "scale", QVector3D(float(quadDepth / 100.0), float(quadDepth / 100.0), 1.0f));
+    set("quadMaterial", "quadColor", quadColor);
+    QVERIFY(m_fixture->waitFrames(4));
+    const QImage image = m_fixture->grab();
+
+    const QVector3D ambient = QVector3D(1, 1, 1) * float(ambientEnergy); // white fog, white ambientColor
+    const QVector3D color = quadColor.toVector3D(), wall = pixels::linearFromSrgb(wallColor);
+    const float alpha = quadColor.w();
+    // The tolerance of quadShowsItsOwnFog, for two looked-up paths instead of one.
+    constexpr float tolerance = 0.012f;
+    for (const QPoint p : { QPoint(160, 100), QPoint(110, 80), QPoint(210, 165), QPoint(130, 150) }) {
+        const double perDepth = rayLengthPerDepth(p.x(), p.y(), image.width(), image.height());
+        auto transmittance
+            = [&](double depth) { return float(std::exp(-density / densityLength * (depth - gridNear) * perDepth)); };
+        const float quadT = transmittance(quadDepth), wallT = transmittance(wallDepth);
+        const QVector3D quadSeen = color * quadT + ambient * (1.0f - quadT);
+        const QVector3D wallSeen = wall * wallT + ambient * (1.0f - wallT);
+        const QVector4D want(quadSeen * alpha + wallSeen * (1.0f - alpha), 1.0f);
         const QVector4D got = pixels::at(image, p);
         QVERIFY2(pixels::maxRgbDiff(got, want) < tolerance,
                  qPrintable(

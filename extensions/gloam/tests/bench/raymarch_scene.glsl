@@ -6,3 +6,9 @@ vec4 lightData[FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S];
 vec4 sceneTerms;
 const int SCENE_LIGHT_OFFSET = FOG_MAX_VOLUMES * FOG_VOLUME_VEC4S;
 const int SCENE_TERMS_OFFSET = SCENE_LIGHT_OFFSET + FOG_MAX_LIGHTS * FOG_LIGHT_VEC4S;
+
+// The benchmark's volumes have no density texture.
+float densityTextureValue(int slot, vec3 uvw)
+{
+    return 1.0;
+}
