@@ -14,6 +14,7 @@
 #include "fogframedata.h"
 
 #include <QPointer>
+#include <limits>
 #include <QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
 #include <Quick3DExtKit/diagnostics.h>
@@ -54,7 +55,14 @@ class DuskmereExtension : public extkit::ProviderObject
     // Temporal reprojection: each update samples every froxel at a jittered point and blends
     // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
     // jitter, no history, every update from scratch).
+    // The weight is that of a 60th of a second: an update Δt after the one before weighs the
+    // history by temporalBlend^(60 Δt), so the fog lags by the same time (about 1 / (60 (1 -
+    // temporalBlend)) s, 0.16 s at 0.9) at any frame rate.
     Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
+    // The scene's clock in seconds (a program sets it from its animation time), by which the
+    // temporal blend measures the time between updates; while it is not set (NaN, the default),
+    // stands still or runs back, the wall clock serves.
+    Q_PROPERTY(double sceneTime READ sceneTime WRITE setSceneTime NOTIFY sceneTimeChanged FINAL)
     // Ambient light in the fog: radiance ambientColor x ambientEnergy reaching every froxel
     // from all directions (the sky and the room's bounce, unshadowed), so fog outside the
     // lights' reach is dim rather than black. With ambientFromEnvironment the colour is the
@@ -87,6 +95,7 @@ public:
     float farPlane() const { return m_farPlane; }
     float depthDistribution() const { return m_depthDistribution; }
     float temporalBlend() const { return m_temporalBlend; }
+    double sceneTime() const { return m_sceneTime; }
     QColor ambientColor() const { return m_ambientColor; }
     float ambientEnergy() const { return m_ambientEnergy; }
     bool ambientFromEnvironment() const { return m_ambientFromEnvironment; }
@@ -108,6 +117,7 @@ public:
     void setFarPlane(float farPlane);
     void setDepthDistribution(float distribution);
     void setTemporalBlend(float blend);
+    void setSceneTime(double seconds);
     void setAmbientColor(const QColor &color);
     void setAmbientEnergy(float energy);
     void setAmbientFromEnvironment(bool fromEnvironment);
@@ -132,6 +142,7 @@ signals:
     void farPlaneChanged();
     void depthDistributionChanged();
     void temporalBlendChanged();
+    void sceneTimeChanged();
     void ambientChanged();
     void fogEnergyChanged();
     void iesTextureChanged();
@@ -166,6 +177,7 @@ private:
     // exponential split would spend 80 of 96 slices on the first 1000 units.
     float m_depthDistribution = 0.0f;
     float m_temporalBlend = 0.9f;
+    double m_sceneTime = std::numeric_limits<double>::quiet_NaN();
     QColor m_ambientColor { Qt::white };
     float m_ambientEnergy = 0.0f;
     bool m_ambientFromEnvironment = false;
