@@ -15,8 +15,12 @@ vec4 fogAtEdge(sampler2D atlas, int edge, vec2 cell, ivec2 tile, int columns, ve
 {
     if (edge <= 0)
         return vec4(0.0, 0.0, 0.0, 1.0);
-    int slice = edge - 1;
-    vec2 origin = vec2(tileOrigin(slice, tile, columns));
+    // The tile of slice edge - 1 (froxel_grid.glsl's tileOrigin) in float arithmetic: a
+    // software renderer divides integers one lane at a time (about 10 processor ms per frame
+    // of the benchmark's 1200 x 720 for the two edges). Exact, as slices and columns are
+    // small integers.
+    float slice = float(edge - 1), row = floor((slice + 0.5) / float(columns));
+    vec2 origin = vec2(slice - row * float(columns), row) * vec2(tile);
     vec2 centred = cell - 0.5;
     vec2 first = floor(centred);
     vec2 f = centred - first;
