@@ -118,7 +118,8 @@ void FogEdgesTest::shadowEdgeIsStraight()
         deviation = std::max(deviation, std::abs(p.x() - (line.slope * p.y() + line.offset)));
     qDebug() << "edge at" << std::atan(-line.slope) * 180.0 / M_PI << "degrees; largest deviation" << deviation
              << "pixels," << deviation / pixelsPerFroxel << "froxels";
-    QVERIFY2(std::abs(std::atan(-line.slope) * 180.0 / M_PI - edgeAngle) < 3.0, qPrintable(QString::number(line.slope)));
+    QVERIFY2(std::abs(std::atan(-line.slope) * 180.0 / M_PI - edgeAngle) < 3.0,
+             qPrintable(QString::number(line.slope)));
     QVERIFY2(deviation < 0.4 * pixelsPerFroxel, qPrintable(QStringLiteral("%1 pixels").arg(deviation)));
 }
 

@@ -1354,12 +1354,11 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     QObject *volume = object("volume");
     QObject *froxels = object("froxels");
     int frames = 0;
-    QMetaObject::Connection animating
-        = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [&] {
-              ++frames;
-              volume->setProperty("noiseOffset", QVector3D(float(frames), 0, 0));
-              froxels->setProperty("sceneTime", double(frames) * stepSeconds);
-          });
+    QMetaObject::Connection animating = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [&] {
+        ++frames;
+        volume->setProperty("noiseOffset", QVector3D(float(frames), 0, 0));
+        froxels->setProperty("sceneTime", double(frames) * stepSeconds);
+    });
     auto stopChanging = qScopeGuard([&] {
         disconnect(animating);
         froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
@@ -1402,8 +1401,8 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
     set("volume", "noiseOffset", QVector3D());
     set("spotLight", "eulerRotation", upright);
-    qDebug() << updatesAfter << "updates after the turn;" << oldOnly << "froxels lit by the old cone only:"
-             << left / before << "of their light left";
+    qDebug() << updatesAfter << "updates after the turn;" << oldOnly
+             << "froxels lit by the old cone only:" << left / before << "of their light left";
     QVERIFY2(oldOnly > 20, qPrintable(QString::number(oldOnly)));
     QVERIFY2(before > 0.0 && left < 0.1 * before, qPrintable(QString::number(left / before)));
 }
