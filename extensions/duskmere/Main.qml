@@ -26,6 +26,9 @@ ApplicationWindow {
         froxelDepth: 96
         nearPlane: 1.0
         farPlane: 4000.0
+        // The blend's time constant runs on the animation's clock, so the fog lags the turning
+        // lights by the same scene time at any frame rate.
+        sceneTime: baseNode.time / 1000
         // How strongly each kind of light shows in the fog, the lights themselves unchanged:
         // the sun lights every froxel alike and would veil the picture, while the spots and
         // point lights fall off with the square of the distance in hundreds of units and would

@@ -172,6 +172,16 @@ void DuskmereExtension::setSelfShadowSteps(int steps)
     gather();
 }
 
+void DuskmereExtension::setSceneTime(double seconds)
+{
+    if (m_sceneTime == seconds || (std::isnan(m_sceneTime) && std::isnan(seconds)))
+        return;
+    m_sceneTime = seconds;
+    emit sceneTimeChanged();
+    // Not a change of the fog: the render side only needs the time when it next updates.
+    queueSync();
+}
+
 void DuskmereExtension::setAmbientColor(const QColor &color)
 {
     if (m_ambientColor == color)
@@ -451,9 +461,12 @@ QSSGRenderGraphObject *DuskmereExtension::updateSpatialNode(QSSGRenderGraphObjec
     if (!node)
         node = new FroxelFogRenderer;
     auto *renderer = static_cast<FroxelFogRenderer *>(node);
-    syncNode(renderer, snapshot());
+    // The new state first: the renderer then has work pending, so that syncNode() keeps
+    // frames coming after this one for the settling the update starts.
+    renderer->setSceneTime(m_sceneTime);
     if (takeChanged())
         renderer->setFrameData(m_frame);
+    syncNode(renderer, snapshot());
     return QQuick3DTextureProviderExtension::updateSpatialNode(node);
 }
 

@@ -15,6 +15,7 @@
 #include "proberadiance.h"
 
 #include <QPointer>
+#include <limits>
 #include <QQmlListProperty>
 #include <QtQml/qqmlregistration.h>
 #include <Quick3DExtKit/diagnostics.h>
@@ -55,12 +56,19 @@ class DuskmereExtension : public extkit::ProviderObject
     // Temporal reprojection: each update samples every froxel at a jittered point and blends
     // it with the previous update's grid reprojected to it, with this weight (0..1; 0: no
     // jitter, no history, every update from scratch).
+    // The weight is that of a 60th of a second: an update Δt after the one before weighs the
+    // history by temporalBlend^(60 Δt), so the fog lags by the same time (about 1 / (60 (1 -
+    // temporalBlend)) s, 0.16 s at 0.9) at any frame rate.
     Q_PROPERTY(float temporalBlend READ temporalBlend WRITE setTemporalBlend NOTIFY temporalBlendChanged FINAL)
     // Self-shadowing: the light reaching each froxel is dimmed by the fog between it and the
     // light, marched in selfShadowSteps steps (1..selfShadowMaxSteps) toward every light. Off by
     // default, as it costs selfShadowSteps evaluations of the medium per froxel and light.
     Q_PROPERTY(bool selfShadowing READ selfShadowing WRITE setSelfShadowing NOTIFY selfShadowingChanged FINAL)
     Q_PROPERTY(int selfShadowSteps READ selfShadowSteps WRITE setSelfShadowSteps NOTIFY selfShadowingChanged FINAL)
+    // The scene's clock in seconds (a program sets it from its animation time), by which the
+    // temporal blend measures the time between updates; while it is not set (NaN, the default),
+    // stands still or runs back, the wall clock serves.
+    Q_PROPERTY(double sceneTime READ sceneTime WRITE setSceneTime NOTIFY sceneTimeChanged FINAL)
     // Ambient light in the fog: radiance ambientColor x ambientEnergy reaching every froxel
     // from all directions (the sky and the room's bounce, unshadowed), so fog outside the
     // lights' reach is dim rather than black. With ambientFromEnvironment the colour is the
@@ -98,6 +106,7 @@ public:
     float temporalBlend() const { return m_temporalBlend; }
     bool selfShadowing() const { return m_selfShadowing; }
     int selfShadowSteps() const { return m_selfShadowSteps; }
+    double sceneTime() const { return m_sceneTime; }
     QColor ambientColor() const { return m_ambientColor; }
     float ambientEnergy() const { return m_ambientEnergy; }
     bool ambientFromEnvironment() const { return m_ambientFromEnvironment; }
@@ -121,6 +130,7 @@ public:
     void setTemporalBlend(float blend);
     void setSelfShadowing(bool selfShadowing);
     void setSelfShadowSteps(int steps);
+    void setSceneTime(double seconds);
     void setAmbientColor(const QColor &color);
     void setAmbientEnergy(float energy);
     void setAmbientFromEnvironment(bool fromEnvironment);
@@ -146,6 +156,7 @@ signals:
     void depthDistributionChanged();
     void temporalBlendChanged();
     void selfShadowingChanged();
+    void sceneTimeChanged();
     void ambientChanged();
     void fogEnergyChanged();
     void iesTextureChanged();
@@ -191,6 +202,7 @@ private:
     // A few steps across a volume between a froxel and a light; the temporal blend averages
     // the jittered steps.
     int m_selfShadowSteps = 8;
+    double m_sceneTime = std::numeric_limits<double>::quiet_NaN();
     QColor m_ambientColor { Qt::white };
     float m_ambientEnergy = 0.0f;
     bool m_ambientFromEnvironment = false;

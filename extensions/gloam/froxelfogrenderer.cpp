@@ -43,7 +43,10 @@ QShader FroxelFogRenderer::bakeComputeShader(const char *url, extkit::Diagnostic
     return baked.shader;
 }
 
-FroxelFogRenderer::FroxelFogRenderer() = default;
+FroxelFogRenderer::FroxelFogRenderer()
+{
+    m_wallClock.start();
+}
 
 FroxelFogRenderer::~FroxelFogRenderer()
 {
@@ -445,7 +448,8 @@ QRhiTexture *FroxelFogRenderer::update(QSSGFrameData &data, QRhiCommandBuffer *c
     const QSSGCameraId camera = data.activeCamera();
     if (camera != QSSGCameraId::Invalid)
         m_viewProjection = QSSGCameraHelpers::getViewProjectionMatrix(camera);
-    const FroxelHistory::Update update = m_history.begin(trigger, m_viewProjection, m_frame.temporalBlend);
+    const FroxelHistory::Clock now { m_sceneTime, double(m_wallClock.nsecsElapsed()) * 1e-9 };
+    const FroxelHistory::Update update = m_history.begin(trigger, m_viewProjection, m_frame.temporalBlend, now);
     if (camera == QSSGCameraId::Invalid || m_frame.froxelWidth < 1 || !ensurePipeline(rhi))
         return output();
     if (std::abs((m_viewProjection.inverted() * QVector4D(0, 0, 1, 0)).w()) < 1e-12f) {
@@ -488,7 +492,7 @@ QRhiTexture *FroxelFogRenderer::update(QSSGFrameData &data, QRhiCommandBuffer *c
     // The values just written are the next update's history.
     if (!inPlace)
         m_current = 1 - m_current;
-    m_history.finish(trigger, update, m_viewProjection, m_frame.temporalBlend);
+    m_history.finish(trigger, update, m_viewProjection, m_frame.temporalBlend, now);
     return m_froxelAtlas.get();
 }
 

@@ -16,6 +16,7 @@
 
 #include <Quick3DExtKit/providernode.h>
 #include <Quick3DExtKit/uniformblock.h>
+#include <QElapsedTimer>
 #include <QMatrix4x4>
 #include <rhi/qshader.h>
 #include <memory>
@@ -44,9 +45,15 @@ public:
 
     // Called at synchronisation with the GUI side's state.
     void setFrameData(const FogFrameData &frame);
+    // The scene's clock (seconds; NaN: none given), by which the temporal blend measures the
+    // time between updates (FroxelHistory::Clock); set at every synchronisation.
+    void setSceneTime(double seconds) { m_sceneTime = seconds; }
 
-    // While the temporal blend converges, the grid is filled again in frames without changes.
-    bool hasPendingWork() const override { return m_history.settling(); }
+    // While the temporal blend converges, the grid is filled again in frames without changes;
+    // an update not yet run starts such a settling, so it counts as pending work too (without
+    // it the frame of that update asked for no next one, and a scene that requested no other
+    // frames kept the first update's grid: in a still view a quarter of its slices new).
+    bool hasPendingWork() const override { return m_history.settling() || isDirty(); }
 
 protected:
     bool inputsChanged(QSSGFrameData &data) override;
@@ -103,6 +110,8 @@ private:
     bool m_bindingsStale = true;
     int m_current = 0; // the values the next update that is not in place writes
     FroxelHistory m_history;
+    double m_sceneTime = std::numeric_limits<double>::quiet_NaN();
+    QElapsedTimer m_wallClock; // started with the renderer
 };
 
 } // namespace gloam

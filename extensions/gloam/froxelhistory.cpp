@@ -47,6 +47,20 @@ bool FroxelHistory::historyServes(const FogFrameData &before, const FogFrameData
     return true;
 }
 
+double FroxelHistory::secondsBetween(const Clock &before, const Clock &now)
+{
+    if (std::isfinite(before.scene) && std::isfinite(now.scene) && now.scene > before.scene)
+        return now.scene - before.scene;
+    return std::max(now.wall - before.wall, 0.0);
+}
+
+float FroxelHistory::historyWeightAfter(float temporalBlend, double seconds)
+{
+    if (!(temporalBlend > 0.0f))
+        return 0.0f;
+    return float(std::min(std::pow(double(temporalBlend), seconds / blendSeconds), 0.99));
+}
+
 int FroxelHistory::settleFramesFor(float temporalBlend)
 {
     if (!(temporalBlend > 0.0f))
@@ -77,7 +91,8 @@ void FroxelHistory::inputsChanged(const FogFrameData &before, const FogFrameData
         m_wholeGridNext = true;
 }
 
-FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend)
+FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend,
+                                           const Clock &now)
 {
     if (trigger == Trigger::Settle && m_settleFrames > 0)
         --m_settleFrames;
@@ -89,19 +104,24 @@ FroxelHistory::Update FroxelHistory::begin(Trigger trigger, const QMatrix4x4 &vi
     update.sliceStride
         = update.mode == Mode::InPlace && trigger == Trigger::Change && !m_wholeGridNext ? stillSliceStride : 1;
     update.firstSlice = update.sliceStride > 1 ? m_firstSlice : 0;
-    // A slice evaluated once in `sliceStride` updates blends with b^stride: its history fades
-    // as fast per frame as with every slice evaluated in every update.
+    // The history is as old as the time since the last update, or, for a slice evaluated once
+    // in `sliceStride` updates, about that many times it: it fades as fast per second as with
+    // every slice evaluated in every update. While the blend settles nothing moves, and an
+    // update weighs the history as one 60th of a second would (settleFramesFor()).
+    const double age = trigger == Trigger::Settle ? blendSeconds : secondsBetween(m_previousClock, now);
     if (update.mode != Mode::Fresh)
-        update.historyWeight = float(std::pow(double(temporalBlend), update.sliceStride));
+        update.historyWeight = historyWeightAfter(temporalBlend, age * update.sliceStride);
     // Each froxel's samples are consecutive Halton points, however the updates split the grid
     // (a stride of the sequence would confine base 2 to a quarter of the cell).
     update.jitter = temporal ? jitter(m_sampleIndex) : QVector3D(0.5f, 0.5f, 0.5f);
     return update;
 }
 
-void FroxelHistory::finish(Trigger trigger, const Update &update, const QMatrix4x4 &viewProjection, float temporalBlend)
+void FroxelHistory::finish(Trigger trigger, const Update &update, const QMatrix4x4 &viewProjection, float temporalBlend,
+                           const Clock &now)
 {
     m_hasHistory = true;
+    m_previousClock = now;
     m_wholeGridNext = false;
     m_previousViewProjection = viewProjection;
     // Every froxel has had its sample after a full update, or after the last of a round of

@@ -567,9 +567,13 @@ double grainLevels(const QImage &frame, const QRect &area)
 // 0.54 levels frame to frame in the patch (0.85 to 1.5 over the view, of which 0.79 or more with
 // the effect's jitter off: the engine's antialiasing of the geometry's edges), grain 0.45 to 0.57
 // levels (0.26 with the jitter off); with white-noise jitter the grain was 1.8 to 3.0 levels.
+// The B-spline look-up and the blend timed by the scene's clock leave it there (0.50 frame to
+// frame, grain 0.51, at load 100): what moves is the effect's per-frame jitter, which the
+// engine's temporal antialiasing blends, not the grid, which stands (no updates in the frames
+// compared). The bound sits above the worst seen, 0.54, with room for a loaded machine.
 void RenderingTest::stillViewHoldsStill()
 {
-    constexpr double frameDifferenceMax = 0.8; // levels of 255, RMSE in the patch
+    constexpr double frameDifferenceMax = 0.65; // levels of 255, RMSE in the patch
     constexpr double grainMax = 1.0;           // levels of 255 in the patch
     setBox("Scene", true);
     setSlider("Density", 0.5);

@@ -3,16 +3,41 @@
 // mapping. The atlas is passed in, since the effect and a material name their samplers.
 
 // The integrated fog (in-scattered light rgb, transmittance a) up to slice edge `edge`
-// (0..slices) at grid position `cell` (froxel units).
+// (0..slices) at grid position `cell` (froxel units), filtered across the slice's tile with
+// the cubic B-spline rather than bilinearly. The grid holds each froxel's average over its cell
+// (or its centre's value without the temporal blend); bilinear filtering draws a straight,
+// oblique edge of a shadow or a cone through those as a stair of one step per froxel, up to
+// half a froxel off the line, where the B-spline's wider, smooth weights (over 4 x 4 froxels)
+// keep it within a fraction of that, for a softening of about half a froxel. Four bilinear
+// taps at the weights' centres give the sixteen texels' sum (Sigg and Hadwiger, "Fast
+// third-order texture filtering", GPU Gems 2, 2005).
 vec4 fogAtEdge(sampler2D atlas, int edge, vec2 cell, ivec2 tile, int columns, vec2 atlasSize)
 {
     if (edge <= 0)
         return vec4(0.0, 0.0, 0.0, 1.0);
-    int slice = edge - 1;
-    vec2 origin = vec2(tileOrigin(slice, tile, columns));
-    // Half a texel inside the tile, so bilinear filtering never reads the neighbouring slice.
-    vec2 inside = clamp(cell, vec2(0.5), vec2(tile) - 0.5);
-    return texture(atlas, (origin + inside) / atlasSize);
+    // The tile of slice edge - 1 (froxel_grid.glsl's tileOrigin) in float arithmetic: a
+    // software renderer divides integers one lane at a time (about 10 processor ms per frame
+    // of the benchmark's 1200 x 720 for the two edges). Exact, as slices and columns are
+    // small integers.
+    float slice = float(edge - 1), row = floor((slice + 0.5) / float(columns));
+    vec2 origin = vec2(slice - row * float(columns), row) * vec2(tile);
+    vec2 centred = cell - 0.5;
+    vec2 first = floor(centred);
+    vec2 f = centred - first;
+    vec2 f2 = f * f, f3 = f2 * f;
+    // The B-spline's weights of the texels first - 1 .. first + 2, paired.
+    vec2 w0 = (1.0 - 3.0 * f + 3.0 * f2 - f3) / 6.0;
+    vec2 w1 = (4.0 - 6.0 * f2 + 3.0 * f3) / 6.0;
+    vec2 w3 = f3 / 6.0;
+    vec2 low = w0 + w1, high = 1.0 - low;
+    // The pairs' tap positions (texel centres at +0.5), kept half a texel inside the tile, so
+    // that filtering never reads the neighbouring slice (the tile's edge texels repeat).
+    vec2 lowAt = clamp(first - 0.5 + w1 / low, vec2(0.5), vec2(tile) - 0.5);
+    vec2 highAt = clamp(first + 1.5 + w3 / high, vec2(0.5), vec2(tile) - 0.5);
+    return low.y * (low.x * texture(atlas, (origin + lowAt) / atlasSize)
+                    + high.x * texture(atlas, (origin + vec2(highAt.x, lowAt.y)) / atlasSize))
+         + high.y * (low.x * texture(atlas, (origin + vec2(lowAt.x, highAt.y)) / atlasSize)
+                     + high.x * texture(atlas, (origin + highAt) / atlasSize));
 }
 
 // The fog between the camera and a point: in-scattered light (rgb, linear HDR) and

@@ -59,6 +59,10 @@ gloam_test(effect)
 target_link_libraries(gloam_effect PRIVATE Quick3DExtKitTesting)
 target_compile_definitions(gloam_effect PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 
+gloam_test(fogedges)
+target_link_libraries(gloam_fogedges PRIVATE Quick3DExtKitTesting)
+target_compile_definitions(gloam_fogedges PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
+
 gloam_test(scene)
 target_compile_definitions(gloam_scene PRIVATE GLOAM_TESTS_DIR="${GLOAM_TESTS}")
 

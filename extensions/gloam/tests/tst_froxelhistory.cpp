@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 using gloam::FogFrameData;
 using gloam::FogLightData;
@@ -46,14 +47,28 @@ FogFrameData scene()
     return frame;
 }
 
-// Runs one update and returns its plan.
-FroxelHistory::Update run(FroxelHistory &history, Trigger trigger, const QMatrix4x4 &viewProjection,
-                          float temporalBlend = blend)
+// The history with a scene clock that runs `stepSeconds` per update.
+struct Timeline
 {
-    const FroxelHistory::Update update = history.begin(trigger, viewProjection, temporalBlend);
-    history.finish(trigger, update, viewProjection, temporalBlend);
-    return update;
-}
+    FroxelHistory history;
+    double stepSeconds = FroxelHistory::blendSeconds;
+    double seconds = 0.0;
+
+    FroxelHistory::Clock clock() const { return { seconds, 0.0 }; }
+    // Plans the next update without running it.
+    FroxelHistory::Update next(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend = blend)
+    {
+        return history.begin(trigger, viewProjection, temporalBlend, { seconds + stepSeconds, 0.0 });
+    }
+    // Runs the next update and returns its plan.
+    FroxelHistory::Update run(Trigger trigger, const QMatrix4x4 &viewProjection, float temporalBlend = blend)
+    {
+        seconds += stepSeconds;
+        const FroxelHistory::Update update = history.begin(trigger, viewProjection, temporalBlend, clock());
+        history.finish(trigger, update, viewProjection, temporalBlend, clock());
+        return update;
+    }
+};
 
 } // namespace
 
@@ -84,14 +99,15 @@ private slots:
         QFETCH(int, trigger);
         QFETCH(Mode, mode);
         QFETCH(int, stride);
-        FroxelHistory history;
+        Timeline timeline;
         if (filledBefore)
-            run(history, Trigger::Change, view(0), temporalBlend);
-        const FroxelHistory::Update update = history.begin(Trigger(trigger), view(yawDeg), temporalBlend);
+            timeline.run(Trigger::Change, view(0), temporalBlend);
+        const FroxelHistory::Update update = timeline.next(Trigger(trigger), view(yawDeg), temporalBlend);
         QCOMPARE(update.mode, mode);
         QCOMPARE(update.sliceStride, stride);
         // Whatever share of the slices an update evaluates, a froxel's history fades by the
-        // blend per frame: w = b^stride for a slice evaluated every stride-th update.
+        // blend per 60th of a second: w = b^stride for a slice evaluated every stride-th
+        // update of a clock running at 60 updates per second.
         const double perFrame = mode == Mode::Fresh ? 0.0 : std::pow(double(update.historyWeight), 1.0 / stride);
         QVERIFY2(std::abs(perFrame - (mode == Mode::Fresh ? 0.0 : double(temporalBlend))) < 1e-6,
                  qPrintable(QString::number(perFrame)));
@@ -103,13 +119,13 @@ private slots:
     // updates would confine them to a part of the cell).
     void stillViewEvaluatesEverySliceInTurn()
     {
-        FroxelHistory history;
-        run(history, Trigger::Change, view(0));
+        Timeline timeline;
+        timeline.run(Trigger::Change, view(0));
         const int depth = 30; // not a multiple of the stride
         QList<int> evaluated(depth, 0);
         QList<QVector3D> samplesOfSlice0;
         for (int update = 0; update < 16 * FroxelHistory::stillSliceStride; ++update) {
-            const FroxelHistory::Update plan = run(history, Trigger::Change, view(0));
+            const FroxelHistory::Update plan = timeline.run(Trigger::Change, view(0));
             QCOMPARE(plan.mode, Mode::InPlace);
             int slices = 0;
             for (int s = plan.firstSlice; s < depth; s += plan.sliceStride, ++slices) {
@@ -147,15 +163,15 @@ private slots:
     void stillViewSettlesAndStops()
     {
         QFETCH(float, temporalBlend);
-        FroxelHistory history;
-        run(history, Trigger::Change, view(0), temporalBlend);
+        Timeline timeline;
+        timeline.run(Trigger::Change, view(0), temporalBlend);
         for (int i = 0; i < 5; ++i)
-            run(history, Trigger::Settle, view(0), temporalBlend);
-        run(history, Trigger::Change, view(0), temporalBlend);
+            timeline.run(Trigger::Settle, view(0), temporalBlend);
+        timeline.run(Trigger::Change, view(0), temporalBlend);
         int settles = 0;
-        for (; history.settling() && settles < 10000; ++settles)
-            run(history, Trigger::Settle, view(0), temporalBlend);
-        QVERIFY(!history.settling());
+        for (; timeline.history.settling() && settles < 10000; ++settles)
+            timeline.run(Trigger::Settle, view(0), temporalBlend);
+        QVERIFY(!timeline.history.settling());
         if (temporalBlend == 0.0f) {
             QCOMPARE(settles, 0);
             return;
@@ -189,12 +205,12 @@ private slots:
         turn.rotate(turnDeg, 1, 0, 0);
         after.lights[0].forward = turn.map(before.lights[0].forward);
         after.lights[0].position += QVector3D(moveUnits, 0, 0);
-        FroxelHistory history;
-        run(history, Trigger::Change, view(0));
-        history.inputsChanged(before, after);
-        QCOMPARE(run(history, Trigger::Change, view(0)).sliceStride, stride);
+        Timeline timeline;
+        timeline.run(Trigger::Change, view(0));
+        timeline.history.inputsChanged(before, after);
+        QCOMPARE(timeline.run(Trigger::Change, view(0)).sliceStride, stride);
         // Only the update right after the jump.
-        QCOMPARE(history.begin(Trigger::Change, view(0), blend).sliceStride, FroxelHistory::stillSliceStride);
+        QCOMPARE(timeline.next(Trigger::Change, view(0)).sliceStride, FroxelHistory::stillSliceStride);
     }
 
     // A change made by hand starts afresh, motion keeps the history.
@@ -235,12 +251,81 @@ private slots:
         case 10: after.selfShadowSteps = 8; break;
         default: break;
         }
-        FroxelHistory history;
-        run(history, Trigger::Change, view(0));
-        history.inputsChanged(before, after);
+        Timeline timeline;
+        timeline.run(Trigger::Change, view(0));
+        timeline.history.inputsChanged(before, after);
         if (change == 9)
-            history.reset();
-        QCOMPARE(history.begin(Trigger::Change, view(0), blend).mode, kept ? Mode::InPlace : Mode::Fresh);
+            timeline.history.reset();
+        QCOMPARE(timeline.next(Trigger::Change, view(0)).mode, kept ? Mode::InPlace : Mode::Fresh);
+    }
+
+    // The history fades with the time between updates, not with their number: after three
+    // rounds of fog that changes in every update (a still view evaluates each slice once a
+    // round) a sample of the start weighs b^(60 t) = e^(-t / τ) in every slice at 60, 6 or 144
+    // updates per second, whether the whole grid is evaluated in every update (a camera that
+    // moves) or a share of its slices at a time (a still view); a weight per update left
+    // 0.9^12 = 28 % after 2 s at 6 per second instead of 0.9^120. While the blend settles
+    // nothing moves, and each update weighs the history by b whatever time passed, so that a
+    // slow renderer's still picture averages as many jittered samples as a fast one's.
+    void historyFadesWithTime_data()
+    {
+        QTest::addColumn<double>("stepSeconds");
+        QTest::addColumn<bool>("cameraMoves");
+        for (double step : { 1.0 / 60.0, 1.0 / 6.0, 1.0 / 144.0 }) {
+            for (bool moves : { false, true }) {
+                QTest::addRow("%.0f updates per second, %s", 1.0 / step, moves ? "camera moving" : "still view")
+                    << step << moves;
+            }
+        }
+    }
+    void historyFadesWithTime()
+    {
+        QFETCH(double, stepSeconds);
+        QFETCH(bool, cameraMoves);
+        Timeline timeline;
+        timeline.stepSeconds = stepSeconds;
+        timeline.run(Trigger::Change, view(0));
+        const double start = timeline.seconds;
+        // The weight left of the first sample in each slice of a grid of as many slices as
+        // the stride (each standing for its phase).
+        QList<double> left(FroxelHistory::stillSliceStride, 1.0);
+        const int updates = 3 * FroxelHistory::stillSliceStride;
+        for (int update = 0; update < updates; ++update) {
+            const FroxelHistory::Update plan
+                = timeline.run(Trigger::Change, view(cameraMoves ? 0.1f * float(update + 1) : 0.0f));
+            QCOMPARE(plan.mode, cameraMoves ? Mode::Reproject : Mode::InPlace);
+            for (int s = plan.firstSlice; s < left.size(); s += plan.sliceStride)
+                left[s] *= plan.historyWeight;
+        }
+        const double expected = std::pow(double(blend), (timeline.seconds - start) / FroxelHistory::blendSeconds);
+        for (int s = 0; s < left.size(); ++s) {
+            QVERIFY2(std::abs(left[s] - expected) < 1e-4 * expected + 1e-12,
+                     qPrintable(QStringLiteral("slice %1: %2 left, expected %3").arg(s).arg(left[s]).arg(expected)));
+        }
+        QCOMPARE(timeline.run(Trigger::Settle, view(0)).historyWeight, blend);
+    }
+
+    // The scene's clock times the updates while it runs forward; a clock that stands still or
+    // runs back (a paused or restarted animation) or none at all leaves it to the wall clock.
+    void timeBetweenUpdates_data()
+    {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<double>("sceneBefore");
+        QTest::addColumn<double>("sceneNow");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("scene clock runs") << 10.0 << 10.25 << 0.25;
+        QTest::newRow("scene clock stands") << 10.0 << 10.0 << 0.5;
+        QTest::newRow("scene clock restarts") << 99.9 << 0.05 << 0.5;
+        QTest::newRow("no scene clock") << none << none << 0.5;
+        QTest::newRow("scene clock set since") << none << 3.0 << 0.5;
+    }
+    void timeBetweenUpdates()
+    {
+        QFETCH(double, sceneBefore);
+        QFETCH(double, sceneNow);
+        QFETCH(double, seconds);
+        // The wall clock ran half a second.
+        QCOMPARE(FroxelHistory::secondsBetween({ sceneBefore, 7.0 }, { sceneNow, 7.5 }), seconds);
     }
 };
 

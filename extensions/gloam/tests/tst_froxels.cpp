@@ -11,6 +11,7 @@
 #include "iesprofile.h"
 #include "pixels.h"
 #include "quickfixture.h"
+#include "testtimeouts.h"
 #include "texelreadback.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 
 using namespace gloam;
@@ -180,6 +182,7 @@ private slots:
     void stillViewConverges();
     void changingFogTakesUpEverySlice();
     void panLeavesNoTrail();
+    void turnedLightLeavesNoOldFog_data();
     void turnedLightLeavesNoOldFog();
     void emptyGridIsNotRecomputed();
     void badSettingsAreRepairedWithAWarning_data();
@@ -1679,7 +1682,8 @@ void FroxelsTest::stillViewConverges()
 // A still view of fog that changes in every frame (a noise offset that moves while the noise is
 // off: it changes nothing, but counts as motion, like a turning light) is updated a share of
 // its slices at a time, in place. After the light moves, every slice takes up the new light as
-// fast as the blend's time constant says: after 60 changing frames 0.9^60 (0.2 %) of the old
+// fast as the blend's time constant says: after 60 changing frames, a second of the scene's
+// clock at a 60th of a second per frame, 0.9^60 (0.2 %) of the old
 // light is left, so the grid matches a fill from scratch up to the jitter. A slice the updates
 // skipped, or a history weight that faded per update of a slice instead of per frame (0.9^15 =
 // 21 % left), keeps much of the light where it was. The offset moves in every frame the way an
@@ -1700,19 +1704,27 @@ void FroxelsTest::changingFogTakesUpEverySlice()
     set("froxels", "temporalBlend", 0.9);
     const extkit::TexelImage before = read().image;
     QObject *volume = object("volume");
+    QObject *froxels = object("froxels");
     int changes = 0;
+    // The scene's clock runs a 60th of a second per change, so that 60 changes are a second
+    // of it whatever the machine's pace.
     QMetaObject::Connection animating
-        = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [volume, &changes] {
+        = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [volume, froxels, &changes] {
               ++changes;
               volume->setProperty("noiseOffset", QVector3D(float(changes), 0, 0));
+              froxels->setProperty("sceneTime", double(changes) / 60.0);
           });
-    auto stopChanging = qScopeGuard([&] { disconnect(animating); });
+    auto stopChanging = qScopeGuard([&] {
+        disconnect(animating);
+        froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+    });
     set("pointLight", "position", QVector3D(60, 40, -250));
     const qint64 updatesBefore = updates();
     QTRY_VERIFY(updatedSince(updatesBefore + 59));
     // Read in the next changing frame, before any update that lets the blend settle.
     const extkit::TexelImage changing = extkit::testing::readTexels(m_fixture->window(), object("froxels"));
     disconnect(animating);
+    froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
     const qint64 changingUpdates = updates() - updatesBefore;
     set("froxels", "temporalBlend", 0.0);
     const extkit::TexelImage fresh = read().image;
@@ -1759,17 +1771,28 @@ void FroxelsTest::panLeavesNoTrail()
              qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
 }
 
-// A spot turned by 20 degrees under the temporal blend in a still view: the update that takes
-// the turn evaluates every slice and clamps the history to the new samples' neighbourhood, so
-// right after it the froxels that only the old cone lit hold under half of the light they held,
-// where the blend alone (the clamp taken out) leaves 90-92 %. Sound, that one update leaves
-// 7-37 % (the clamp keeps what the new cone lights next to them), depending on the jitter's
-// phase; the updates that let the blend settle take the rest out. The grid is read right after
-// that update, counted: a read a number of frames later spanned one to several settling
-// updates as the machine's pace gave them (0.5 to 10 % left), and failed a bound of 10 % on a
-// loaded machine.
+// A spot turned by 20 degrees under the temporal blend in a still view of fog that changes in
+// every frame (a noise offset that moves while the noise is off, as a turning light would),
+// with the scene's clock (the extension's sceneTime) run at 60 and at 6 updates per second:
+// by the first read after half a second of that clock, the froxels that only the old cone lit
+// hold under 10 % of the light they held, at either rate. The turn is a jump (more than 5
+// degrees between two updates): the next update evaluates every slice and clamps the history
+// to the new samples, which takes the old light out at once; with the history unclamped the
+// blend alone left 75 %. Froxels next to the new cone are left out: their jittered samples
+// catch its light, more often at 6 updates per second, where the history weighs less. A
+// history weighted per update instead of per second of the clock gives figures alike here,
+// since the clamp does the work: that the weight follows the clock is
+// tst_froxelhistory's historyFadesWithTime.
+void FroxelsTest::turnedLightLeavesNoOldFog_data()
+{
+    QTest::addColumn<double>("stepSeconds");
+    QTest::newRow("60 updates per second") << 1.0 / 60.0;
+    QTest::newRow("6 updates per second") << 1.0 / 6.0;
+}
+
 void FroxelsTest::turnedLightLeavesNoOldFog()
 {
+    QFETCH(double, stepSeconds);
     set("volume", "density", 2.0);
     set("spotLight", "visible", true);
     const QVector3D upright(-90, 0, 0), turned(-70, 0, 0);
@@ -1779,34 +1802,61 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     set("spotLight", "eulerRotation", upright);
     const Grid oldFresh = read();
     set("froxels", "temporalBlend", 0.9);
-    for (int i = 0; i < 6; ++i)
-        read();
-    const Grid settled = read();
-    const qint64 updatesBeforeTurn = updates();
+    QObject *volume = object("volume");
+    QObject *froxels = object("froxels");
+    int frames = 0;
+    QMetaObject::Connection animating = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [&] {
+        ++frames;
+        volume->setProperty("noiseOffset", QVector3D(float(frames), 0, 0));
+        froxels->setProperty("sceneTime", double(frames) * stepSeconds);
+    });
+    auto stopChanging = qScopeGuard([&] {
+        disconnect(animating);
+        froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+        set("volume", "noiseOffset", QVector3D());
+        set("spotLight", "eulerRotation", upright);
+    });
+    // Two seconds of the scene's clock under the old cone.
+    qint64 start = updates();
+    // Up to 120 updates: waited for generously, as a saturated machine gives a few a second.
+    QTRY_VERIFY_WITH_TIMEOUT(updatedSince(start + std::lround(2.0 / stepSeconds)), testtimeouts::scaledMs(120000));
+    const Grid settled { extkit::testing::readTexels(m_fixture->window(), froxels) };
     set("spotLight", "eulerRotation", turned);
-    // Served right after the update that takes the turn, before any update that lets the
-    // blend settle.
-    const Grid after { extkit::testing::readTexels(m_fixture->window(), object("froxels")) };
-    const qint64 updatesForTurn = updates() - updatesBeforeTurn;
-    set("spotLight", "eulerRotation", upright);
+    start = updates();
+    QTRY_VERIFY_WITH_TIMEOUT(updatedSince(start + std::lround(0.5 / stepSeconds) - 1), testtimeouts::scaledMs(120000));
+    const Grid after { extkit::testing::readTexels(m_fixture->window(), froxels) };
+    const qint64 updatesAfter = updates() - start;
+    stopChanging.dismiss();
+    disconnect(animating);
     double before = 0.0, left = 0.0;
-    int froxels = 0;
+    int oldOnly = 0;
     for (int s = 0; s < d; ++s)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const Froxel o = oldFresh.froxel(x, y, s), n = newFresh.froxel(x, y, s);
-                // Lit by the old cone and measurable, not by the new one.
+                const Froxel o = oldFresh.froxel(x, y, s);
+                // Lit by the old cone and measurable, and neither it nor its neighbours by the
+                // new one: a jittered sample of a froxel at the new cone's edge may catch the
+                // new light, which is not the old one left.
+                float newNear = 0.0f;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        newNear = std::max(
+                            newNear,
+                            newFresh.froxel(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1), s).source.x());
                 if (o.opacity < 0.02 || o.transmittance < 0.05 || o.source.x() < 1e-3f
-                    || n.source.x() > 0.01f * o.source.x())
+                    || newNear > 0.01f * o.source.x())
                     continue;
-                ++froxels;
+                ++oldOnly;
                 before += settled.froxel(x, y, s).source.x();
                 left += std::max(0.0f, after.froxel(x, y, s).source.x());
             }
-    qDebug() << froxels << "froxels lit by the old cone only:" << left / before << "of their light left";
-    QCOMPARE(updatesForTurn, 1);
-    QVERIFY2(froxels > 20, qPrintable(QString::number(froxels)));
-    QVERIFY2(before > 0.0 && left < 0.5 * before, qPrintable(QString::number(left / before)));
+    froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+    set("volume", "noiseOffset", QVector3D());
+    set("spotLight", "eulerRotation", upright);
+    qDebug() << updatesAfter << "updates after the turn;" << oldOnly
+             << "froxels lit by the old cone only:" << left / before << "of their light left";
+    QVERIFY2(oldOnly > 20, qPrintable(QString::number(oldOnly)));
+    QVERIFY2(before > 0.0 && left < 0.1 * before, qPrintable(QString::number(left / before)));
 }
 
 // With no visible volume the grid is empty wherever the camera looks and whatever the
