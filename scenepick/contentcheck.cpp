@@ -117,8 +117,8 @@ public:
         for (auto step : { &ContentCheck::checkExtensions, &ContentCheck::checkArrays, &ContentCheck::checkBuffers,
                            &ContentCheck::checkImages, &ContentCheck::checkBufferViews, &ContentCheck::checkAccessors,
                            &ContentCheck::checkMeshes, &ContentCheck::checkNodes, &ContentCheck::checkScenes,
-                           &ContentCheck::checkMemory, &ContentCheck::checkVariants,
-                           &ContentCheck::checkImageContents, &ContentCheck::checkPractice }) {
+                           &ContentCheck::checkMemory, &ContentCheck::checkVariants, &ContentCheck::checkImageContents,
+                           &ContentCheck::checkPractice }) {
             if (!problem.isEmpty())
                 break;
             problem = (this->*step)();
@@ -737,7 +737,8 @@ private:
             const QString name = image.value(QLatin1String("name")).toString();
             const QString label = at("images", i) + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
             if (const QString why = whyUndecodable(image); !why.isEmpty()) {
-                const QString what = QStringLiteral("%1 cannot be decoded (%2): its textures are missing.").arg(label, why);
+                const QString what
+                    = QStringLiteral("%1 cannot be decoded (%2): its textures are missing.").arg(label, why);
                 warn(what, { at("images", i) }, what);
             }
         }

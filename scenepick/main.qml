@@ -2,10 +2,10 @@
 // "torus_and_cone.glb", or the file given on the command line, chosen with Ctrl+O or
 // dropped on the window), seen through one of its cameras, beside a panel that lists the
 // scene's materials, cameras and lights (of the scene and material variant chosen, where
-// the file has several), and reports what the check found. The panel recolours the selected material from
-// a palette, switches the camera the view renders through and switches lights on and
-// off; it keeps no state of its own and changes the loaded objects directly. Every file
-// passes SceneFileCheck before the loader sees it.
+// the file has several) and reports what the check found. The panel recolours the
+// selected material from a palette, switches the camera the view renders through and
+// switches lights on and off; it keeps no state of its own and changes the loaded objects
+// directly. Every file passes SceneFileCheck before the loader sees it.
 pragma ComponentBehavior: Bound
 
 import QtQuick

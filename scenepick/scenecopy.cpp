@@ -48,19 +48,16 @@ SceneCopy::SceneCopy(const QString &scenePath, int scene, int variant)
         m_problem = QStringLiteral("%1: no copy for the loader could be made: %2").arg(name, why);
     };
     // The importer reads the copy's references from the file system.
-    if (scenePath.startsWith(QLatin1Char(':')))
-        {
+    if (scenePath.startsWith(QLatin1Char(':'))) {
         failed(QStringLiteral("the file is one of the program's own resources, which a copy cannot name"));
         return;
     }
     QFile file(scenePath);
-    if (!m_folder.isValid())
-        {
+    if (!m_folder.isValid()) {
         failed(m_folder.errorString());
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        {
+    if (!file.open(QIODevice::ReadOnly)) {
         failed(file.errorString());
         return;
     }
@@ -96,11 +93,10 @@ SceneCopy::SceneCopy(const QString &scenePath, int scene, int variant)
     const QJsonObject firstBuffer = parsed.json.value(QLatin1String("buffers")).toArray().at(0).toObject();
     if (glb && !firstBuffer.isEmpty() && !firstBuffer.contains(QLatin1String("uri"))) {
         // The check refused a file whose buffer 0 has no URI without a binary chunk to be it.
-        if (parsed.binChunkOffset < 0)
-            {
-        failed(QStringLiteral("buffers[0] is the binary chunk, which the file does not have"));
-        return;
-    }
+        if (parsed.binChunkOffset < 0) {
+            failed(QStringLiteral("buffers[0] is the binary chunk, which the file does not have"));
+            return;
+        }
         // Named as it stands: the importer opens buffer URIs undecoded.
         nameGlbAsBuffer(parsed.json, copyFolder.relativeFilePath(info.absoluteFilePath()), info.size(),
                         parsed.binChunkOffset);
@@ -109,8 +105,7 @@ SceneCopy::SceneCopy(const QString &scenePath, int scene, int variant)
     const QJsonObject json = withChoice(parsed.json, scene, variant);
     QFile copy(copyFolder.filePath(info.completeBaseName() + QLatin1String(".gltf")));
     const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-        {
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()) {
         failed(copy.errorString());
         return;
     }

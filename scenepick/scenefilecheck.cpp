@@ -126,8 +126,8 @@ void SceneFileCheck::updateCheckedSource()
         m_checkedSource = m_resolved;
         return;
     }
-    const QString path = m_resolved.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + m_resolved.path()
-                                                                      : m_resolved.toLocalFile();
+    const QString path
+        = m_resolved.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + m_resolved.path() : m_resolved.toLocalFile();
     m_copy = std::make_unique<scenefile::SceneCopy>(path, m_scene, m_variant);
     m_copyProblem = m_copy->problem();
     m_checkedSource = m_copy->url();
@@ -138,10 +138,10 @@ QVariantList SceneFileCheck::report() const
     QVariantList entries;
     for (const scenefile::Finding &finding : m_findings.report) {
         static const char *const severities[] = { "error", "warning", "info" };
-        entries.append(QVariantMap { { QStringLiteral("severity"),
-                                       QString::fromLatin1(severities[int(finding.severity)]) },
-                                     { QStringLiteral("path"), finding.path },
-                                     { QStringLiteral("message"), finding.message } });
+        entries.append(
+            QVariantMap { { QStringLiteral("severity"), QString::fromLatin1(severities[int(finding.severity)]) },
+                          { QStringLiteral("path"), finding.path },
+                          { QStringLiteral("message"), finding.message } });
     }
     return entries;
 }

@@ -9,7 +9,9 @@
 // "accessors[3]"), so that the user can find the fault.
 //
 // The check is three layers: the container (glbreader.h), the structure of the JSON
-// (contentcheck.h) and, here, the gate that QML binds the loader to.
+// (contentcheck.h) and, here, the gate that QML binds the loader to. The gate also hands
+// on the validation report and the file's scenes and material variants, and lets the user
+// choose one of each: the loader then loads a copy of the file that shows it (scenecopy.h).
 #pragma once
 
 #include "contentcheck.h"

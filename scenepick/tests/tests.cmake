@@ -53,6 +53,8 @@ foreach(kind bare ring city many-materials animated scenes variants findings)
     list(APPEND scenepick_fixture_files ${scenepick_fixture_dir}/${kind}.glb)
 endforeach()
 add_custom_target(scenepick_fixtures DEPENDS ${scenepick_fixture_files})
+# Two of the READMEs' pictures (./dev pictures) show fixtures.
+add_dependencies(scenepick_picture scenepick_fixtures)
 
 # Files without camera or lights framed and lit; the viewer camera's mouse and key; the
 # panel scrolling to the end of a long file.

@@ -286,7 +286,8 @@ private slots:
             const char *entry;
             const char *material;
             QVector3D baseColor;
-        } steps[] = { { "Crimson paint", "Crimson", crimson }, { "Teal paint", "Teal", teal }, { "Default", "Sand", sand } };
+        } steps[]
+            = { { "Crimson paint", "Crimson", crimson }, { "Teal paint", "Teal", teal }, { "Default", "Sand", sand } };
         for (const auto &step : steps) {
             choose("variantsSection", QString::fromLatin1(step.entry));
             QCOMPARE(materialNames(), QStringList { QString::fromLatin1(step.material) });
@@ -320,9 +321,11 @@ private slots:
             QVector3D crimsonShows;
         } mappings[] = {
             { "material past the materials",
-              { QJsonObject { { "material", 99 }, { "variants", QJsonArray { 0 } } } }, sand },
+              { QJsonObject { { "material", 99 }, { "variants", QJsonArray { 0 } } } },
+              sand },
             { "variant past the variants",
-              { QJsonObject { { "material", 1 }, { "variants", QJsonArray { 7 } } } }, sand },
+              { QJsonObject { { "material", 1 }, { "variants", QJsonArray { 7 } } } },
+              sand },
             { "negative variant", { QJsonObject { { "material", 1 }, { "variants", QJsonArray { -1 } } } }, sand },
             { "variants not a list", { QJsonObject { { "material", 1 }, { "variants", "0" } } }, sand },
             { "a bad mapping beside a sound one",
@@ -332,9 +335,9 @@ private slots:
         };
         for (const auto &row : mappings) {
             const QString name = QString::fromLatin1(row.tag).replace(QLatin1Char(' '), QLatin1Char('-'));
-            QTest::newRow(row.tag) << writeFile(name + QLatin1String(".glb"),
-                                                editedGlb(fixture("variants"),
-                                                          [&row](QJsonObject &json) { json = withMappings(json, row.mappings); }))
+            QTest::newRow(row.tag) << writeFile(
+                name + QLatin1String(".glb"),
+                editedGlb(fixture("variants"), [&row](QJsonObject &json) { json = withMappings(json, row.mappings); }))
                                    << QString() << row.crimsonShows;
         }
     }
@@ -357,8 +360,9 @@ private slots:
         waitForLoad();
         const QStringList warnings = item("sceneWarnings")->property("warnings").toStringList();
         QVERIFY2(warnings.size() == 1
-                     && warnings[0].startsWith(QLatin1String("Material variant mappings that name no variant or "
-                                                             "material of the file are ignored: meshes[0].primitives[0]")),
+                     && warnings[0].startsWith(
+                         QLatin1String("Material variant mappings that name no variant or "
+                                       "material of the file are ignored: meshes[0].primitives[0]")),
                  qPrintable(warnings.join(QLatin1Char('\n'))));
         QVERIFY2(showsColour(sand), shownColour().constData());
         choose("variantsSection", QStringLiteral("Crimson paint"));

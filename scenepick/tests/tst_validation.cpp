@@ -132,7 +132,8 @@ private slots:
                   json.insert(QLatin1String("nodes"), nodes);
               },
               "ERROR  /nodes/1/mesh" },
-            { "glTF 1.0", [](QJsonObject &json) { json.insert(QLatin1String("asset"), QJsonObject { { "version", "1.0" } }); },
+            { "glTF 1.0",
+              [](QJsonObject &json) { json.insert(QLatin1String("asset"), QJsonObject { { "version", "1.0" } }); },
               "ERROR  /asset/version" },
         };
         for (const auto &row : refused) {
@@ -159,10 +160,12 @@ private slots:
         // The panel scrolled to the section, as a user scrolls it (the carried scene's
         // panel is taller than the window).
         QObject *scroll = m_fixture->byId(QStringLiteral("panelScroll"));
-        const qreal top = item("validationSection")->mapToItem(scroll->property("contentItem").value<QQuickItem *>(),
-                                                               QPointF()).y();
-        scroll->setProperty("contentY", qBound(0.0, top - 8,
-                                               scroll->property("contentHeight").toReal() - scroll->property("height").toReal()));
+        const qreal top = item("validationSection")
+                              ->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF())
+                              .y();
+        scroll->setProperty("contentY",
+                            qBound(0.0, top - 8,
+                                   scroll->property("contentHeight").toReal() - scroll->property("height").toReal()));
         QVERIFY(m_fixture->waitFrames(1));
 
         // Closed at first, the counts in its title.
@@ -182,7 +185,8 @@ private slots:
         QCOMPARE(shownPlaces, places);
         // A refusal reads as in the error label.
         if (!opens)
-            QCOMPARE(QStringLiteral("Error: ") + shown.value(0).second, item("errorLabel")->property("text").toString());
+            QCOMPARE(QStringLiteral("Error: ") + shown.value(0).second,
+                     item("errorLabel")->property("text").toString());
 
         click(control("validationTitle"));
         QTRY_VERIFY(!control("validationList")->isVisible());

@@ -393,7 +393,8 @@ tinygltf::Model buildVariantsScene()
     const int teal = addMaterial(model, "Teal", { 0.0500, 0.5000, 0.6000 });
     tinygltf::Primitive primitive = addPrimitive(model, sphereMesh(1.0, 32, 16), sand);
     auto mapping = [](int material, int variant) {
-        return Value(Value::Object { { "material", Value(material) }, { "variants", Value(Value::Array { Value(variant) }) } });
+        return Value(
+            Value::Object { { "material", Value(material) }, { "variants", Value(Value::Array { Value(variant) }) } });
     };
     primitive.extensions["KHR_materials_variants"]
         = Value(Value::Object { { "mappings", Value(Value::Array { mapping(crimson, 0), mapping(teal, 1) }) } });
@@ -514,14 +515,10 @@ int main(int argc, char **argv)
     {
         const char *name;
         Builder build;
-    } fixtures[] = { { "bare", buildBareScene },
-                     { "ring", buildRingScene },
-                     { "city", buildCityScene },
-                     { "many-materials", buildManyMaterialsScene },
-                     { "animated", buildAnimatedScene },
-                     { "scenes", buildScenesScene },
-                     { "variants", buildVariantsScene },
-                     { "findings", buildFindingsScene } };
+    } fixtures[] = { { "bare", buildBareScene },         { "ring", buildRingScene },
+                     { "city", buildCityScene },         { "many-materials", buildManyMaterialsScene },
+                     { "animated", buildAnimatedScene }, { "scenes", buildScenesScene },
+                     { "variants", buildVariantsScene }, { "findings", buildFindingsScene } };
     Builder build = argc == 2 ? buildScene : nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--light-only") == 0)
         build = buildLightOnlyScene;
