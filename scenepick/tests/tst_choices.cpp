@@ -208,15 +208,33 @@ private slots:
     }
     void cleanupTestCase() { m_fixture.reset(); }
 
+    void secondSceneIsChosen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow(".glb") << fixture("scenes");
+        // The same as a .gltf beside its buffer under a name with a space, percent-encoded
+        // in the URI: the copy decodes it as well as choosing the scene.
+        const QByteArray glb = bytesOf(fixture("scenes"));
+        QJsonObject json = glbJson(glb);
+        QJsonArray buffers = json.value(QLatin1String("buffers")).toArray();
+        QJsonObject buffer = buffers.at(0).toObject();
+        const qint64 bufferBytes = buffer.value(QLatin1String("byteLength")).toInteger();
+        buffer.insert(QLatin1String("uri"), QStringLiteral("scene%20data.bin"));
+        buffers.replace(0, buffer);
+        json.insert(QLatin1String("buffers"), buffers);
+        QVERIFY(!writeFile(QStringLiteral("scene data.bin"), glb.mid(glbBinDataOffset(glb), bufferBytes)).isEmpty());
+        QTest::newRow(".gltf with a percent-encoded buffer URI")
+            << writeFile(QStringLiteral("scenes.gltf"), QJsonDocument(json).toJson());
+    }
     void secondSceneIsChosen()
     {
-        open(fixture("scenes"));
+        QFETCH(QString, file);
+        open(file);
         QVERIFY(item("scenesSection")->isVisible());
         QVERIFY(!item("variantsSection")->isVisible());
         QCOMPARE(entryTexts("scenesSection"), (QStringList { "Ball scene", "Tower scene" }));
-        // The file's default, its second scene, shows from the file itself.
+        // The file's default, its second scene, shows first.
         QCOMPARE(highlighted("scenesSection"), QStringLiteral("Tower scene"));
-        QCOMPARE(loadedFile(), fixture("scenes"));
         QCOMPARE(materialNames(), QStringList { "Orange" });
         QVERIFY2(showsColour(orange), shownColour().constData());
 
@@ -225,7 +243,7 @@ private slots:
         QTRY_VERIFY2(showsColour(blue), shownColour().constData());
         QCOMPARE(m_check->property("scene").toInt(), 0);
         QVERIFY(loadedFile().endsWith(QLatin1String(".gltf")));
-        QVERIFY(!loadedFile().startsWith(QFileInfo(fixture("scenes")).absolutePath()));
+        QVERIFY(!loadedFile().startsWith(QFileInfo(file).absolutePath()));
     }
 
     // The copy of a .glb names the .glb as buffer 0, the whole file, and moves each view of
@@ -234,6 +252,7 @@ private slots:
     {
         const QString file = fixture("scenes");
         open(file);
+        QCOMPARE(loadedFile(), file); // the default scene from the file itself
         const QRect view = viewRect();
         const QImage throughFile = m_fixture->grab().copy(view);
         choose("scenesSection", QStringLiteral("Ball scene"));
