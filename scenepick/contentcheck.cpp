@@ -2,6 +2,7 @@
 #include "contentcheck.h"
 
 #include "extensionsupport.h"
+#include "scenechoices.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QtNumeric>
 #include <cmath>
@@ -115,21 +117,38 @@ public:
         for (auto step : { &ContentCheck::checkExtensions, &ContentCheck::checkArrays, &ContentCheck::checkBuffers,
                            &ContentCheck::checkImages, &ContentCheck::checkBufferViews, &ContentCheck::checkAccessors,
                            &ContentCheck::checkMeshes, &ContentCheck::checkNodes, &ContentCheck::checkScenes,
-                           &ContentCheck::checkMemory, &ContentCheck::checkImageContents }) {
+                           &ContentCheck::checkMemory, &ContentCheck::checkVariants, &ContentCheck::checkImageContents,
+                           &ContentCheck::checkPractice }) {
             if (!problem.isEmpty())
                 break;
             problem = (this->*step)();
         }
         if (!problem.isEmpty())
-            return { problem, {}, false };
-        return { {}, m_warnings, m_decodeBufferUris };
+            return { problem, {}, false, {} };
+        return { {}, m_warnings, m_decodeBufferUris, m_report };
     }
 
 private:
     QString fail(const QString &what) const { return m_name + QStringLiteral(": ") + what; }
     // A warning names what of the file will not show; it does not name the file, which
-    // the window's title does.
-    void warn(const QString &what) { m_warnings.append(what); }
+    // the window's title does. It shows in the bar as `what`, and in the report once for
+    // each of `places` as `message`.
+    void warn(const QString &what, const QStringList &places, const QString &message)
+    {
+        m_warnings.append(what);
+        report(Severity::Warning, places, message);
+    }
+    // Entries of the report for `places` ("nodes[3]"); a kind that is found in many places
+    // (the nodes of a large file) gives its first few and one entry for the rest.
+    void report(Severity severity, const QStringList &places, const QString &message)
+    {
+        constexpr qsizetype listed = 20;
+        for (qsizetype i = 0; i < qMin(places.size(), listed); ++i)
+            m_report.append({ severity, jsonPointer(places[i]), message });
+        if (places.size() > listed)
+            m_report.append({ severity, jsonPointer(places[listed]),
+                              QStringLiteral("and %1 more places: %2").arg(places.size() - listed).arg(message) });
+    }
     QJsonArray array(const char *key) const { return m_json.value(QLatin1String(key)).toArray(); }
     QJsonObject item(const char *key, qsizetype i) const { return array(key).at(i).toObject(); }
     static QString at(const char *key, qsizetype i) { return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i); }
@@ -180,15 +199,17 @@ private:
                             .arg(name, support.lost));
         }
         const QJsonArray used = array("extensionsUsed");
-        for (const QJsonValue &value : used) {
-            const QString name = value.toString();
+        for (qsizetype i = 0; i < used.size(); ++i) {
+            const QString name = used.at(i).toString();
             const ExtensionSupport support = extensionSupport(name);
-            if (support.supported || required.contains(value))
+            if (support.supported || required.contains(used.at(i)))
                 continue;
-            warn(support.lost.isEmpty()
-                     ? QStringLiteral("The extension \"%1\" is unknown to the engine: what it adds does not show.")
-                           .arg(name)
-                     : QStringLiteral("%1 is not supported: %2.").arg(name, support.lost));
+            const QString what
+                = support.lost.isEmpty()
+                      ? QStringLiteral("The extension \"%1\" is unknown to the engine: what it adds does not show.")
+                            .arg(name)
+                      : QStringLiteral("%1 is not supported: %2.").arg(name, support.lost);
+            warn(what, { at("extensionsUsed", i) }, what);
         }
         return {};
     }
@@ -311,7 +332,7 @@ private:
                 continue;
             }
             // glTF URIs are percent-encoded, but the importer opens a buffer's as it stands:
-            // a .gltf is then handed to it as a copy with the decoded names (decodedcopy.h).
+            // a .gltf is then handed to it as a copy with the decoded names (scenecopy.h).
             if (const QString problem = checkInside(text, path + QLatin1String(".uri")); !problem.isEmpty())
                 return problem;
             const bool escaped = pathOf(text, Reading::Decoded) != pathOf(text, Reading::Literal);
@@ -504,7 +525,8 @@ private:
             }
         }
         if (!undrawn.isEmpty())
-            warn(QStringLiteral("Points and lines are not drawn: %1.").arg(someOf(undrawn)));
+            warn(QStringLiteral("Points and lines are not drawn: %1.").arg(someOf(undrawn)), undrawn,
+                 QStringLiteral("Points and lines are not drawn."));
         return {};
     }
 
@@ -608,7 +630,8 @@ private:
         }
         if (!mirroredMeshes.isEmpty())
             warn(QStringLiteral("Mirrored nodes (a negative scale) show the back of their faces: %1.")
-                     .arg(someOf(mirroredMeshes)));
+                     .arg(someOf(mirroredMeshes)),
+                 mirroredMeshes, QStringLiteral("Mirrored (a negative scale): the back of its faces shows."));
         return {};
     }
 
@@ -713,8 +736,118 @@ private:
             const QJsonObject image = images.at(i).toObject();
             const QString name = image.value(QLatin1String("name")).toString();
             const QString label = at("images", i) + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
-            if (const QString why = whyUndecodable(image); !why.isEmpty())
-                warn(QStringLiteral("%1 cannot be decoded (%2): its textures are missing.").arg(label, why));
+            if (const QString why = whyUndecodable(image); !why.isEmpty()) {
+                const QString what
+                    = QStringLiteral("%1 cannot be decoded (%2): its textures are missing.").arg(label, why);
+                warn(what, { at("images", i) }, what);
+            }
+        }
+        return {};
+    }
+
+    // KHR_materials_variants: each primitive's mappings name variants of the file's list and
+    // a material of the file. A mapping that does not is left out when a variant is chosen
+    // (scenechoices.h), and warns.
+    QString checkVariants()
+    {
+        const qsizetype variants = variantsOf(m_json).size();
+        const qsizetype materials = array("materials").size();
+        QStringList badMappings;
+        const QJsonArray meshes = array("meshes");
+        for (qsizetype m = 0; m < meshes.size(); ++m) {
+            const QJsonArray primitives = meshes.at(m).toObject().value(QLatin1String("primitives")).toArray();
+            for (qsizetype p = 0; p < primitives.size(); ++p) {
+                const QJsonArray mappings = variantMappingsOf(primitives.at(p).toObject());
+                for (qsizetype k = 0; k < mappings.size(); ++k) {
+                    if (!isSoundMapping(mappings.at(k), variants, materials))
+                        badMappings.append(QStringLiteral("meshes[%1].primitives[%2].extensions.KHR_materials_variants."
+                                                          "mappings[%3]")
+                                               .arg(m)
+                                               .arg(p)
+                                               .arg(k));
+                }
+            }
+        }
+        if (!badMappings.isEmpty())
+            warn(QStringLiteral("Material variant mappings that name no variant or material of the file are "
+                                "ignored: %1.")
+                     .arg(someOf(badMappings)),
+                 badMappings,
+                 QStringLiteral("Names no variant or no material of the file (%1 variants, %2 materials): ignored.")
+                     .arg(variants)
+                     .arg(materials));
+        return {};
+    }
+
+    // What shows as the file asks but departs from glTF's rules or good practice: infos
+    // of the report only. Each is found from the JSON alone, in one pass over an array.
+    QString checkPractice()
+    {
+        const QJsonArray meshes = array("meshes");
+        QList<bool> materialUsed(array("materials").size(), false);
+        auto use = [&materialUsed](const QJsonValue &material) {
+            const qint64 index = integerOf(material);
+            if (index >= 0 && index < materialUsed.size())
+                materialUsed[index] = true;
+        };
+        QStringList unbounded;
+        for (qsizetype m = 0; m < meshes.size(); ++m) {
+            const QJsonArray primitives = meshes.at(m).toObject().value(QLatin1String("primitives")).toArray();
+            for (qsizetype p = 0; p < primitives.size(); ++p) {
+                const QJsonObject primitive = primitives.at(p).toObject();
+                use(primitive.value(QLatin1String("material")));
+                for (const QJsonValue &mapping : variantMappingsOf(primitive))
+                    use(mapping.toObject().value(QLatin1String("material")));
+                const QJsonValue position
+                    = primitive.value(QLatin1String("attributes")).toObject().value(QLatin1String("POSITION"));
+                const QJsonObject accessor = item("accessors", integerOf(position));
+                if (!position.isUndefined()
+                    && (!accessor.contains(QLatin1String("min")) || !accessor.contains(QLatin1String("max"))))
+                    unbounded.append(QStringLiteral("meshes[%1].primitives[%2].attributes.POSITION").arg(m).arg(p));
+            }
+        }
+        report(Severity::Info, unbounded,
+               QStringLiteral("Its accessor has no min and max, which glTF asks of positions."));
+
+        QStringList unused;
+        for (qsizetype i = 0; i < materialUsed.size(); ++i) {
+            if (!materialUsed[i])
+                unused.append(at("materials", i));
+        }
+        report(Severity::Info, unused, QStringLiteral("No mesh uses this material."));
+
+        // glTF asks for unit quaternions. Components rounded to single precision leave the
+        // length within about 1e-7 of 1; a length further off was not normalised.
+        constexpr double unitTolerance = 1e-5;
+        QStringList skewed;
+        const QJsonArray nodes = array("nodes");
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            const QJsonArray q = nodes.at(i).toObject().value(QLatin1String("rotation")).toArray();
+            if (q.size() != 4)
+                continue;
+            double squared = 0;
+            for (const QJsonValue &component : q)
+                squared += component.toDouble() * component.toDouble();
+            if (std::abs(std::sqrt(squared) - 1.0) > unitTolerance)
+                skewed.append(at("nodes", i) + QLatin1String(".rotation"));
+        }
+        report(Severity::Info, skewed, QStringLiteral("The rotation is no unit quaternion."));
+
+        // The panel names materials, cameras and lights from the file: unnamed ones read
+        // "(unnamed)". One entry per array, listing a few.
+        for (const char *key : { "nodes", "meshes", "materials" }) {
+            const QJsonArray items = array(key);
+            QStringList nameless;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (items.at(i).toObject().value(QLatin1String("name")).toString().isEmpty())
+                    nameless.append(at(key, i));
+            }
+            if (!nameless.isEmpty())
+                m_report.append({ Severity::Info, jsonPointer(QLatin1String(key)),
+                                  QStringLiteral("%1 of the %2 %3 have no name: %4.")
+                                      .arg(nameless.size())
+                                      .arg(items.size())
+                                      .arg(QLatin1String(key), someOf(nameless)) });
         }
         return {};
     }
@@ -724,6 +857,7 @@ private:
     const ParsedFile &m_file;
     QJsonObject m_json;
     QStringList m_warnings;
+    QList<Finding> m_report;
     bool m_decodeBufferUris = false;
 };
 
@@ -732,6 +866,39 @@ private:
 Findings checkContent(const QString &name, const QString &folder, const ParsedFile &file)
 {
     return ContentCheck(name, folder, file).run();
+}
+
+QString jsonPointer(const QString &place)
+{
+    if (place.isEmpty())
+        return {};
+    QString pointer;
+    // "[i]" is a step like ".key"; a key's own "~" and "/" are escaped as RFC 6901 asks.
+    static const QRegularExpression step(QStringLiteral(R"(([^.\[\]]+)|\[(\d+)\])"));
+    for (auto it = step.globalMatch(place); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString token = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        token.replace(QLatin1Char('~'), QLatin1String("~0")).replace(QLatin1Char('/'), QLatin1String("~1"));
+        pointer += QLatin1Char('/') + token;
+    }
+    return pointer;
+}
+
+Finding refusalFinding(const QString &refusal)
+{
+    // Reasons name their place the way a reader of the JSON would ("accessors[3].count",
+    // "asset.version"), after the file's name: the first such place, under one of glTF's
+    // top-level keys, is where the error is.
+    static const QRegularExpression place(QStringLiteral(
+        R"(\b((?:asset|buffers|bufferViews|accessors|images|textures|samplers|meshes|materials|nodes|scenes|)"
+        R"(cameras|skins|animations|extensions)(?:\[\d+\]|\.[A-Za-z_]\w*)(?:\[\d+\]|\.[A-Za-z_]\w*)*))"));
+    // A member of the top level is named "the file.scene".
+    static const QRegularExpression topLevel(QStringLiteral(R"(\bthe file\.([A-Za-z_]\w*))"));
+    const qsizetype afterName = refusal.indexOf(QLatin1String(": "));
+    QRegularExpressionMatch match = topLevel.match(refusal, afterName < 0 ? 0 : afterName);
+    if (!match.hasMatch())
+        match = place.match(refusal, afterName < 0 ? 0 : afterName);
+    return { Severity::Error, match.hasMatch() ? jsonPointer(match.captured(1)) : QString(), refusal };
 }
 
 } // namespace scenefile

@@ -36,8 +36,9 @@ ExtensionSupport extensionSupport(const QString &name)
           { false, QStringLiteral("materials show without their dispersion") } },
         { QStringLiteral("KHR_materials_diffuse_transmission"),
           { false, QStringLiteral("materials show without their diffuse transmission") } },
-        { QStringLiteral("KHR_materials_variants"),
-          { false, QStringLiteral("only the default materials show; the variants cannot be chosen") } },
+        // The engine shows the default materials only; the panel's "Variants" section
+        // shows the others through a copy of the file (scenechoices.h).
+        { QStringLiteral("KHR_materials_variants"), { true, {} } },
         { QStringLiteral("KHR_animation_pointer"),
           { false, QStringLiteral("animations of material, camera and light properties are dropped") } },
         { QStringLiteral("KHR_texture_basisu"),

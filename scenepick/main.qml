@@ -1,12 +1,12 @@
 // The glTF inspector's window: a scene loaded at run time (the carried
 // "torus_and_cone.glb", or the file given on the command line, chosen with Ctrl+O or
 // dropped on the window), seen through one of its cameras, beside a panel that lists the
-// scene's materials, cameras and lights, and below them its animations, figures, look and
-// node tree. The panel recolours the selected material from a palette, switches the
-// camera the view renders through and switches lights on and off; it keeps no state of
-// its own and changes the loaded objects directly. A click on a model in the view selects
-// its node in the tree. Every file
-// passes SceneFileCheck before the loader sees it.
+// scene's materials, cameras and lights (of the scene and material variant chosen, where
+// the file has several), and below them its animations, figures, look, node tree and what
+// the check found. The panel recolours the selected material from a palette, switches the
+// camera the view renders through and switches lights on and off; it keeps no state of its
+// own and changes the loaded objects directly. A click on a model in the view selects its
+// node in the tree. Every file passes SceneFileCheck before the loader sees it.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -53,6 +53,26 @@ Window {
     // first load, then the file is checked and loaded. Opening the file shown loads it
     // anew.
     function openScene(url) {
+        root.clearPanel()
+        root.sceneSource = ""
+        root.sceneSource = url
+    }
+
+    // Shows scene `index` of the file, or its material variant `index` (-1: the default
+    // materials): the loader loads a copy of the file that shows it, and the lists fill
+    // from it as after opening a file.
+    function chooseScene(index) {
+        root.clearPanel()
+        sceneCheck.scene = index
+    }
+    function chooseVariant(index) {
+        root.clearPanel()
+        sceneCheck.variant = index
+    }
+
+    // Empties the lists before the loader lets go of their objects, and returns the panel
+    // to its state before a load.
+    function clearPanel() {
         root.selectedMaterial = null
         view3d.camera = null
         root.sceneLoaded = false
@@ -63,8 +83,6 @@ Window {
         sceneAnimations.clear()
         sceneStatistics.clear()
         sceneTree.clear()
-        root.sceneSource = ""
-        root.sceneSource = url
     }
 
     // An entry's name. A delegate may outlive its object for a moment when another file
@@ -297,6 +315,26 @@ Window {
                     height: panelScroll.contentHeight - 16
                     spacing: 12
 
+                    ChoiceSection {
+                        id: scenesSection
+                        Layout.fillWidth: true
+                        visible: sceneCheck.sceneNames.length > 1
+                        title: "Scenes"
+                        entries: sceneCheck.sceneNames
+                        currentIndex: sceneCheck.scene >= 0 ? sceneCheck.scene : sceneCheck.defaultScene
+                        onChosen: index => root.chooseScene(index)
+                    }
+
+                    ChoiceSection {
+                        id: variantsSection
+                        Layout.fillWidth: true
+                        visible: sceneCheck.variantNames.length > 0
+                        title: "Variants"
+                        entries: ["Default"].concat(sceneCheck.variantNames)
+                        currentIndex: sceneCheck.variant + 1
+                        onChosen: index => root.chooseVariant(index - 1)
+                    }
+
                     SectionLabel { text: "Materials" }
 
                     EntryList {
@@ -423,6 +461,13 @@ Window {
                         id: nodeTreeSection
                         Layout.fillWidth: true
                         tree: sceneTree
+                    }
+
+                    ValidationSection {
+                        id: validationSection
+                        Layout.fillWidth: true
+                        visible: sceneCheck.source.toString() !== ""
+                        report: sceneCheck.report
                     }
 
                     Item { Layout.fillHeight: true }

@@ -104,7 +104,7 @@ void SceneAnimations::load(QObject *loader, SceneFileCheck *check)
     const scenefile::GltfFile &file = *checked;
     const QJsonArray nodes = file.json().value(QLatin1String("nodes")).toArray();
     QHash<int, QObject *> nodeOfIndex;
-    for (const scenefile::SceneNode &node : scenefile::sceneNodes(file.json(), loader)) {
+    for (const scenefile::SceneNode &node : scenefile::sceneNodes(file.json(), check->shownScene(), loader)) {
         if (node.loaded)
             nodeOfIndex.insert(node.index, node.loaded);
     }

@@ -3,9 +3,12 @@
 
 #include "contentcheck.h"
 #include "glbreader.h"
+#include "gltffile.h"
+#include "scenechoices.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -14,7 +17,7 @@ namespace {
 
 CheckedFile refused(const QString &why)
 {
-    return { { why, {} }, nullptr };
+    return { { why, {}, false, {} }, nullptr };
 }
 
 } // namespace
@@ -71,22 +74,77 @@ void SceneFileCheck::setSource(const QUrl &source)
     m_source = source;
     // A relative URL names a file beside the document, as it would for the loader.
     const QQmlContext *context = qmlContext(this);
-    const QUrl resolved = context ? context->resolvedUrl(source) : source;
-    const scenefile::CheckedFile result = source.isEmpty() ? scenefile::CheckedFile() : scenefile::checkFile(resolved);
+    m_resolved = context ? context->resolvedUrl(source) : source;
+    const scenefile::CheckedFile result = source.isEmpty() ? scenefile::CheckedFile() : scenefile::checkFile(m_resolved);
     m_findings = result.findings;
     m_file = result.file;
-    m_decodedCopy.reset();
-    if (m_file && m_findings.decodeBufferUris && resolved.isLocalFile()) {
-        m_decodedCopy = std::make_unique<scenefile::DecodedCopy>(resolved.toLocalFile(), m_file->json());
-        if (!m_decodedCopy->problem().isEmpty()) {
-            m_findings = { m_decodedCopy->problem(), {}, false };
-            m_file.reset();
-        }
-    }
-    if (source.isEmpty() || !m_findings.refusal.isEmpty())
-        m_checkedSource = QUrl();
-    else
-        m_checkedSource = m_decodedCopy ? m_decodedCopy->url() : resolved;
+    if (!m_findings.refusal.isEmpty() && m_findings.report.isEmpty())
+        m_findings.report = { scenefile::refusalFinding(m_findings.refusal) };
+    const QJsonObject json = m_file ? m_file->json() : QJsonObject();
+    m_sceneNames = scenefile::sceneNamesOf(json);
+    m_defaultScene = scenefile::defaultSceneOf(json);
+    m_variantNames = scenefile::variantNamesOf(json);
+    const bool choiceWasMade = m_scene >= 0 || m_variant >= 0;
+    m_scene = m_variant = -1;
+    updateCheckedSource();
     emit sourceChanged();
+    if (choiceWasMade)
+        emit choiceChanged();
     emit checked();
+}
+
+void SceneFileCheck::setScene(int scene)
+{
+    if (scene == m_scene || scene < -1 || scene >= m_sceneNames.size())
+        return;
+    m_scene = scene;
+    updateCheckedSource();
+    emit choiceChanged();
+    emit checked();
+}
+
+void SceneFileCheck::setVariant(int variant)
+{
+    if (variant == m_variant || variant < -1 || variant >= m_variantNames.size())
+        return;
+    m_variant = variant;
+    updateCheckedSource();
+    emit choiceChanged();
+    emit checked();
+}
+
+void SceneFileCheck::updateCheckedSource()
+{
+    if (!m_checkedSource.isEmpty()) {
+        // The loader lets go of the scene shown before it loads the next, so that its
+        // status passes through Empty and what lists the scene's objects fills again.
+        m_checkedSource = QUrl();
+        emit checked();
+    }
+    m_copy.reset();
+    m_copyProblem.clear();
+    if (m_source.isEmpty() || !m_findings.refusal.isEmpty())
+        return;
+    if (!m_findings.decodeBufferUris && m_scene < 0 && m_variant < 0) {
+        m_checkedSource = m_resolved;
+        return;
+    }
+    const QString path
+        = m_resolved.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + m_resolved.path() : m_resolved.toLocalFile();
+    m_copy = std::make_unique<scenefile::SceneCopy>(path, m_scene, m_variant);
+    m_copyProblem = m_copy->problem();
+    m_checkedSource = m_copy->url();
+}
+
+QVariantList SceneFileCheck::report() const
+{
+    QVariantList entries;
+    for (const scenefile::Finding &finding : m_findings.report) {
+        static const char *const severities[] = { "error", "warning", "info" };
+        entries.append(
+            QVariantMap { { QStringLiteral("severity"), QString::fromLatin1(severities[int(finding.severity)]) },
+                          { QStringLiteral("path"), finding.path },
+                          { QStringLiteral("message"), finding.message } });
+    }
+    return entries;
 }

@@ -10,17 +10,21 @@
 //
 // The check is three layers: the container (glbreader.h), the structure of the JSON
 // (contentcheck.h) and, here, the gate that QML binds the loader to. The file it lets
-// through is handed on as it was read (`file()`, gltffile.h): nothing reads it again.
+// through is handed on as it was read (`file()`, gltffile.h): nothing after the loader reads
+// it again. The gate also hands on the validation report and the file's scenes and material
+// variants, and lets the user choose one of each: the loader then loads a copy of the file
+// that shows it (scenecopy.h).
 #pragma once
 
 #include "contentcheck.h"
-#include "decodedcopy.h"
 #include "gltffile.h"
+#include "scenecopy.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -47,6 +51,12 @@ class SceneFileCheck : public QObject
     Q_PROPERTY(QString problem READ problem NOTIFY checked FINAL)
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY checked FINAL)
     Q_PROPERTY(QString fileName READ fileName NOTIFY sourceChanged FINAL)
+    Q_PROPERTY(QVariantList report READ report NOTIFY checked FINAL)
+    Q_PROPERTY(QStringList sceneNames READ sceneNames NOTIFY checked FINAL)
+    Q_PROPERTY(int defaultScene READ defaultScene NOTIFY checked FINAL)
+    Q_PROPERTY(QStringList variantNames READ variantNames NOTIFY checked FINAL)
+    Q_PROPERTY(int scene READ scene WRITE setScene NOTIFY choiceChanged FINAL)
+    Q_PROPERTY(int variant READ variant WRITE setVariant NOTIFY choiceChanged FINAL)
 
 public:
     explicit SceneFileCheck(QObject *parent = nullptr);
@@ -54,11 +64,13 @@ public:
     // The file to open.
     QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
-    // `source` once it has passed the check (or a copy of it that the importer reads as
-    // the file asks, decodedcopy.h); empty while it is refused or unset.
+    // `source` once it has passed the check, or a copy of it that the importer reads as the
+    // file asks or as the user chose (scenecopy.h); empty while it is refused or unset.
+    // The loader loads it.
     QUrl checkedSource() const { return m_checkedSource; }
-    // Why `source` is refused; empty when it passed or is unset.
-    QString problem() const { return m_findings.refusal; }
+    // Why `source` is refused, or why the scene or variant chosen cannot be shown; empty
+    // when it passed or is unset.
+    QString problem() const { return m_findings.refusal.isEmpty() ? m_copyProblem : m_findings.refusal; }
     // What of `source` will not show as the file asks, one sentence each; empty when
     // nothing is missing, and while it is refused or unset.
     QStringList warnings() const { return m_findings.warnings; }
@@ -68,15 +80,48 @@ public:
     // after the loader; null while it is refused or unset.
     std::shared_ptr<const scenefile::GltfFile> file() const { return m_file; }
 
+    // The validation report: its refusal, warnings and infos, each a map of "severity"
+    // ("error", "warning" or "info"), "path" (a JSON pointer) and "message".
+    QVariantList report() const;
+
+    // The file's scenes by name, and the one it shows by default; empty and 0 while the
+    // file is refused or unset.
+    QStringList sceneNames() const { return m_sceneNames; }
+    int defaultScene() const { return m_defaultScene; }
+    // The file's material variants by name; empty without.
+    QStringList variantNames() const { return m_variantNames; }
+    // The scene and the variant chosen, or -1 while the file shows as it is (its default
+    // scene, the materials its primitives name). Choosing one hands the loader a copy of the
+    // file that shows it; an index out of range is ignored. Both return to -1 with a new
+    // `source`.
+    int scene() const { return m_scene; }
+    void setScene(int scene);
+    // The scene the loader shows: the one chosen, else the file's default.
+    int shownScene() const { return m_scene >= 0 ? m_scene : m_defaultScene; }
+    int variant() const { return m_variant; }
+    void setVariant(int variant);
+
 signals:
     void sourceChanged();
     void checked();
+    void choiceChanged();
 
 private:
+    // Hands the loader `source` itself or the copy that the file and the choice ask for.
+    void updateCheckedSource();
+
     QUrl m_source;
+    QUrl m_resolved; // `source` resolved against the document
     QUrl m_checkedSource;
     scenefile::Findings m_findings;
     std::shared_ptr<const scenefile::GltfFile> m_file;
-    // What the loader reads instead of `source` when its buffer URIs need decoding.
-    std::unique_ptr<scenefile::DecodedCopy> m_decodedCopy;
+    QStringList m_sceneNames;
+    int m_defaultScene = 0;
+    QStringList m_variantNames;
+    int m_scene = -1;
+    int m_variant = -1;
+    // What the loader reads instead of `source` when its buffer URIs need decoding or a
+    // scene or variant is chosen, and why it could not be written.
+    std::unique_ptr<scenefile::SceneCopy> m_copy;
+    QString m_copyProblem;
 };

@@ -20,11 +20,11 @@ void collectNodes(const QObject *object, QList<QObject *> &nodes)
 
 } // namespace
 
-QList<SceneNode> sceneNodes(const QJsonObject &json, const QObject *loader)
+QList<SceneNode> sceneNodes(const QJsonObject &json, int scene, const QObject *loader)
 {
     const QJsonArray scenes = json.value(QLatin1String("scenes")).toArray();
     const QJsonArray nodes = json.value(QLatin1String("nodes")).toArray();
-    const QJsonObject scene = scenes.at(json.value(QLatin1String("scene")).toInt(0)).toObject();
+    const QJsonObject shown = scenes.at(scene).toObject();
     QList<SceneNode> order;
     QSet<int> seen;
     struct Pending
@@ -34,7 +34,7 @@ QList<SceneNode> sceneNodes(const QJsonObject &json, const QObject *loader)
         int parent;
     };
     QList<Pending> pending;
-    const QJsonArray roots = scene.value(QLatin1String("nodes")).toArray();
+    const QJsonArray roots = shown.value(QLatin1String("nodes")).toArray();
     for (qsizetype i = roots.size() - 1; i >= 0; --i)
         pending.append({ roots.at(i).toInt(-1), 0, -1 });
     while (!pending.isEmpty()) {

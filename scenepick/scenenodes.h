@@ -19,10 +19,11 @@ struct SceneNode
     QObject *loaded = nullptr; // the loader's node object; null when the scene did not pair
 };
 
-// The nodes of the default scene (else the first) of the file `json`, depth first,
-// parents first, paired with the node objects below `loader` (null: none). Empty when a
+// The nodes of scene `scene` of the file `json` (the scene the loader was given: the file's
+// default one, or the one the user chose), depth first, parents first, paired with the
+// node objects below `loader` (null: none). Empty when a
 // node appears twice (the check in front of the loader refuses such files). When fewer
 // node objects were loaded than the scene holds, no node is paired.
-QList<SceneNode> sceneNodes(const QJsonObject &json, const QObject *loader);
+QList<SceneNode> sceneNodes(const QJsonObject &json, int scene, const QObject *loader);
 
 } // namespace scenefile

@@ -165,7 +165,7 @@ void SceneTree::load(QObject *loader, SceneFileCheck *check)
         return;
     beginResetModel();
     const QJsonObject &json = m_file->json();
-    const QList<scenefile::SceneNode> sceneNodes = scenefile::sceneNodes(json, loader);
+    const QList<scenefile::SceneNode> sceneNodes = scenefile::sceneNodes(json, check->shownScene(), loader);
     static const QMetaMethod visibleChangedSlot
         = staticMetaObject.method(staticMetaObject.indexOfSlot("onNodeVisibleChanged()"));
     m_nodes.reserve(sceneNodes.size());

@@ -45,7 +45,7 @@ project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
 # without camera and lights at 1 m, 1 mm and 1 km, and one whose panel outgrows the window.
 set(scenepick_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 set(scenepick_fixture_files)
-foreach(kind bare ring city many-materials animated hierarchy)
+foreach(kind bare ring city many-materials animated hierarchy scenes variants findings)
     add_custom_command(OUTPUT ${scenepick_fixture_dir}/${kind}.glb
         COMMAND ${CMAKE_COMMAND} -E make_directory ${scenepick_fixture_dir}
         COMMAND gltf_make_scene --fixture ${kind} ${scenepick_fixture_dir}/${kind}.glb
@@ -53,6 +53,8 @@ foreach(kind bare ring city many-materials animated hierarchy)
     list(APPEND scenepick_fixture_files ${scenepick_fixture_dir}/${kind}.glb)
 endforeach()
 add_custom_target(scenepick_fixtures DEPENDS ${scenepick_fixture_files})
+# Two of the READMEs' pictures (./dev pictures) show fixtures.
+add_dependencies(scenepick_picture scenepick_fixtures)
 
 # Files without camera or lights framed and lit; the viewer camera's mouse and key; the
 # panel scrolling to the end of a long file.
@@ -79,3 +81,16 @@ project_add_test(NAME scenepick_node_tree SOURCES tests/tst_nodetree.cpp
     LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
 add_dependencies(scenepick_node_tree scenepick_fixtures)
 target_compile_definitions(scenepick_node_tree PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# The validation report: its counts, findings with their places, opened and closed.
+project_add_test(NAME scenepick_validation SOURCES tests/tst_validation.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_validation scenepick_fixtures)
+target_compile_definitions(scenepick_validation PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+
+# Scenes and material variants chosen in the panel, the copies the loader reads for them,
+# and hostile choices.
+project_add_test(NAME scenepick_choices SOURCES tests/tst_choices.cpp
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+add_dependencies(scenepick_choices scenepick_fixtures)
+target_compile_definitions(scenepick_choices PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")

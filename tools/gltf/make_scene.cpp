@@ -13,6 +13,10 @@
 //   many-materials  167 cones of a material each and 14 cameras, no light
 //   animated        a ball under an empty node, with three animations (see buildAnimatedScene)
 //   hierarchy       a named tree of nodes four levels deep (see buildHierarchyScene)
+//   scenes          two scenes, a blue ball and an orange tower; the second is the default
+//   variants        a sand-coloured ball with two material variants, crimson and teal
+//   findings        a file that opens with warnings and infos for the validation report
+//                   (see buildFindingsScene)
 #include "flatmesh.h"
 
 #include <tiny_gltf.h>
@@ -410,6 +414,83 @@ tinygltf::Model buildHierarchyScene()
     return model;
 }
 
+// Two scenes of one shape each at the origin: "Ball scene" a blue sphere of radius 1,
+// "Tower scene" (the default) an orange upright box of 1.4 by 2 by 1.4.
+tinygltf::Model buildScenesScene()
+{
+    tinygltf::Model model = plainModel();
+    const int blue = addMaterial(model, "Blue", { 0.0500, 0.2000, 0.8000 });
+    const int orange = addMaterial(model, "Orange", { 0.8000, 0.3500, 0.0500 });
+    const int ball = addNode(model, "Ball", {});
+    model.nodes[ball].mesh = addMesh(model, "Ball", sphereMesh(1.0, 32, 16), blue);
+    const int tower = addNode(model, "Tower", {});
+    model.nodes[tower].mesh = addMesh(model, "Tower", cylinderMesh(1.0, 1.0, 4), orange);
+    tinygltf::Scene ballScene;
+    ballScene.name = "Ball scene";
+    ballScene.nodes = { ball };
+    tinygltf::Scene towerScene;
+    towerScene.name = "Tower scene";
+    towerScene.nodes = { tower };
+    model.scenes = { ballScene, towerScene };
+    model.defaultScene = 1;
+    return model;
+}
+
+// A sphere of radius 1 in "Sand", with the variants "Crimson paint" and "Teal paint"
+// (KHR_materials_variants) mapping its primitive to the materials "Crimson" and "Teal".
+tinygltf::Model buildVariantsScene()
+{
+    using tinygltf::Value;
+    tinygltf::Model model = plainModel();
+    const int sand = addMaterial(model, "Sand", { 0.8000, 0.6000, 0.3000 });
+    const int crimson = addMaterial(model, "Crimson", { 0.8000, 0.0500, 0.0500 });
+    const int teal = addMaterial(model, "Teal", { 0.0500, 0.5000, 0.6000 });
+    tinygltf::Primitive primitive = addPrimitive(model, sphereMesh(1.0, 32, 16), sand);
+    auto mapping = [](int material, int variant) {
+        return Value(
+            Value::Object { { "material", Value(material) }, { "variants", Value(Value::Array { Value(variant) }) } });
+    };
+    primitive.extensions["KHR_materials_variants"]
+        = Value(Value::Object { { "mappings", Value(Value::Array { mapping(crimson, 0), mapping(teal, 1) }) } });
+    const int node = addNode(model, "Ball", {});
+    model.nodes[node].mesh = addMesh(model, "Ball", primitive);
+    auto variant = [](const char *name) { return Value(Value::Object { { "name", Value(name) } }); };
+    model.extensions["KHR_materials_variants"] = Value(
+        Value::Object { { "variants", Value(Value::Array { variant("Crimson paint"), variant("Teal paint") }) } });
+    model.extensionsUsed = { "KHR_materials_variants" };
+    addDefaultScene(model, { node });
+    return model;
+}
+
+// A file that opens, of which the validation report has something to say:
+//   meshes[0] "Ball" (sphere) has positions without min and max     info
+//   meshes[1] "Dots" is a primitive of points                       warning
+//   materials[1] "Spare" is used by nothing                         info
+//   nodes[0] "Ball" has a rotation of length 1.01                   info
+//   nodes[1] (Dots) has no name                                     info
+//   nodes[2] "Mirror" shows the ball mirrored (scale -1 in x)       warning
+tinygltf::Model buildFindingsScene()
+{
+    tinygltf::Model model = plainModel();
+    const int clay = addMaterial(model, "Clay", { 0.8000, 0.3000, 0.0500 });
+    addMaterial(model, "Spare", { 0.2000, 0.8000, 0.2000 });
+    const FlatMesh sphere = sphereMesh(1.0, 16, 8);
+    tinygltf::Primitive unbounded = addPrimitive(model, sphere, clay);
+    unbounded.attributes["POSITION"] = addAttribute(model, sphere.positions, false);
+    tinygltf::Primitive dots = addPrimitive(model, sphere, clay);
+    dots.mode = TINYGLTF_MODE_POINTS;
+    dots.indices = -1;
+    const int ball = addNode(model, "Ball", { {}, { 0.0, 0.0, 0.0, 1.01 } });
+    model.nodes[ball].mesh = addMesh(model, "Ball", unbounded);
+    const int dotsNode = addNode(model, "", { { 0.0, 2.5, 0.0 }, {} });
+    model.nodes[dotsNode].mesh = addMesh(model, "Dots", dots);
+    const int mirror = addNode(model, "Mirror", { { 3.0, 0.0, 0.0 }, {} });
+    model.nodes[mirror].mesh = model.nodes[ball].mesh;
+    model.nodes[mirror].scale = { -1.0, 1.0, 1.0 };
+    addDefaultScene(model, { ball, dotsNode, mirror });
+    return model;
+}
+
 tinygltf::Model buildScene()
 {
     tinygltf::Model model = emptyModel();
@@ -490,7 +571,9 @@ int main(int argc, char **argv)
         Builder build;
     } fixtures[] = { { "bare", buildBareScene },         { "ring", buildRingScene },
                      { "city", buildCityScene },         { "many-materials", buildManyMaterialsScene },
-                     { "animated", buildAnimatedScene }, { "hierarchy", buildHierarchyScene } };
+                     { "animated", buildAnimatedScene }, { "hierarchy", buildHierarchyScene },
+                     { "scenes", buildScenesScene },     { "variants", buildVariantsScene },
+                     { "findings", buildFindingsScene } };
     Builder build = argc == 2 ? buildScene : nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--light-only") == 0)
         build = buildLightOnlyScene;
