@@ -184,6 +184,7 @@ private slots:
     void panLeavesNoTrail();
     void turnedLightLeavesNoOldFog_data();
     void turnedLightLeavesNoOldFog();
+    void changeSettlesWithoutReads();
     void emptyGridIsNotRecomputed();
     void badSettingsAreRepairedWithAWarning_data();
     void badSettingsAreRepairedWithAWarning();
@@ -1632,7 +1633,7 @@ void FroxelsTest::noiseModulatesAndDrifts()
 // A still view with temporal blending: each fill samples every froxel at another point of the
 // cell and blends (a still view's fills take a share of the slices each, in place); after the
 // light moves, the grid's change from one read to the next falls below 1 % of its light within
-// 30 reads, and far below the first ones, and the grid it settles to is the scene as it is now,
+// 30 reads, and far below the move's own, and the grid it settles to is the scene as it is now,
 // as a fill from scratch gives it: no slice keeps the light where it was.
 void FroxelsTest::stillViewConverges()
 {
@@ -1644,7 +1645,8 @@ void FroxelsTest::stillViewConverges()
     set("pointLight", "position", QVector3D(60, 40, -250));
     set("froxels", "temporalBlend", 0.9);
     QList<double> changes;
-    extkit::TexelImage last = read().image;
+    const extkit::TexelImage firstRead = read().image;
+    extkit::TexelImage last = firstRead;
     for (int i = 0; i < 30; ++i) {
         const extkit::TexelImage next = read().image;
         changes.append(relativeChange(next, last));
@@ -1654,27 +1656,26 @@ void FroxelsTest::stillViewConverges()
     const double fromFresh = relativeChange(last, read().image);
     set("pointLight", "position", QVector3D(0, 0, -300));
     set("volume", "noiseScale", 0.0);
-    qDebug() << "relative change from read to read" << changes << "; settled grid from a fresh fill" << fromFresh;
-    QVERIFY2(changes.first() > 0.01, "the moved light should change the grid at first");
+    const double moved = relativeChange(firstRead, before.image);
+    qDebug() << "the move changed the grid by" << moved << "; relative change from read to read" << changes
+             << "; settled grid from a fresh fill" << fromFresh;
+    QVERIFY2(moved > 0.05, "the moved light should change the grid");
     // The fills stop after 44 (below 1 % of the first sample left), at the first read that finds
-    // the grid as it was. How many fills a read spans depends on the machine's pace: about three
-    // on a loaded machine (the fills stopped near read 14), 2.3 to 2.6 on a quiet one (near read
-    // 17 to 19). While the fills run, each one's jitter still moves the grid a little, so the
-    // bound is on the mean of the reads from 8/14 to 12/14 of the way to that read (reads 8 to 12
-    // at three fills per read, fills 25 to 38 at any pace), and relative to the first change:
-    // the jitter's own level, 0.5 to 1 % per read, is that of a bound in absolute terms and
-    // varies with the fills per read (such a bound at 1 % failed at 1.02 % on a loaded machine;
-    // reads 8 to 12 whatever the pace reached 0.21 of the first change on a quiet one). After
-    // the fills the grid must hold still.
+    // the grid as it was. How many fills a read spans depends on the machine's pace (the fills
+    // run in the frames after the change, whether or not the test reads: about 3.5 per read at
+    // load 65). While they run, each one's jitter still moves the grid a little (0.5 to 0.7 % of
+    // its light per read), so the bound is on the mean of the reads from 8/14 to 12/14 of the
+    // way to that read, against the move itself, bound at 10 % of it. Bounded against the first
+    // read-to-read change instead, it failed (0.30 of it) once the fills no longer waited for
+    // the reads, as the first read then came after more of them. After the fills the grid must
+    // hold still.
     const qsizetype stillAt = changes.indexOf(0.0);
     QVERIFY2(stillAt > 0, "the grid should hold still once the fills stop");
     const qsizetype from = std::lround(double(stillAt) * 8.0 / 14.0), to = std::lround(double(stillAt) * 12.0 / 14.0);
     const double settling
         = std::accumulate(changes.cbegin() + from, changes.cbegin() + to + 1, 0.0) / double(to - from + 1);
-    QVERIFY2(settling < 0.2 * changes.first(), qPrintable(QStringLiteral("%1 of the first change (reads %2 to %3)")
-                                                              .arg(settling / changes.first())
-                                                              .arg(from)
-                                                              .arg(to)));
+    QVERIFY2(settling < 0.1 * moved,
+             qPrintable(QStringLiteral("%1 of the move (reads %2 to %3)").arg(settling / moved).arg(from).arg(to)));
     QVERIFY2(changes.last() < 1e-3, qPrintable(QString::number(changes.last())));
     QVERIFY2(fromFresh < 0.03, qPrintable(QString::number(fromFresh)));
 }
@@ -1857,6 +1858,28 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
              << "froxels lit by the old cone only:" << left / before << "of their light left";
     QVERIFY2(oldOnly > 20, qPrintable(QString::number(oldOnly)));
     QVERIFY2(before > 0.0 && left < 0.1 * before, qPrintable(QString::number(left / before)));
+}
+
+// A change in a still view that asks for no other frames: the grid settles by itself. The blend
+// switched on keeps the grid as history and updates a quarter of its slices at first; the
+// updates that let the blend settle (and average the jittered samples over each cell) must
+// follow in the frames after, without anything else asking for them. Here only the fixture's frames come (they ask for no sync of the extension), and the
+// grid is read only after 60 of them: it must be settled then, so that a read 60 frames later
+// finds it unchanged. The settling used to start only at the sync that a read asks for: the
+// second read then found a grid that had moved on by 0.40 of its light.
+void FroxelsTest::changeSettlesWithoutReads()
+{
+    set("volume", "density", 2.0);
+    set("spotLight", "visible", true);
+    read();
+    set("froxels", "temporalBlend", 0.9);
+    QVERIFY(m_fixture->waitFrames(60));
+    const extkit::TexelImage first = read().image;
+    QVERIFY(m_fixture->waitFrames(60));
+    const extkit::TexelImage second = read().image;
+    const double moved = relativeChange(second, first);
+    qDebug() << "from the first read to the second" << moved;
+    QVERIFY2(moved < 1e-4, qPrintable(QString::number(moved)));
 }
 
 // With no visible volume the grid is empty wherever the camera looks and whatever the
