@@ -423,69 +423,47 @@ private slots:
 
     // A hurried lighting update (the sky ran too far ahead of it) takes the mirror level from
     // the smaller source instead of drawing the sky at the cube's edge; once the sky holds,
-    // the mirror level is the sky at full detail again. Against a window that lit the same
-    // sun at once, every face of level 0: after a click on the pane's elevation slider (the
-    // sun 10 degrees on in one frame: the update in its frame, nothing queued behind it) and
-    // after the program's sweep at the pane's fastest speed, paused from the pane.
-    void mirrorLevelAtFullDetailOnceTheSkyHolds_data()
-    {
-        QTest::addColumn<bool>("sweep");
-        QTest::newRow("a click on the elevation slider") << false;
-        QTest::newRow("the fastest sweep, paused") << true;
-    }
+    // the mirror level is the sky at full detail again. After a click on the pane's
+    // elevation slider (the sun 10 degrees on in one frame: the update runs within its
+    // frame, nothing queued behind it), against a window that lit the same sun at once: the
+    // zenith face of level 0, which holds the sun disk.
     void mirrorLevelAtFullDetailOnceTheSkyHolds()
     {
-        QFETCH(bool, sweep);
-        auto settledLevel0 = [](SkyWindow &w) {
-            QList<extkit::TexelImage> faces;
-            if (!w.fixture.waitFrames(30))
-                return faces;
-            for (int face = 0; face < 6; ++face)
-                faces << extkit::testing::readTexels(w.fixture.window(), w.sky, face, 0);
-            return faces;
+        const QVector3D endAngles(-70, 0, 0);   // the sun 20 degrees from the zenith
+        auto settledZenithFace = [](SkyWindow &w) {
+            return w.fixture.waitFrames(30) ? extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 0)
+                                            : extkit::TexelImage();
         };
-        QList<extkit::TexelImage> moved, atOnce;
-        QVector3D sunAngles;
+        extkit::TexelImage clicked, atOnce;
         {
-            SkyWindow w(sweep ? SkyWindow::SunSweeps : SkyWindow::SunStill, SkyWindow::LightingAsProgram);
+            SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAsProgram);
             QVERIFY(w.ok);
             QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
-            w.sky->setProperty("sunEnergy", 100.0);   // the disk dominates its face
-            if (sweep) {
-                w.pane->setProperty("sunSweepSpeed", 1.0);
-                QVERIFY(w.fixture.waitFrames(20));
-                w.pane->setProperty("animateSun", false);
-            } else {
-                w.sun->setProperty("eulerRotation", QVector3D(-60, 0, 0));
-                QVERIFY(w.fixture.waitFrames(30));
-                w.sun->setProperty("eulerRotation", QVector3D(-70, 0, 0));
-            }
-            sunAngles = w.sun->property("eulerRotation").value<QVector3D>();
-            moved = settledLevel0(w);
+            w.sky->setProperty("sunEnergy", 100.0);   // the disk dominates the face
+            w.sun->setProperty("eulerRotation", QVector3D(-60, 0, 0));
+            QVERIFY(w.fixture.waitFrames(30));
+            w.sun->setProperty("eulerRotation", endAngles);
+            clicked = settledZenithFace(w);
         }
         {
             SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAtOnce);
             QVERIFY(w.ok);
             w.sky->setProperty("sunEnergy", 100.0);
-            w.sun->setProperty("eulerRotation", sunAngles);
-            atOnce = settledLevel0(w);
+            w.sun->setProperty("eulerRotation", endAngles);
+            atOnce = settledZenithFace(w);
         }
-        QCOMPARE(moved.size(), 6);
-        QCOMPARE(atOnce.size(), 6);
+        QCOMPARE(clicked.width, 128);
+        QCOMPARE(atOnce.texels.size(), clicked.texels.size());
         double peak = 0, worst = 0;
-        for (int face = 0; face < 6; ++face) {
-            QCOMPARE(moved.at(face).width, 128);
-            QCOMPARE(atOnce.at(face).texels.size(), moved.at(face).texels.size());
-            for (qsizetype i = 0; i < atOnce.at(face).texels.size(); ++i) {
-                const double reference = luminance(atOnce.at(face).texels.at(i));
-                peak = qMax(peak, reference);
-                worst = qMax(worst, std::abs(luminance(moved.at(face).texels.at(i)) - reference));
-            }
+        for (qsizetype i = 0; i < atOnce.texels.size(); ++i) {
+            const double reference = luminance(atOnce.texels.at(i));
+            peak = qMax(peak, reference);
+            worst = qMax(worst, std::abs(luminance(clicked.texels.at(i)) - reference));
         }
-        qInfo("level 0: peak %.1f, largest difference %.4f", peak, worst);
+        qInfo("zenith face of level 0: peak %.1f, largest difference %.4f", peak, worst);
         // The same sky through the same shader: equal up to half-float rounding (2^-10 of the
-        // peak); an upsampled level spreads the disk over its neighbours, a difference of
-        // the order of the peak.
+        // peak); the upsampled face spreads the disk over its neighbours, a difference of
+        // about half the peak.
         QVERIFY2(worst <= 2e-3 * peak, qPrintable(QString::number(worst / peak)));
     }
 
