@@ -10,6 +10,7 @@
 #include "paneltesting.h"
 #include "pixels.h"
 #include "quickfixture.h"
+#include "testtimeouts.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -118,27 +119,33 @@ class NodeTreeTest : public QObject
     {
         QQuickItem *list = control("nodeList");
         QQuickItem *delegate = nullptr;
-        QTest::qWaitFor([&] {
-            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 2)); // ListView.Contain
-            delegate = entry(list, row);
-            return delegate != nullptr;
-        });
+        const bool laidOut = QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row),
+                                          Q_ARG(int, 2)); // ListView.Contain
+                delegate = entry(list, row);
+                return delegate != nullptr;
+            },
+            testtimeouts::scaledMs(30000));
         // Over the panel's right margin, beside the node tree's list (which would scroll
         // itself); then until the panel has come to rest.
         QQuickItem *panel = item("panel");
         QQuickItem *panelScroll = item("panelScroll");
-        QTest::qWaitFor([&] {
-            if (panelScroll->property("moving").toBool())
-                return false;
-            delegate = entry(list, row);
-            if (!delegate || inPanelView(delegate))
-                return true;
-            wheel(panel, QPointF(panel->width() - 3, panel->height() / 2), -1);
-            return false;
-        });
-        return delegate;
+        const bool inView = laidOut
+                            && QTest::qWaitFor(
+                                [&] {
+                                    if (panelScroll->property("moving").toBool())
+                                        return false;
+                                    delegate = entry(list, row);
+                                    if (!delegate || inPanelView(delegate))
+                                        return true;
+                                    wheel(panel, QPointF(panel->width() - 3, panel->height() / 2), -1);
+                                    return false;
+                                },
+                                testtimeouts::scaledMs(30000));
+        return inView ? delegate : nullptr;
     }
-    // The control named `name` of the row's delegate; the test fails without one.
+    // The control named `name` of the row's delegate in sight; the test stops without one.
     QQuickItem *rowChild(int row, const char *name)
     {
         QQuickItem *delegate = rowItem(row);
@@ -343,6 +350,7 @@ private slots:
         click(entry(materials, entryIndex));
         QTRY_COMPARE(rowsWith("usesMaterial"), nodes);
         QQuickItem *delegate = rowItem(rowNamed(nodes.first()));
+        QVERIFY(delegate);
         QCOMPARE(delegate->property("background")
                      .value<QObject *>()
                      ->property("border")
@@ -378,7 +386,9 @@ private slots:
         QFETCH(QList<QList<double>>, values);
         openSection();
         QVERIFY(!control("transformGrid")->isVisible()); // nothing selected
-        click(rowItem(rowNamed(node)));
+        QQuickItem *row = rowItem(rowNamed(node));
+        QVERIFY(row);
+        click(row);
         QTRY_VERIFY(control("transformGrid")->isVisible());
         QList<QQuickItem *> labels;
         for (QQuickItem *child : control("transformGrid")->childItems()) {
