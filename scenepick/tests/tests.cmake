@@ -57,9 +57,10 @@ add_custom_target(scenepick_fixtures DEPENDS ${scenepick_fixture_files})
 add_dependencies(scenepick_picture scenepick_fixtures)
 
 # Files without camera or lights framed and lit; the viewer camera's mouse and key; the
-# panel scrolling to the end of a long file.
+# panel scrolling to the end of a long file. Many files opened one after another: a
+# saturated machine took 550-610 s, so its limit is three times the default.
 project_add_test(NAME scenepick_viewer SOURCES tests/tst_viewer.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module TIMEOUT 1800)
 add_dependencies(scenepick_viewer scenepick_fixtures)
 target_compile_definitions(scenepick_viewer PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
 
@@ -76,9 +77,10 @@ add_dependencies(scenepick_statistics scenepick_fixtures)
 target_compile_definitions(scenepick_statistics PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
 
 # The node tree: expanded and collapsed, nodes hidden in the view, picked in the view and
-# highlighted by a material, the selected node's transform, scenes of thousands of nodes.
+# highlighted by a material, the selected node's transform, scenes of thousands of nodes
+# (over 300 s on a saturated machine: three times the default limit).
 project_add_test(NAME scenepick_node_tree SOURCES tests/tst_nodetree.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
+    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module TIMEOUT 1800)
 add_dependencies(scenepick_node_tree scenepick_fixtures)
 target_compile_definitions(scenepick_node_tree PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
 
