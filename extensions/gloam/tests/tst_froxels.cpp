@@ -1608,8 +1608,8 @@ void FroxelsTest::badSettingsAreRepairedWithAWarning_data()
                                       << "temporalBlend: 1 is outside 0 to 0.99; using 0.99";
     QTest::newRow("self-shadow steps 0") << QByteArray("froxels") << QByteArray("selfShadowSteps") << QVariant(0)
                                          << "selfShadowSteps: 0 is outside 1 to 64; using 1";
-    QTest::newRow("self-shadow steps 1000") << QByteArray("froxels") << QByteArray("selfShadowSteps")
-                                            << QVariant(1000) << "selfShadowSteps: 1000 is outside 1 to 64; using 64";
+    QTest::newRow("self-shadow steps 1000") << QByteArray("froxels") << QByteArray("selfShadowSteps") << QVariant(1000)
+                                            << "selfShadowSteps: 1000 is outside 1 to 64; using 64";
     QTest::newRow("NaN density") << QByteArray("volume") << QByteArray("density") << QVariant(qQNaN())
                                  << "Fog3DVolume.density: nan is not a finite number; ignored";
     QTest::newRow("negative extents") << QByteArray("volume") << QByteArray("extents") << QVariant(QVector3D(1, -1, 1))
