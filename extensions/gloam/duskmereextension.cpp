@@ -9,6 +9,7 @@
 #include "scenelightcollector.h"
 
 #include <Quick3DExtKit/colorspace.h>
+#include <Quick3DExtKit/propertysetter.h>
 
 #include <QQuickWindow>
 #include <QtQuick3D/QQuick3DTextureData>
@@ -88,90 +89,64 @@ float DuskmereExtension::clampedFraction(float value, float most, const char *pr
 void DuskmereExtension::setFroxelWidth(int width)
 {
     width = clampedCount(width, froxelMaxSize, "froxelWidth");
-    if (m_froxelWidth == width)
-        return;
-    m_froxelWidth = width;
-    emit froxelWidthChanged();
-    gather();
+    if (extkit::assignProperty(this, m_froxelWidth, width, &DuskmereExtension::froxelWidthChanged))
+        gather();
 }
 
 void DuskmereExtension::setFroxelHeight(int height)
 {
     height = clampedCount(height, froxelMaxSize, "froxelHeight");
-    if (m_froxelHeight == height)
-        return;
-    m_froxelHeight = height;
-    emit froxelHeightChanged();
-    gather();
+    if (extkit::assignProperty(this, m_froxelHeight, height, &DuskmereExtension::froxelHeightChanged))
+        gather();
 }
 
 void DuskmereExtension::setFroxelDepth(int depth)
 {
     depth = clampedCount(depth, froxelMaxSize, "froxelDepth");
-    if (m_froxelDepth == depth)
-        return;
-    m_froxelDepth = depth;
-    emit froxelDepthChanged();
-    gather();
+    if (extkit::assignProperty(this, m_froxelDepth, depth, &DuskmereExtension::froxelDepthChanged))
+        gather();
 }
 
 void DuskmereExtension::setNearPlane(float nearPlane)
 {
-    if (m_nearPlane == nearPlane)
-        return;
-    m_nearPlane = nearPlane;
-    emit nearPlaneChanged();
-    gather();
+    if (extkit::assignProperty(this, m_nearPlane, nearPlane, &DuskmereExtension::nearPlaneChanged))
+        gather();
 }
 
 void DuskmereExtension::setFarPlane(float farPlane)
 {
-    if (m_farPlane == farPlane)
-        return;
-    m_farPlane = farPlane;
-    emit farPlaneChanged();
-    gather();
+    if (extkit::assignProperty(this, m_farPlane, farPlane, &DuskmereExtension::farPlaneChanged))
+        gather();
 }
 
 void DuskmereExtension::setDepthDistribution(float distribution)
 {
     distribution = clampedFraction(distribution, 1.0f, "depthDistribution");
-    if (m_depthDistribution == distribution)
-        return;
-    m_depthDistribution = distribution;
-    emit depthDistributionChanged();
-    gather();
+    if (extkit::assignProperty(this, m_depthDistribution, distribution, &DuskmereExtension::depthDistributionChanged))
+        gather();
 }
 
 void DuskmereExtension::setTemporalBlend(float blend)
 {
     blend = clampedFraction(blend, 0.99f, "temporalBlend");
-    if (m_temporalBlend == blend)
-        return;
-    m_temporalBlend = blend;
-    emit temporalBlendChanged();
-    gather();
+    if (extkit::assignProperty(this, m_temporalBlend, blend, &DuskmereExtension::temporalBlendChanged))
+        gather();
 }
 
 void DuskmereExtension::setSelfShadowing(bool selfShadowing)
 {
-    if (m_selfShadowing == selfShadowing)
-        return;
-    m_selfShadowing = selfShadowing;
-    emit selfShadowingChanged();
-    gather();
+    if (extkit::assignProperty(this, m_selfShadowing, selfShadowing, &DuskmereExtension::selfShadowingChanged))
+        gather();
 }
 
 void DuskmereExtension::setSelfShadowSteps(int steps)
 {
     steps = clampedCount(steps, selfShadowMaxSteps, "selfShadowSteps");
-    if (m_selfShadowSteps == steps)
-        return;
-    m_selfShadowSteps = steps;
-    emit selfShadowingChanged();
-    gather();
+    if (extkit::assignProperty(this, m_selfShadowSteps, steps, &DuskmereExtension::selfShadowingChanged))
+        gather();
 }
 
+// Not the checked setter: NaN (no scene clock) must compare equal to itself.
 void DuskmereExtension::setSceneTime(double seconds)
 {
     if (m_sceneTime == seconds || (std::isnan(m_sceneTime) && std::isnan(seconds)))
@@ -184,60 +159,42 @@ void DuskmereExtension::setSceneTime(double seconds)
 
 void DuskmereExtension::setAmbientColor(const QColor &color)
 {
-    if (m_ambientColor == color)
-        return;
-    m_ambientColor = color;
-    emit ambientChanged();
-    gather();
+    if (extkit::assignProperty(this, m_ambientColor, color, &DuskmereExtension::ambientChanged))
+        gather();
 }
 
 void DuskmereExtension::setAmbientEnergy(float energy)
 {
     energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
-    if (m_ambientEnergy == energy)
-        return;
-    m_ambientEnergy = energy;
-    emit ambientChanged();
-    gather();
+    if (extkit::assignProperty(this, m_ambientEnergy, energy, &DuskmereExtension::ambientChanged))
+        gather();
 }
 
 void DuskmereExtension::setAmbientFromEnvironment(bool fromEnvironment)
 {
-    if (m_ambientFromEnvironment == fromEnvironment)
-        return;
-    m_ambientFromEnvironment = fromEnvironment;
-    emit ambientChanged();
-    gather();
+    if (extkit::assignProperty(this, m_ambientFromEnvironment, fromEnvironment, &DuskmereExtension::ambientChanged))
+        gather();
 }
 
 void DuskmereExtension::setFogEnergy(int lightType, float energy)
 {
     energy = std::isfinite(energy) ? std::max(energy, 0.0f) : 0.0f;
-    if (m_fogEnergy[lightType] == energy)
-        return;
-    m_fogEnergy[lightType] = energy;
-    emit fogEnergyChanged();
-    gather();
+    if (extkit::assignProperty(this, m_fogEnergy[lightType], energy, &DuskmereExtension::fogEnergyChanged))
+        gather();
 }
 
 void DuskmereExtension::setIesTexture(QQuick3DTexture *texture)
 {
-    if (m_iesTexture == texture)
-        return;
-    m_iesTexture = texture;
-    emit iesTextureChanged();
-    gather();
+    if (extkit::assignProperty(this, m_iesTexture, texture, &DuskmereExtension::iesTextureChanged))
+        gather();
 }
 
 void DuskmereExtension::setIesCount(int count)
 {
     reportSetting("iesCount", count < 0, QStringLiteral("iesCount: %1 is negative; using 0").arg(count));
     count = std::max(count, 0);
-    if (m_iesCount == count)
-        return;
-    m_iesCount = count;
-    emit iesCountChanged();
-    gather();
+    if (extkit::assignProperty(this, m_iesCount, count, &DuskmereExtension::iesCountChanged))
+        gather();
 }
 
 template<typename T, QList<QPointer<T>> DuskmereExtension::*List> QQmlListProperty<T> DuskmereExtension::gatheredList()

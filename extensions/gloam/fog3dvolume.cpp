@@ -3,6 +3,7 @@
 
 #include <QLoggingCategory>
 #include <QtQuick3D/QQuick3DTextureData>
+#include <Quick3DExtKit/propertysetter.h>
 #include <algorithm>
 #include <cmath>
 
@@ -30,108 +31,82 @@ bool finite(const QVector3D &v, const char *property)
 
 void Fog3DVolume::setType(FogType type)
 {
-    if (m_type == type)
-        return;
-    m_type = type;
-    emit typeChanged();
+    extkit::assignProperty(this, m_type, type, &Fog3DVolume::typeChanged);
 }
 
 void Fog3DVolume::setExtents(const QVector3D &extents)
 {
-    if (m_extents == extents || !finite(extents, "extents"))
+    if (!finite(extents, "extents"))
         return;
     if (extents.x() < 0.0f || extents.y() < 0.0f || extents.z() < 0.0f) {
         qCWarning(lcFogVolume, "Fog3DVolume.extents: (%g, %g, %g) has a negative half-size; ignored",
                   double(extents.x()), double(extents.y()), double(extents.z()));
         return;
     }
-    m_extents = extents;
-    emit extentsChanged();
+    extkit::assignProperty(this, m_extents, extents, &Fog3DVolume::extentsChanged);
 }
 
 void Fog3DVolume::setNoiseOffset(const QVector3D &offset)
 {
-    if (m_noiseOffset == offset || !finite(offset, "noiseOffset"))
-        return;
-    m_noiseOffset = offset;
-    emit noiseOffsetChanged();
+    if (finite(offset, "noiseOffset"))
+        extkit::assignProperty(this, m_noiseOffset, offset, &Fog3DVolume::noiseOffsetChanged);
 }
 
 void Fog3DVolume::setColor(const QColor &color)
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    emit colorChanged();
+    extkit::assignProperty(this, m_color, color, &Fog3DVolume::colorChanged);
 }
 
 // A negative density clears that much of the other volumes' fog where this volume is.
 void Fog3DVolume::setDensity(float density)
 {
-    if (m_density == density || !finite(density, "density"))
-        return;
-    m_density = density;
-    emit densityChanged();
+    if (finite(density, "density"))
+        extkit::assignProperty(this, m_density, density, &Fog3DVolume::densityChanged);
 }
 
 void Fog3DVolume::setNoiseScale(float scale)
 {
-    if (m_noiseScale == scale || !finite(scale, "noiseScale"))
-        return;
-    m_noiseScale = scale;
-    emit noiseScaleChanged();
+    if (finite(scale, "noiseScale"))
+        extkit::assignProperty(this, m_noiseScale, scale, &Fog3DVolume::noiseScaleChanged);
 }
 
 void Fog3DVolume::setLeastIntenseY(float y)
 {
-    if (m_leastIntenseY == y || !finite(y, "leastIntenseY"))
-        return;
-    m_leastIntenseY = y;
-    emit leastIntenseYChanged();
+    if (finite(y, "leastIntenseY"))
+        extkit::assignProperty(this, m_leastIntenseY, y, &Fog3DVolume::leastIntenseYChanged);
 }
 
 void Fog3DVolume::setMostIntenseY(float y)
 {
-    if (m_mostIntenseY == y || !finite(y, "mostIntenseY"))
-        return;
-    m_mostIntenseY = y;
-    emit mostIntenseYChanged();
+    if (finite(y, "mostIntenseY"))
+        extkit::assignProperty(this, m_mostIntenseY, y, &Fog3DVolume::mostIntenseYChanged);
 }
 
 void Fog3DVolume::setHeightCurve(float curve)
 {
-    if (m_heightCurve == curve || !finite(curve, "heightCurve"))
-        return;
-    m_heightCurve = curve;
-    emit heightCurveChanged();
+    if (finite(curve, "heightCurve"))
+        extkit::assignProperty(this, m_heightCurve, curve, &Fog3DVolume::heightCurveChanged);
 }
 
 void Fog3DVolume::setHeightEnabled(bool enabled)
 {
-    if (m_heightEnabled == enabled)
-        return;
-    m_heightEnabled = enabled;
-    emit heightEnabledChanged();
+    extkit::assignProperty(this, m_heightEnabled, enabled, &Fog3DVolume::heightEnabledChanged);
 }
 
 void Fog3DVolume::setEmissionColor(const QColor &color)
 {
-    if (m_emissionColor == color)
-        return;
-    m_emissionColor = color;
-    emit emissionColorChanged();
+    extkit::assignProperty(this, m_emissionColor, color, &Fog3DVolume::emissionColorChanged);
 }
 
 void Fog3DVolume::setEmissionEnergy(float energy)
 {
-    if (m_emissionEnergy == energy || !finite(energy, "emissionEnergy"))
+    if (!finite(energy, "emissionEnergy"))
         return;
     if (energy < 0.0f) {
         qCWarning(lcFogVolume, "Fog3DVolume.emissionEnergy: %g is negative; ignored", double(energy));
         return;
     }
-    m_emissionEnergy = energy;
-    emit emissionEnergyChanged();
+    extkit::assignProperty(this, m_emissionEnergy, energy, &Fog3DVolume::emissionEnergyChanged);
 }
 
 // Beyond |g| = 0.9 the phase function's peak (about 15 per steradian at 0.9) outgrows what the
@@ -144,10 +119,7 @@ void Fog3DVolume::setAnisotropy(float g)
     if (clamped != g)
         qCWarning(lcFogVolume, "Fog3DVolume.anisotropy: %g is outside -0.9 .. 0.9; using %g", double(g),
                   double(clamped));
-    if (m_anisotropy == clamped)
-        return;
-    m_anisotropy = clamped;
-    emit anisotropyChanged();
+    extkit::assignProperty(this, m_anisotropy, clamped, &Fog3DVolume::anisotropyChanged);
 }
 
 void Fog3DVolume::setEdgeFade(float fade)
@@ -157,10 +129,7 @@ void Fog3DVolume::setEdgeFade(float fade)
     const float clamped = std::clamp(fade, 0.0f, 1.0f);
     if (clamped != fade)
         qCWarning(lcFogVolume, "Fog3DVolume.edgeFade: %g is outside 0 .. 1; using %g", double(fade), double(clamped));
-    if (m_edgeFade == clamped)
-        return;
-    m_edgeFade = clamped;
-    emit edgeFadeChanged();
+    extkit::assignProperty(this, m_edgeFade, clamped, &Fog3DVolume::edgeFadeChanged);
 }
 
 void Fog3DVolume::setDensityTexture(QQuick3DTexture *texture)
