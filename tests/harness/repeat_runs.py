@@ -67,10 +67,11 @@ def selected_tests(build, regex):
 
 
 def start_display():
-    """Starts Xvfb as ./dev test does; returns its process and display name."""
+    """Starts Xvfb as ./dev test does (see tools/devroot/inside for -noreset); returns its process
+    and display name."""
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp", "+extension", "GLX"],
+                             "-nolisten", "tcp", "-noreset", "+extension", "GLX"],
                             pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:

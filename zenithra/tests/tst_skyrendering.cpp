@@ -222,7 +222,8 @@ private slots:
 
         // The sweep runs for 10 frames and at least until the sun moved (its animation ticks
         // on the GUI thread, not once per frame).
-        auto sunFromZenithDeg = [&w] { return std::abs(w.sun->property("eulerRotation").value<QVector3D>().x() + 90.0); };
+        auto sunFromZenithDeg
+            = [&w] { return std::abs(w.sun->property("eulerRotation").value<QVector3D>().x() + 90.0); };
         w.pane->setProperty("sunSweepSpeed", 0.01);
         w.pane->setProperty("animateSun", true);
         QVERIFY(w.fixture.waitFrames(10));
@@ -230,9 +231,10 @@ private slots:
         w.pane->setProperty("animateSun", false);
         QVERIFY(w.fixture.waitFrames(20));
         const double lit = sphereLuminance();
-        QVERIFY2(lit > 0.03, qPrintable(QStringLiteral("sphere luminance %1 with the sun paused %2 degrees from the zenith")
-                                            .arg(lit)
-                                            .arg(sunFromZenithDeg())));
+        QVERIFY2(lit > 0.03,
+                 qPrintable(QStringLiteral("sphere luminance %1 with the sun paused %2 degrees from the zenith")
+                                .arg(lit)
+                                .arg(sunFromZenithDeg())));
     }
 
     // Every skybox mode the pane offers draws the sky as the background.
