@@ -75,7 +75,8 @@ void SceneFileCheck::setSource(const QUrl &source)
     // A relative URL names a file beside the document, as it would for the loader.
     const QQmlContext *context = qmlContext(this);
     m_resolved = context ? context->resolvedUrl(source) : source;
-    const scenefile::CheckedFile result = source.isEmpty() ? scenefile::CheckedFile() : scenefile::checkFile(m_resolved);
+    const scenefile::CheckedFile result
+        = source.isEmpty() ? scenefile::CheckedFile() : scenefile::checkFile(m_resolved);
     m_findings = result.findings;
     m_file = result.file;
     if (!m_findings.refusal.isEmpty() && m_findings.report.isEmpty())

@@ -81,7 +81,8 @@ void CompatSkyMaterial::setRadianceMapSize(int size)
 
 void CompatSkyMaterial::setScreenSpaceReprojection(bool enable)
 {
-    if (extkit::assignProperty(this, m_screenSpaceReprojection, enable, &CompatSkyMaterial::screenSpaceReprojectionChanged))
+    if (extkit::assignProperty(this, m_screenSpaceReprojection, enable,
+                               &CompatSkyMaterial::screenSpaceReprojectionChanged))
         markChanged();
 }
 
