@@ -1851,15 +1851,19 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const Froxel o = oldFresh.froxel(x, y, s);
-                // Lit by the old cone and measurable, and neither it nor its neighbours by the
-                // new one: a jittered sample of a froxel at the new cone's edge may catch the
-                // new light, which is not the old one left.
+                // Lit by the old cone and measurable, and neither it nor its neighbours (beside
+                // it and in the slices either side) by the new one: a jittered sample of a
+                // froxel at the new cone's edge may catch the new light, which is not the old
+                // one left.
                 float newNear = 0.0f;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        newNear = std::max(
-                            newNear,
-                            newFresh.froxel(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1), s).source.x());
+                for (int ds = -1; ds <= 1; ++ds)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            newNear = std::max(newNear,
+                                               newFresh
+                                                   .froxel(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1),
+                                                           std::clamp(s + ds, 0, d - 1))
+                                                   .source.x());
                 if (o.opacity < 0.02 || o.transmittance < 0.05 || o.source.x() < 1e-3f
                     || newNear > 0.01f * o.source.x())
                     continue;
@@ -1872,7 +1876,8 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     set("spotLight", "eulerRotation", upright);
     qDebug() << updatesAfter << "updates after the turn;" << oldOnly
              << "froxels lit by the old cone only:" << left / before << "of their light left";
-    QVERIFY2(oldOnly > 20, qPrintable(QString::number(oldOnly)));
+    // 16 froxels in the fog scene; enough to tell a history that keeps the old light (75 %).
+    QVERIFY2(oldOnly > 10, qPrintable(QString::number(oldOnly)));
     QVERIFY2(before > 0.0 && left < 0.1 * before, qPrintable(QString::number(left / before)));
 }
 
