@@ -1,7 +1,8 @@
 // DuskmereExtension: the froxel fog. A texture-provider render extension, listed in a
 // View3D's `extensions`, that fills a grid of froxelWidth x froxelHeight x froxelDepth cells
-// over the view camera's frustum (exponential depth slices from nearPlane to farPlane) with
-// the fog of `fogVolumes` lit by the visible lights of the view's scene, integrates each
+// over the view camera's frustum (depth slices from nearPlane to farPlane, linear unless
+// depthDistribution asks for a more exponential split) with the fog of `fogVolumes` lit by
+// the visible lights of the view's scene, integrates each
 // column front to back, and provides the result as `froxelTexture` (layout in
 // shaders/froxel_grid.glsl) for DuskmereEffect.
 //
