@@ -590,14 +590,13 @@ private slots:
         // animation phase, since a step per waited frame gave a frame two steps now and then,
         // as the machine's pace decided, and moved the boundary's error with it.
         int steps = 0;
-        const QMetaObject::Connection stepping
-            = connect(w.fixture.window(), &QQuickWindow::afterAnimating, w.sky, [&] {
-                  if (steps < 41) {   // more than two rounds of the 16-frame pattern
-                      stepWind();
-                      ++steps;
-                  }
-                  w.fixture.window()->update();
-              });
+        const QMetaObject::Connection stepping = connect(w.fixture.window(), &QQuickWindow::afterAnimating, w.sky, [&] {
+            if (steps < 41) {   // more than two rounds of the 16-frame pattern
+                stepWind();
+                ++steps;
+            }
+            w.fixture.window()->update();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(steps >= 41, testtimeouts::scaledMs(120000));
         disconnect(stepping);
         const QImage reprojected = w.fixture.grab();
