@@ -31,7 +31,7 @@ file="$work/my scenes/opened scene.glb"
 mapfile -t names < <(python3 "$renamed_scene" "$carried" "$file") || fail "could not write the scene to open"
 (( ${#names[@]} >= 3 )) || fail "the scene to open names too little: ${names[*]}"
 
-# The Exec line as the desktop entry specification has a launcher run it: the words split
+# The Exec line as a desktop launcher runs it (the freedesktop.org rules): the words split
 # at spaces, %f replaced by the one file as one argument, the program found on PATH.
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 read -ra words <<<"$exec_line"
