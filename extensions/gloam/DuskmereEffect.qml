@@ -22,7 +22,8 @@ Effect {
     // grid's size and depth mapping) from the froxelTexture it applies.
     property real nearPlane: 1.0
     property real farPlane: 4000.0
-    // Jitter switch (0.0 or 1.0) and amplitude as a fraction of the grid along each axis.
+    // Jitter switch (0.0 or 1.0) and amplitude as a fraction of the grid's depth: the look-up
+    // moves in depth only (fog_apply_main.frag says why).
     property real frameBaseJitter: 0.0
     property real jitterIntensity: 0.015
 

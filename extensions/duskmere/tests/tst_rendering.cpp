@@ -563,17 +563,17 @@ double grainLevels(const QImage &frame, const QRect &area)
 // The program's scene held still (the animation stopped, so the fog's noise and the lights
 // stand), every kind of light and "IES Lights" on, at the default antialiasing (temporal, with
 // the effect's jitter): the jitter resolves, so consecutive frames differ little in the fog and a
-// smooth patch of it shows little grain. Measured with the interleaved-gradient jitter: 0.46 to
-// 0.54 levels frame to frame in the patch (0.85 to 1.5 over the view, of which 0.79 or more with
-// the effect's jitter off: the engine's antialiasing of the geometry's edges), grain 0.45 to 0.57
-// levels (0.26 with the jitter off); with white-noise jitter the grain was 1.8 to 3.0 levels.
-// The B-spline look-up and the blend timed by the scene's clock leave it there (0.50 frame to
-// frame, grain 0.51, at load 100): what moves is the effect's per-frame jitter, which the
-// engine's temporal antialiasing blends, not the grid, which stands (no updates in the frames
-// compared). The bound sits above the worst seen, 0.54, with room for a loaded machine.
+// smooth patch of it shows little grain. The grid stands (no updates in the frames compared), so
+// what moves is the effect's per-frame jitter, which the engine's temporal antialiasing blends
+// without converging. With the jitter across the screen as well as in depth, 0.43 to 0.54 levels
+// frame to frame in the patch, grain 0.43 to 0.57 (0.26 with the jitter off, 1.8 to 3.0 with
+// white-noise jitter); since the effect jitters in depth alone (across the tile the B-spline
+// look-up draws the grid without stairs), 0.02 frame to frame on both backends and grain 0.27,
+// the patch's mean within 0.05 levels of before. The bound leaves room for a grid update that a
+// loaded machine lets slip into the frames compared.
 void RenderingTest::stillViewHoldsStill()
 {
-    constexpr double frameDifferenceMax = 0.65; // levels of 255, RMSE in the patch
+    constexpr double frameDifferenceMax = 0.30; // levels of 255, RMSE in the patch
     constexpr double grainMax = 1.0;           // levels of 255 in the patch
     setBox("Scene", true);
     setSlider("Density", 0.5);

@@ -28,13 +28,19 @@ void MAIN()
     vec3 positionScene = (invViewMatrix * vec4(viewRay * viewDepth, 1.0)).xyz;
     float depth = dot(positionScene - cameraPosition, normalize(cameraForward));
 
-    // Per-frame jitter of the sample position (fraction of the grid per axis), resolved by
+    // Per-frame jitter of the look-up's depth (a fraction of the grid's depth), resolved by
     // temporal antialiasing: interleaved gradient noise per pixel, moved on by the golden ratio
     // every frame, so that neighbouring pixels and consecutive frames cover the offsets evenly
-    // (white noise left clumps that showed as grain); none when frameBaseJitter is 0.
+    // (white noise left clumps that showed as grain); none when frameBaseJitter is 0. Only in
+    // depth, where the look-up is linear between two slice edges: across the tile the B-spline
+    // filter already draws the grid without its stairs, and a jitter there only left the picture
+    // moving from frame to frame (the engine's antialiasing blends frames, it does not converge:
+    // in a still view 0.43 to 0.50 levels of 255 from frame to frame in a smooth patch of the
+    // fog scene's fog, 0.02 with the jitter in depth alone).
     vec3 jitter = vec3(0.0);
     if (frameBaseJitter != 0.0)
-        jitter = (interleavedGradientNoise3(floor(gl_FragCoord.xy), float(frameIndex)) - 0.5) * frameBaseJitter * jitterIntensity;
+        jitter.z = (interleavedGradientNoise3(floor(gl_FragCoord.xy), float(frameIndex)).z - 0.5) * frameBaseJitter
+                 * jitterIntensity;
 
     vec2 screen = vec2(INPUT_UV.x, FRAMEBUFFER_Y_UP < 0.0 ? 1.0 - INPUT_UV.y : INPUT_UV.y);
     vec4 fog = integratedFog(froxelAtlas, screen, depth, jitter, marchSteps);
