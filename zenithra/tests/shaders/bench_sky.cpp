@@ -137,7 +137,13 @@ void SkyBenchmark::sunSweep()
     runs.frames = 4 * qMax(1, m_sky->property("iblRenderFrames").toInt());
     m_pane->setProperty("animateSun", false);
     double stillCpu = 0, movingCpu = 0, movingUnlitCpu = 0;
-    const double still = msPerFrame(m_fixture, runs, [&](int i) { if (i < 0) setPace(-1, false); }, &stillCpu);
+    const double still = msPerFrame(
+        m_fixture, runs,
+        [&](int i) {
+            if (i < 0)
+                setPace(-1, false);
+        },
+        &stillCpu);
     const auto sweep = [&](int i) { setPace(i, false); };
     const double moving = msPerFrame(m_fixture, runs, sweep, &movingCpu);
     // What the moving sun costs besides the lighting: the sky-view table and the view's

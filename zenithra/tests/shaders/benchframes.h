@@ -60,21 +60,20 @@ inline double msPerFrame(QuickFixture &fixture, const FrameRuns &runs, const std
         int frame = 0;
         QElapsedTimer timer;
         double processStart = 0;
-        const QMetaObject::Connection stepping
-            = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
-                  if (frame == 0) {
-                      timer.start();
-                      processStart = processMs();
-                  }
-                  if (frame < runs.frames)
-                      change(frame);
-                  if (frame == runs.frames) {
-                      wall.push_back(timer.nsecsElapsed() / 1e6 / runs.frames);
-                      process.push_back((processMs() - processStart) / runs.frames);
-                  }
-                  ++frame;
-                  window->update();
-              });
+        const QMetaObject::Connection stepping = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+            if (frame == 0) {
+                timer.start();
+                processStart = processMs();
+            }
+            if (frame < runs.frames)
+                change(frame);
+            if (frame == runs.frames) {
+                wall.push_back(timer.nsecsElapsed() / 1e6 / runs.frames);
+                process.push_back((processMs() - processStart) / runs.frames);
+            }
+            ++frame;
+            window->update();
+        });
         window->update();
         const bool done = QTest::qWaitFor([&] { return frame > runs.frames; }, testtimeouts::scaledMs(120000));
         QObject::disconnect(stepping);
