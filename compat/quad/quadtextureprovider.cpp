@@ -59,11 +59,15 @@ void QuadTextureProvider::setHeight(int height)
 QSSGRenderGraphObject *QuadTextureProvider::updateSpatialNode(QSSGRenderGraphObject *node)
 {
     auto *n = static_cast<QuadProviderNode *>(node);
-    if (!n)
+    // A new node knows nothing yet: it takes every setting, whether or not one changed since
+    // the last sync (a node made after the settings were handed to an earlier one, or in a
+    // sync that carries no change, would otherwise render a target of no size).
+    const bool created = !n;
+    if (created)
         n = new QuadProviderNode;
     const extkit::PropertySnapshot props = snapshot();
-    if (takeChanged()) {
-        if (m_shaderChanged) {
+    if (takeChanged() || created) {
+        if (m_shaderChanged || created) {
             m_shaderChanged = false;
             n->setSource(loadFragmentShader(m_fragmentShader));
         }

@@ -138,12 +138,14 @@ float aerosolPhaseFunction(float cosTheta)
 // ground (Lambertian, seen over the planet's solid angle) plus a fit of the in-air part. The
 // caller adds it to the phase-weighted sun transmittance before applying the scattering
 // coefficient and the sun's irradiance. Defined for points at or above the ground only.
+// groundZenithTransmittance is transmittanceFromLut(transmittanceLut, 1.0, 0.0), the same for
+// every point: a caller that evaluates many points reads it once.
 vec4 getMultipleScattering(sampler2D transmittanceLut, float cosTheta, float normalizedHeight,
-                           float d, vec4 groundAlbedo)
+                           float d, vec4 groundAlbedo, vec4 groundZenithTransmittance)
 {
     float planetSolidAngle = 2.0 * PI * (1.0 - sqrt(d * d - EARTH_RADIUS * EARTH_RADIUS) / d); // sr
     vec4 groundTransmittance = transmittanceFromLut(transmittanceLut, cosTheta, 0.0);
-    vec4 groundToPointTransmittance = transmittanceFromLut(transmittanceLut, 1.0, 0.0)
+    vec4 groundToPointTransmittance = groundZenithTransmittance
             / transmittanceFromLut(transmittanceLut, 1.0, normalizedHeight);
     // cosTheta is deliberately not clamped: below the horizon groundTransmittance is ~0.
     vec4 groundLight = PHASE_ISOTROPIC * planetSolidAngle * (groundAlbedo * INV_PI)

@@ -20,6 +20,8 @@ vec4 computeInscattering(vec3 origin, vec3 dir, float pathLength)
     float aerosolPhase = aerosolPhaseFunction(cosTheta);
     float stepLength = pathLength / float(IN_SCATTERING_STEPS); // km
 
+    vec4 groundZenithTransmittance = transmittanceFromLut(transmittanceBuffer, 1.0, 0.0);
+
     vec4 radiance = vec4(0.0);
     vec4 viewTransmittance = vec4(1.0);
     for (int i = 0; i < IN_SCATTERING_STEPS; ++i) {
@@ -38,7 +40,7 @@ vec4 computeInscattering(vec3 origin, vec3 dir, float pathLength)
 
         vec4 sunTransmittance = transmittanceFromLut(transmittanceBuffer, sunCosZenith, normalizedHeight);
         vec4 multipleScattering = getMultipleScattering(transmittanceBuffer, sunCosZenith,
-                normalizedHeight, r, groundAlbedo);
+                normalizedHeight, r, groundAlbedo, groundZenithTransmittance);
         vec4 source = sunSpectralIrradiance
                 * (molecularScattering * (molecularPhase * sunTransmittance + multipleScattering)
                    + aerosolScattering * (aerosolPhase * sunTransmittance + multipleScattering));

@@ -31,7 +31,8 @@ void MAIN()
         // Multiple scattering for a sun zenith cosine `argument` at normalised altitude
         // lutAltitude.
         result = getMultipleScattering(transmittanceBuffer, argument, lutAltitude,
-                EARTH_RADIUS + lutAltitude * ATMOSPHERE_THICKNESS, groundAlbedo);
+                EARTH_RADIUS + lutAltitude * ATMOSPHERE_THICKNESS, groundAlbedo,
+                transmittanceFromLut(transmittanceBuffer, 1.0, 0.0));
     } else if (probe == 5) {
         // Table lookup for a cosine `argument` and the normalised altitude along v,
         // from lutAltitudeRange.x to .y.
