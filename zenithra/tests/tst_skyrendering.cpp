@@ -386,13 +386,21 @@ private slots:
         auto sunNow = [&w] { return -w.sun->property("forward").value<QVector3D>().normalized(); };
         double worst = 0;
         QStringList series;
+        const float nearZenith = std::cos(qDegreesToRadians(40.0f));
         QDeadlineTimer deadline(testtimeouts::scaled(std::chrono::milliseconds(240000)));
         while (series.size() < 16 && !deadline.hasExpired()) {
+            // A read takes several frames: start one only while the sun is near the zenith,
+            // so that a slow renderer, whose sweep moves far in a frame, does not spend its
+            // time reading a sun elsewhere.
+            if (sunNow().y() < nearZenith) {
+                QVERIFY(w.fixture.waitFrames(1));
+                continue;
+            }
             const QVector3D before = sunNow();
             const extkit::TexelImage t = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 1);
             const QVector3D after = sunNow();
             QCOMPARE(t.width, edge);
-            if (before.y() < std::cos(qDegreesToRadians(40.0f)) || after.y() < std::cos(qDegreesToRadians(40.0f)))
+            if (after.y() < nearZenith)
                 continue;
             QVector3D brightest;
             double peak = -1;
