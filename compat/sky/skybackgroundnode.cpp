@@ -144,10 +144,9 @@ void SkyBackgroundNode::prepareRender(QSSGFrameData &data)
     } else {
         const int divisor = screenDivisor(m_mode);
         const QSize size((viewSize.width() + divisor - 1) / divisor, (viewSize.height() + divisor - 1) / divisor);
-        // Reprojected: one pixel of every 4 x 4 cell marched per frame in every mode, so
-        // that half and quarter resolution march a quarter and a sixteenth of what full
-        // resolution marches.
-        const int pattern = m_sky->reprojects() ? 4 : 1;
+        // Reprojected: one pixel in 16 marched per frame at full resolution, one in 4 at
+        // half and quarter (whose pixels are already 4 and 16 screen pixels).
+        const int pattern = !m_sky->reprojects() ? 1 : divisor == 1 ? 4 : 2;
         screen = m_sky->renderScreen(data, size, worldFromClip, cameraPosition, pattern);
     }
     if (m_converging)

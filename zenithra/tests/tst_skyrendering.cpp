@@ -481,38 +481,20 @@ private slots:
     // pane's clouds on, wind and sun still so that the sky itself holds): after the camera
     // turned and stood still for a while, the reprojected sky equals a full march; right
     // after a pan it is close to one everywhere (no trails of the old view).
-    //
-    // Every mode marches one pixel of each 4 x 4 cell of its own pixels per frame, so the
-    // pixels marched in one frame lie 4, 8 and 16 screen pixels apart at full, half and
-    // quarter resolution. Right after a pan the strip the last frame did not see is
-    // interpolated between them: the coarser the mode, the softer that strip against the
-    // mode's full march. Measured on llvmpipe after the pan: mean 0.25-0.3/255 and 0.12-0.14 %
-    // of the pixels beyond 10/255 at full resolution, 0.6/255 and 0.65-0.9 % at half,
-    // 1.4-1.6/255 and 3.6-4.3 % at quarter.
     void reprojectedCloudsMatchAFullMarch_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("converged");
-        QTest::addColumn<double>("panMeanBound");       // /255, right after the pan
-        QTest::addColumn<double>("panFarShareBound");   // of the pixels beyond 10/255
-        const struct
-        {
-            const char *name;
-            double panMeanBound, panFarShareBound;
-        } modes[] = { { "full", 1.0, 0.01 }, { "half", 1.0, 0.015 }, { "quarter", 2.0, 0.06 } };
+        const char *modes[] = { "", "full", "half", "quarter" };
         for (int mode = 1; mode <= 3; ++mode) {
-            const auto &m = modes[mode - 1];
-            QTest::addRow("%s, still camera after convergence", m.name)
-                << mode << true << m.panMeanBound << m.panFarShareBound;
-            QTest::addRow("%s, right after a pan", m.name) << mode << false << m.panMeanBound << m.panFarShareBound;
+            QTest::addRow("%s, still camera after convergence", modes[mode]) << mode << true;
+            QTest::addRow("%s, right after a pan", modes[mode]) << mode << false;
         }
     }
     void reprojectedCloudsMatchAFullMarch()
     {
         QFETCH(int, mode);
         QFETCH(bool, converged);
-        QFETCH(double, panMeanBound);
-        QFETCH(double, panFarShareBound);
         SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAtOnce, mode);
         QVERIFY(w.ok);
         QObject *camera = w.fixture.byId("cam");
@@ -566,10 +548,10 @@ private slots:
         // Converged: equal up to the clamp to the marched neighbours, which cuts thin
         // extremes of the cloud edges. After a pan: the strip the last frame did not see is
         // interpolated from the sparse march, and the resampled history is slightly softer.
-        // Measured on llvmpipe: converged mean 0.05-0.13/255, worst 1/255 (half-float
-        // history) in every mode; after the pan see above.
-        QVERIFY2(mean <= (converged ? 0.25 : panMeanBound) / 255, qPrintable(QString::number(mean * 255)));
-        QVERIFY2(farShare <= (converged ? 0.0 : panFarShareBound), qPrintable(QString::number(farShare)));
+        // Measured on llvmpipe: converged mean 0.05/255, worst 1/255 (half-float history);
+        // after the pan mean 0.2-0.4/255 and 0.04-0.34 % of the pixels beyond 10/255.
+        QVERIFY2(mean <= (converged ? 0.25 : 1.0) / 255, qPrintable(QString::number(mean * 255)));
+        QVERIFY2(farShare <= (converged ? 0.0 : 0.01), qPrintable(QString::number(farShare)));
         if (converged)
             QVERIFY2(worst <= 2.0f / 255, qPrintable(QString::number(worst * 255)));
         QVERIFY(reprojected.size() == full.size());
@@ -582,29 +564,16 @@ private slots:
     // reprojected frame is compared with a full march of the same wind offset along the
     // cloud boundary (pixels where the full march's luminance changes fastest), where stale
     // history used to show the pattern's 4 x 4 cells.
-    //
-    // Each pixel waits up to 15 frames for its own march in every mode, but the pixels
-    // marched in one frame, which a stale pixel is clamped to and (the older it is) blended
-    // toward, lie 4, 8 and 16 screen pixels apart at full, half and quarter resolution: the
-    // coarser the mode, the wider the band along a moving boundary that the interpolation
-    // softens, against the mode's own full march. So the reduced modes have bounds of their
-    // own, above what was measured on llvmpipe: mean 3.0/255 and 0.8 % of the boundary beyond
-    // 16/255 at full resolution, 5.8-5.9/255 and 4.8 % at half, 10.3-10.6/255 and 20-21 % at
-    // quarter.
     void movingCloudsMatchAFullMarchAtTheirEdges_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("meanBound");       // /255
-        QTest::addColumn<double>("farShareBound");   // of the boundary beyond 16/255
-        QTest::newRow("full") << 1 << 4.5 << 0.02;
-        QTest::newRow("half") << 2 << 7.0 << 0.07;
-        QTest::newRow("quarter") << 3 << 12.0 << 0.25;
+        QTest::newRow("full") << 1;
+        QTest::newRow("half") << 2;
+        QTest::newRow("quarter") << 3;
     }
     void movingCloudsMatchAFullMarchAtTheirEdges()
     {
         QFETCH(int, mode);
-        QFETCH(double, meanBound);
-        QFETCH(double, farShareBound);
         SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAtOnce, mode);
         QVERIFY(w.ok);
         w.sky->setProperty("cloudsEnabled", true);
@@ -672,8 +641,8 @@ private slots:
         const double mean = sum / edgeCount, farShare = double(far) / edgeCount;
         qInfo("boundary: %lld pixels, mean difference %.2f/255, share beyond 16/255 %.4f", qint64(edgeCount),
               mean * 255, farShare);
-        QVERIFY2(mean <= meanBound / 255, qPrintable(QString::number(mean * 255)));
-        QVERIFY2(farShare <= farShareBound, qPrintable(QString::number(farShare)));
+        QVERIFY2(mean <= 4.5 / 255, qPrintable(QString::number(mean * 255)));
+        QVERIFY2(farShare <= 0.02, qPrintable(QString::number(farShare)));
     }
 
     // Without image-based lighting the sky gives the spheres no light.
