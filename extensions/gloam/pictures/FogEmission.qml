@@ -1,12 +1,11 @@
 // Emission without any light: the sun is out, and three volumes glow by their own emission
 // (a sphere, a cylinder lying as a tube, a cone), each in its colour and energy.
 import QtQuick
-import QtQuick3D
 import GloamExtension
 
 FogPictureStage {
     sunBrightness: 0
-    ambientEnergy: 0.02
+    ambientEnergy: 0
     fogVolumes: [glow, tube, lamp]
 
     Fog3DVolume {

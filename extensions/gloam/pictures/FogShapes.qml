@@ -1,7 +1,6 @@
 // The volume shapes side by side, each with the same hard-edged fog under the sun: box,
 // ellipsoid (Sphere), cylinder and cone, the last two standing along their local y axis.
 import QtQuick
-import QtQuick3D
 import GloamExtension
 
 FogPictureStage {
