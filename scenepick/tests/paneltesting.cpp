@@ -135,10 +135,7 @@ QByteArray editedGlb(const QString &path, const std::function<void(QJsonObject &
     return out + text + binChunk;
 }
 
-PanelTest::PanelTest(const char *section)
-    : m_section(section)
-{
-}
+PanelTest::PanelTest(const char *section) : m_section(section) {}
 
 PanelTest::~PanelTest() = default;
 

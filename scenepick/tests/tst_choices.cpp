@@ -311,9 +311,9 @@ private slots:
         for (const auto &row : mappings) {
             const QString name = QString::fromLatin1(row.tag).replace(QLatin1Char(' '), QLatin1Char('-'));
             QTest::newRow(row.tag) << writeFile(
-                name + QLatin1String(".glb"),
-                editedGlb(fixturePath("variants"), [&row](QJsonObject &json) { json = withMappings(json, row.mappings); }))
-                                   << QString() << row.crimsonShows;
+                name + QLatin1String(".glb"), editedGlb(fixturePath("variants"), [&row](QJsonObject &json) {
+                    json = withMappings(json, row.mappings);
+                })) << QString() << row.crimsonShows;
         }
     }
     void hostileChoicesAreRefusedOrIgnored()

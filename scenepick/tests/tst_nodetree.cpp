@@ -70,10 +70,7 @@ class NodeTreeTest : public PanelTest
     QAbstractItemModel *m_tree = nullptr;
 
 public:
-    NodeTreeTest()
-        : PanelTest("nodeTreeSection")
-    {
-    }
+    NodeTreeTest() : PanelTest("nodeTreeSection") {}
 
 private:
     int role(const char *name) { return m_tree->roleNames().key(name, -1); }

@@ -16,10 +16,7 @@ class StatisticsTest : public PanelTest
     Q_OBJECT
 
 public:
-    StatisticsTest()
-        : PanelTest("statisticsSection")
-    {
-    }
+    StatisticsTest() : PanelTest("statisticsSection") {}
 
 private:
     // The figures shown, name to value, read from the section's labels.

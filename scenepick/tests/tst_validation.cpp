@@ -17,10 +17,7 @@ class ValidationTest : public PanelTest
     Q_OBJECT
 
 public:
-    ValidationTest()
-        : PanelTest("validationSection")
-    {
-    }
+    ValidationTest() : PanelTest("validationSection") {}
 
 private:
     QString title() { return control("validationTitle")->property("text").toString(); }
@@ -92,8 +89,8 @@ private slots:
               "ERROR  /asset/version" },
         };
         for (const auto &row : refused) {
-            const QString path
-                = writeFile(QString::fromLatin1(row.tag) + QLatin1String(".glb"), editedGlb(fixturePath("scenes"), row.edit));
+            const QString path = writeFile(QString::fromLatin1(row.tag) + QLatin1String(".glb"),
+                                           editedGlb(fixturePath("scenes"), row.edit));
             QVERIFY(!path.isEmpty());
             QTest::newRow(row.tag) << path << false << QStringLiteral("1 error, 0 warnings")
                                    << QStringList { QString::fromLatin1(row.place) };
