@@ -1,12 +1,16 @@
 // Helpers of the inspector's tests (see paneltesting.h).
 #include "paneltesting.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QJSValue>
+#include <QJsonDocument>
 #include <QMetaObject>
 #include <QQmlListReference>
 #include <QQuickWindow>
 #include <QWheelEvent>
+#include <cstring>
+#include <QtEndian>
 #include <QtMath>
 #include <QtTest>
 
@@ -98,6 +102,88 @@ QVector3D chromaticity(const QVector3D &linear)
 {
     const float sum = linear.x() + linear.y() + linear.z();
     return sum > 0 ? linear / sum : QVector3D(1, 1, 1) / 3;
+}
+
+QString fixturePath(const char *name)
+{
+    return QStringLiteral(FIXTURE_DIR "/%1.glb").arg(QLatin1String(name));
+}
+
+QByteArray editedGlb(const QString &path, const std::function<void(QJsonObject &)> &edit)
+{
+    // The GLB layout: a 12-byte header, the JSON chunk's 8-byte header (its length first)
+    // and its data, then the binary chunk with its header.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 20)
+        return {};
+    const quint32 jsonBytes = qFromLittleEndian<quint32>(bytes.constData() + 12);
+    QJsonObject json = QJsonDocument::fromJson(bytes.mid(20, jsonBytes)).object();
+    const QByteArray binChunk = bytes.mid(20 + jsonBytes); // with its header
+    edit(json);
+    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    while (text.size() % 4)
+        text.append(' ');
+    QByteArray out(20, '\0');
+    memcpy(out.data(), "glTF", 4);
+    qToLittleEndian<quint32>(2, out.data() + 4);
+    qToLittleEndian<quint32>(quint32(20 + text.size() + binChunk.size()), out.data() + 8);
+    qToLittleEndian<quint32>(quint32(text.size()), out.data() + 12);
+    memcpy(out.data() + 16, "JSON", 4);
+    return out + text + binChunk;
+}
+
+PanelTest::PanelTest(const char *section) : m_section(section) {}
+
+PanelTest::~PanelTest() = default;
+
+bool PanelTest::loadInspector()
+{
+    if (!m_folder.isValid()) {
+        qWarning("no folder for the test's files: %s", qPrintable(m_folder.errorString()));
+        return false;
+    }
+    m_fixture = std::make_unique<QuickFixture>();
+    if (!m_fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))))
+        return false;
+    m_root = m_fixture->root();
+    m_loader = m_fixture->byId(QStringLiteral("loader"));
+    return m_root && m_loader;
+}
+
+QQuickItem *PanelTest::item(const char *id) const
+{
+    return m_fixture->byId<QQuickItem>(QString::fromLatin1(id));
+}
+
+QQuickItem *PanelTest::control(const char *name) const
+{
+    return item(m_section)->findChild<QQuickItem *>(QString::fromLatin1(name));
+}
+
+void PanelTest::openScene(const QUrl &url)
+{
+    QVERIFY(QMetaObject::invokeMethod(m_root, "openScene", Q_ARG(QVariant, QVariant::fromValue(url))));
+}
+
+void PanelTest::waitForLoad()
+{
+    QTRY_COMPARE(m_loader->property("status").toInt(), 1); // RuntimeLoader.Success
+}
+
+QString PanelTest::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
+void PanelTest::cleanupTestCase()
+{
+    m_fixture.reset();
 }
 
 } // namespace inspector

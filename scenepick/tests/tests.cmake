@@ -7,9 +7,13 @@ gltf_add_scene_checks(NAME scenepick_scene FILE ${CMAKE_CURRENT_SOURCE_DIR}/toru
 project_add_root_window_test(NAME scenepick_root_window QML_MODULE scenepick_qml_module
     URL qrc:/main.qml TITLE Scenepick WIDTH 900 HEIGHT 600)
 
+# Where the generator writes its fixtures at build time (below).
+set(scenepick_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
+
 qt_add_library(scenepick_testsupport STATIC tests/paneltesting.h tests/paneltesting.cpp)
 target_link_libraries(scenepick_testsupport PUBLIC testharness Qt6::Test Qt6::Quick)
 target_include_directories(scenepick_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_compile_definitions(scenepick_testsupport PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
 
 # The carried scene: load, panel, recolouring, cameras, lights.
 project_add_test(NAME scenepick_inspector SOURCES tests/tst_scenepick.cpp
@@ -43,7 +47,6 @@ project_add_test(NAME scenepick_open_files SOURCES tests/tst_openfiles.cpp
 
 # Scenes that the generator writes at build time for the viewer's own camera and light:
 # without camera and lights at 1 m, 1 mm and 1 km, and one whose panel outgrows the window.
-set(scenepick_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 set(scenepick_fixture_files)
 foreach(kind bare ring city many-materials animated hierarchy scenes variants findings)
     add_custom_command(OUTPUT ${scenepick_fixture_dir}/${kind}.glb
@@ -56,43 +59,34 @@ add_custom_target(scenepick_fixtures DEPENDS ${scenepick_fixture_files})
 # Two of the READMEs' pictures (./dev pictures) show fixtures.
 add_dependencies(scenepick_picture scenepick_fixtures)
 
+# scenepick_panel_test(<name> <source> [TIMEOUT <s>]): a test that drives the program's own
+# QML module through its panel, with the fixtures above (their folder as FIXTURE_DIR).
+function(scenepick_panel_test name source)
+    project_add_test(NAME ${name} SOURCES ${source} LIBRARIES scenepick_testsupport
+        QML_MODULE scenepick_qml_module ${ARGN})
+    add_dependencies(${name} scenepick_fixtures)
+    target_compile_definitions(${name} PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+endfunction()
+
 # Files without camera or lights framed and lit; the viewer camera's mouse and key; the
 # panel scrolling to the end of a long file. Many files opened one after another: a
 # saturated machine took 550-610 s, so its limit is three times the default.
-project_add_test(NAME scenepick_viewer SOURCES tests/tst_viewer.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module TIMEOUT 1800)
-add_dependencies(scenepick_viewer scenepick_fixtures)
-target_compile_definitions(scenepick_viewer PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+scenepick_panel_test(scenepick_viewer tests/tst_viewer.cpp TIMEOUT 1800)
 
 # The file's animations through the panel: list, play, pause, loop, the time slider.
-project_add_test(NAME scenepick_animations SOURCES tests/tst_animations.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
-add_dependencies(scenepick_animations scenepick_fixtures)
-target_compile_definitions(scenepick_animations PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+scenepick_panel_test(scenepick_animations tests/tst_animations.cpp)
 
 # The statistics section: opened by its title, the figures of the carried scene and a fixture.
-project_add_test(NAME scenepick_statistics SOURCES tests/tst_statistics.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
-add_dependencies(scenepick_statistics scenepick_fixtures)
-target_compile_definitions(scenepick_statistics PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+scenepick_panel_test(scenepick_statistics tests/tst_statistics.cpp)
 
 # The node tree: expanded and collapsed, nodes hidden in the view, picked in the view and
 # highlighted by a material, the selected node's transform, scenes of thousands of nodes
 # (over 300 s on a saturated machine: three times the default limit).
-project_add_test(NAME scenepick_node_tree SOURCES tests/tst_nodetree.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module TIMEOUT 1800)
-add_dependencies(scenepick_node_tree scenepick_fixtures)
-target_compile_definitions(scenepick_node_tree PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+scenepick_panel_test(scenepick_node_tree tests/tst_nodetree.cpp TIMEOUT 1800)
 
 # The validation report: its counts, findings with their places, opened and closed.
-project_add_test(NAME scenepick_validation SOURCES tests/tst_validation.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
-add_dependencies(scenepick_validation scenepick_fixtures)
-target_compile_definitions(scenepick_validation PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+scenepick_panel_test(scenepick_validation tests/tst_validation.cpp)
 
 # Scenes and material variants chosen in the panel, the copies the loader reads for them,
 # and hostile choices.
-project_add_test(NAME scenepick_choices SOURCES tests/tst_choices.cpp
-    LIBRARIES scenepick_testsupport QML_MODULE scenepick_qml_module)
-add_dependencies(scenepick_choices scenepick_fixtures)
-target_compile_definitions(scenepick_choices PRIVATE FIXTURE_DIR="${scenepick_fixture_dir}")
+scenepick_panel_test(scenepick_choices tests/tst_choices.cpp)

@@ -15,18 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 using namespace inspector;
 
 namespace {
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(FIXTURE_DIR "/%1.glb").arg(QLatin1String(name));
-}
 
 QByteArray bytesOf(const QString &path)
 {
@@ -44,26 +38,6 @@ QJsonObject glbJson(const QByteArray &bytes)
 qint64 glbBinDataOffset(const QByteArray &bytes)
 {
     return 12 + 8 + qint64(qFromLittleEndian<quint32>(bytes.constData() + 12)) + 8;
-}
-
-// `path`'s GLB with its JSON changed by `edit` and its binary chunk as it was.
-template<typename Edit> QByteArray editedGlb(const QString &path, Edit edit)
-{
-    const QByteArray bytes = bytesOf(path);
-    const quint32 jsonBytes = qFromLittleEndian<quint32>(bytes.constData() + 12);
-    QJsonObject json = glbJson(bytes);
-    const QByteArray binChunk = bytes.mid(20 + jsonBytes); // with its header
-    edit(json);
-    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    while (text.size() % 4)
-        text.append(' ');
-    QByteArray out(20, '\0');
-    memcpy(out.data(), "glTF", 4);
-    qToLittleEndian<quint32>(2, out.data() + 4);
-    qToLittleEndian<quint32>(quint32(20 + text.size() + binChunk.size()), out.data() + 8);
-    qToLittleEndian<quint32>(quint32(text.size()), out.data() + 12);
-    memcpy(out.data() + 16, "JSON", 4);
-    return out + text + binChunk;
 }
 
 // The variants fixture's first primitive with its mappings replaced by `mappings`.
@@ -88,17 +62,11 @@ const QVector3D sand(0.8f, 0.6f, 0.3f), crimson(0.8f, 0.05f, 0.05f), teal(0.05f,
 
 } // namespace
 
-class ChoicesTest : public QObject
+class ChoicesTest : public PanelTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QuickFixture> m_fixture;
-    QObject *m_root = nullptr;
-    QObject *m_loader = nullptr;
     QObject *m_check = nullptr;
-    QTemporaryDir m_folder;
-
-    QQuickItem *item(const char *id) { return m_fixture->byId<QQuickItem>(QString::fromLatin1(id)); }
 
     // The entries of a choice section, and the one highlighted.
     QList<QQuickItem *> entries(const char *section)
@@ -158,16 +126,16 @@ class ChoicesTest : public QObject
     {
         return (centreChromaticity() - chromaticity(baseColor)).length() < 0.1f;
     }
-    void waitForLoad()
+    // Until the loader has loaded and the view has drawn the scene.
+    void waitUntilShown()
     {
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+        waitForLoad();
         QVERIFY(m_fixture->waitFrames(3));
     }
     void open(const QString &path)
     {
-        QVERIFY(QMetaObject::invokeMethod(m_root, "openScene",
-                                          Q_ARG(QVariant, QVariant::fromValue(QUrl::fromLocalFile(path)))));
-        waitForLoad();
+        openScene(QUrl::fromLocalFile(path));
+        waitUntilShown();
     }
     // A click on the entry `text` of `section`, and the load it starts.
     void choose(const char *section, const QString &text)
@@ -180,41 +148,29 @@ class ChoicesTest : public QObject
         QVERIFY2(chosen, qPrintable(text));
         click(chosen);
         QTRY_COMPARE(highlighted(section), text);
-        waitForLoad();
+        waitUntilShown();
     }
     QString loadedFile() { return m_loader->property("source").toUrl().toLocalFile(); }
-    QString writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(m_folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return {};
-        return file.fileName();
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
-        m_fixture = std::make_unique<QuickFixture>();
-        QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))));
-        m_root = m_fixture->root();
-        m_loader = m_fixture->byId(QStringLiteral("loader"));
+        QVERIFY(loadInspector());
         m_check = m_fixture->byId(QStringLiteral("sceneCheck"));
-        QVERIFY(m_root && m_loader && m_check);
-        waitForLoad();
+        QVERIFY(m_check);
+        waitUntilShown();
         // The carried scene has one scene and no variants: neither section shows.
         QVERIFY(!item("scenesSection")->isVisible());
         QVERIFY(!item("variantsSection")->isVisible());
     }
-    void cleanupTestCase() { m_fixture.reset(); }
 
     void secondSceneIsChosen_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow(".glb") << fixture("scenes");
+        QTest::newRow(".glb") << fixturePath("scenes");
         // The same as a .gltf beside its buffer under a name with a space, percent-encoded
         // in the URI: the copy decodes it as well as choosing the scene.
-        const QByteArray glb = bytesOf(fixture("scenes"));
+        const QByteArray glb = bytesOf(fixturePath("scenes"));
         QJsonObject json = glbJson(glb);
         QJsonArray buffers = json.value(QLatin1String("buffers")).toArray();
         QJsonObject buffer = buffers.at(0).toObject();
@@ -250,7 +206,7 @@ private slots:
     // it by the binary chunk's data offset; it renders what the file renders.
     void glbCopyRendersAsTheFile()
     {
-        const QString file = fixture("scenes");
+        const QString file = fixturePath("scenes");
         open(file);
         QCOMPARE(loadedFile(), file); // the default scene from the file itself
         const QRect view = viewRect();
@@ -291,7 +247,7 @@ private slots:
 
     void variantRecoloursTheModel()
     {
-        open(fixture("variants"));
+        open(fixturePath("variants"));
         QVERIFY(!item("scenesSection")->isVisible());
         QVERIFY(item("variantsSection")->isVisible());
         QCOMPARE(entryTexts("variantsSection"), (QStringList { "Default", "Crimson paint", "Teal paint" }));
@@ -313,7 +269,7 @@ private slots:
             QTRY_VERIFY2(showsColour(step.baseColor), shownColour().constData());
         }
         // Back at the default, the file itself is loaded again.
-        QCOMPARE(loadedFile(), fixture("variants"));
+        QCOMPARE(loadedFile(), fixturePath("variants"));
     }
 
     // A default scene that names none is refused; mappings that name no variant or material
@@ -325,7 +281,7 @@ private slots:
         QTest::addColumn<QVector3D>("crimsonShows"); // the colour after "Crimson paint"
 
         auto write = [this](const char *name, const char *from, auto edit) {
-            return writeFile(QString::fromLatin1(name), editedGlb(fixture(from), edit));
+            return writeFile(QString::fromLatin1(name), editedGlb(fixturePath(from), edit));
         };
         QTest::newRow("default scene past the scenes")
             << write("scene-5.glb", "scenes", [](QJsonObject &json) { json.insert(QLatin1String("scene"), 5); })
@@ -355,9 +311,9 @@ private slots:
         for (const auto &row : mappings) {
             const QString name = QString::fromLatin1(row.tag).replace(QLatin1Char(' '), QLatin1Char('-'));
             QTest::newRow(row.tag) << writeFile(
-                name + QLatin1String(".glb"),
-                editedGlb(fixture("variants"), [&row](QJsonObject &json) { json = withMappings(json, row.mappings); }))
-                                   << QString() << row.crimsonShows;
+                name + QLatin1String(".glb"), editedGlb(fixturePath("variants"), [&row](QJsonObject &json) {
+                    json = withMappings(json, row.mappings);
+                })) << QString() << row.crimsonShows;
         }
     }
     void hostileChoicesAreRefusedOrIgnored()
@@ -366,8 +322,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QVector3D, crimsonShows);
         QVERIFY(!file.isEmpty());
-        QVERIFY(QMetaObject::invokeMethod(m_root, "openScene",
-                                          Q_ARG(QVariant, QVariant::fromValue(QUrl::fromLocalFile(file)))));
+        openScene(QUrl::fromLocalFile(file));
         if (!reason.isEmpty()) {
             QTRY_VERIFY(item("errorLabel")->isVisible());
             const QString shown = item("errorLabel")->property("text").toString();
@@ -376,7 +331,7 @@ private slots:
             QCOMPARE(m_loader->property("status").toInt(), 0); // Empty: the loader never saw it
             return;
         }
-        waitForLoad();
+        waitUntilShown();
         const QStringList warnings = item("sceneWarnings")->property("warnings").toStringList();
         QVERIFY2(warnings.size() == 1
                      && warnings[0].startsWith(

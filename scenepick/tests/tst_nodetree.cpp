@@ -13,19 +13,12 @@
 #include "testtimeouts.h"
 
 #include <QAbstractItemModel>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace inspector;
 
 namespace {
-
-QString hierarchyFixture()
-{
-    return QStringLiteral(FIXTURE_DIR "/hierarchy.glb");
-}
 
 const QVector4D background(26 / 255.f, 26 / 255.f, 46 / 255.f, 1); // "#1a1a2e"
 
@@ -70,21 +63,16 @@ QByteArray nodesGltf(int depth, int flat, int children)
 
 } // namespace
 
-class NodeTreeTest : public QObject
+class NodeTreeTest : public PanelTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QuickFixture> m_fixture;
-    QObject *m_root = nullptr;
-    QObject *m_loader = nullptr;
     QAbstractItemModel *m_tree = nullptr;
-    QTemporaryDir m_folder;
 
-    QQuickItem *item(const char *id) { return m_fixture->byId<QQuickItem>(QString::fromLatin1(id)); }
-    QQuickItem *control(const char *name)
-    {
-        return item("nodeTreeSection")->findChild<QQuickItem *>(QString::fromLatin1(name));
-    }
+public:
+    NodeTreeTest() : PanelTest("nodeTreeSection") {}
+
+private:
     int role(const char *name) { return m_tree->roleNames().key(name, -1); }
     QVariant rowData(int row, const char *name) { return m_tree->data(m_tree->index(row, 0), role(name)); }
     // The names of the rows, with their depth as leading dots (".Arm", "..Hand").
@@ -163,8 +151,8 @@ class NodeTreeTest : public QObject
     }
     void open(const QUrl &url)
     {
-        QVERIFY(QMetaObject::invokeMethod(m_root, "openScene", Q_ARG(QVariant, QVariant::fromValue(url))));
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1); // RuntimeLoader.Success
+        openScene(url);
+        waitForLoad();
         QVERIFY(m_fixture->waitFrames(3));
     }
     void openSection()
@@ -193,22 +181,16 @@ class NodeTreeTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
-        m_fixture = std::make_unique<QuickFixture>();
-        QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))));
-        m_root = m_fixture->root();
-        m_loader = m_fixture->byId(QStringLiteral("loader"));
+        QVERIFY(loadInspector());
         m_tree = m_fixture->byId<QAbstractItemModel>(QStringLiteral("sceneTree"));
-        QVERIFY(m_root && m_loader && m_tree);
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+        QVERIFY(m_tree);
+        waitForLoad();
     }
     void init()
     {
-        open(QUrl::fromLocalFile(hierarchyFixture()));
+        open(QUrl::fromLocalFile(fixturePath("hierarchy")));
         QCOMPARE(models(m_loader).size(), 5);
     }
-    void cleanupTestCase() { m_fixture.reset(); }
-
     void closedAtFirstOpenedByItsTitle()
     {
         QVERIFY(item("nodeTreeSection")->isVisible());
@@ -422,10 +404,9 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(int, rowsAtFirst);
         QFETCH(int, rowsExpanded);
-        QFile file(m_folder.filePath(QStringLiteral("%1.gltf").arg(QTest::currentDataTag())));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
-        file.close();
-        open(QUrl::fromLocalFile(file.fileName()));
+        const QString file = writeFile(QStringLiteral("%1.gltf").arg(QTest::currentDataTag()), json);
+        QVERIFY(!file.isEmpty());
+        open(QUrl::fromLocalFile(file));
         openSection();
         QCOMPARE(m_tree->rowCount(), rowsAtFirst);
         const int last = rowsAtFirst - 1;

@@ -11,19 +11,14 @@
 
 using namespace inspector;
 
-class StatisticsTest : public QObject
+class StatisticsTest : public PanelTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QuickFixture> m_fixture;
-    QObject *m_root = nullptr;
-    QObject *m_loader = nullptr;
+public:
+    StatisticsTest() : PanelTest("statisticsSection") {}
 
-    QQuickItem *item(const char *id) { return m_fixture->byId<QQuickItem>(QString::fromLatin1(id)); }
-    QQuickItem *control(const char *name)
-    {
-        return item("statisticsSection")->findChild<QQuickItem *>(QString::fromLatin1(name));
-    }
+private:
     // The figures shown, name to value, read from the section's labels.
     QHash<QString, QString> shownFigures()
     {
@@ -41,14 +36,9 @@ class StatisticsTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_fixture = std::make_unique<QuickFixture>();
-        QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))));
-        m_root = m_fixture->root();
-        m_loader = m_fixture->byId(QStringLiteral("loader"));
-        QVERIFY(m_root && m_loader);
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+        QVERIFY(loadInspector());
+        waitForLoad();
     }
-    void cleanupTestCase() { m_fixture.reset(); }
 
     void figuresOfTheFile_data()
     {
@@ -69,7 +59,7 @@ private slots:
                                                         "Generator",  "scenepick scene generator (tinygltf)",
                                                         "Version",    "2.0",
                                                         "Copyright",  "—" };
-        const QString animated = QStringLiteral(FIXTURE_DIR "/animated.glb");
+        const QString animated = fixturePath("animated");
         QTest::newRow("animated fixture")
             << QUrl::fromLocalFile(animated) << animated
             << QStringList { "Nodes",     "2", "Meshes",   "1",          "Primitives", "1",
@@ -80,8 +70,8 @@ private slots:
         QFETCH(QUrl, file);
         QFETCH(QString, path);
         QFETCH(QStringList, figures);
-        QVERIFY(QMetaObject::invokeMethod(m_root, "openScene", Q_ARG(QVariant, QVariant::fromValue(file))));
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+        openScene(file);
+        waitForLoad();
         QVERIFY(m_fixture->waitFrames(2));
 
         // Closed at first: only its title shows; a click opens and closes it.

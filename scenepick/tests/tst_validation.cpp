@@ -6,62 +6,20 @@
 #include "paneltesting.h"
 #include "quickfixture.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 using namespace inspector;
 
-namespace {
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(FIXTURE_DIR "/%1.glb").arg(QLatin1String(name));
-}
-
-// `path`'s GLB with its JSON changed by `edit` and its binary chunk as it was.
-template<typename Edit> QByteArray editedGlb(const QString &path, Edit edit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const quint32 jsonBytes = qFromLittleEndian<quint32>(bytes.constData() + 12);
-    QJsonObject json = QJsonDocument::fromJson(bytes.mid(20, jsonBytes)).object();
-    const QByteArray binChunk = bytes.mid(20 + jsonBytes); // with its header
-    edit(json);
-    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    while (text.size() % 4)
-        text.append(' ');
-    QByteArray out(12 + 8, '\0');
-    memcpy(out.data(), "glTF", 4);
-    qToLittleEndian<quint32>(2, out.data() + 4);
-    qToLittleEndian<quint32>(quint32(20 + text.size() + binChunk.size()), out.data() + 8);
-    qToLittleEndian<quint32>(quint32(text.size()), out.data() + 12);
-    memcpy(out.data() + 16, "JSON", 4);
-    return out + text + binChunk;
-}
-
-} // namespace
-
-class ValidationTest : public QObject
+class ValidationTest : public PanelTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QuickFixture> m_fixture;
-    QObject *m_root = nullptr;
-    QObject *m_loader = nullptr;
-    QTemporaryDir m_folder;
+public:
+    ValidationTest() : PanelTest("validationSection") {}
 
-    QQuickItem *item(const char *id) { return m_fixture->byId<QQuickItem>(QString::fromLatin1(id)); }
-    QQuickItem *control(const char *name)
-    {
-        return item("validationSection")->findChild<QQuickItem *>(QString::fromLatin1(name));
-    }
+private:
     QString title() { return control("validationTitle")->property("text").toString(); }
     // The findings listed, as "SEVERITY  path" and the message, in the order shown.
     QList<QPair<QString, QString>> shownFindings()
@@ -79,22 +37,16 @@ class ValidationTest : public QObject
     }
     void open(const QUrl &url)
     {
-        QVERIFY(QMetaObject::invokeMethod(m_root, "openScene", Q_ARG(QVariant, QVariant::fromValue(url))));
+        openScene(url);
         QVERIFY(m_fixture->waitFrames(2));
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
-        m_fixture = std::make_unique<QuickFixture>();
-        QVERIFY(m_fixture->load(QUrl(QStringLiteral("qrc:/main.qml"))));
-        m_root = m_fixture->root();
-        m_loader = m_fixture->byId(QStringLiteral("loader"));
-        QVERIFY(m_root && m_loader);
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+        QVERIFY(loadInspector());
+        waitForLoad();
     }
-    void cleanupTestCase() { m_fixture.reset(); }
 
     void reportOpensAndCloses_data()
     {
@@ -106,7 +58,7 @@ private slots:
         QTest::newRow("carried scene") << QStringLiteral(":/torus_and_cone.glb") << true
                                        << QStringLiteral("0 errors, 0 warnings") << QStringList();
         QTest::newRow("findings fixture")
-            << fixture("findings") << true << QStringLiteral("0 errors, 2 warnings, 4 infos")
+            << fixturePath("findings") << true << QStringLiteral("0 errors, 2 warnings, 4 infos")
             << QStringList { "WARNING  /meshes/1/primitives/0",
                              "WARNING  /nodes/2",
                              "INFO  /meshes/0/primitives/0/attributes/POSITION",
@@ -137,10 +89,9 @@ private slots:
               "ERROR  /asset/version" },
         };
         for (const auto &row : refused) {
-            const QString path = m_folder.filePath(QString::fromLatin1(row.tag) + QLatin1String(".glb"));
-            QFile out(path);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(editedGlb(fixture("scenes"), row.edit));
+            const QString path = writeFile(QString::fromLatin1(row.tag) + QLatin1String(".glb"),
+                                           editedGlb(fixturePath("scenes"), row.edit));
+            QVERIFY(!path.isEmpty());
             QTest::newRow(row.tag) << path << false << QStringLiteral("1 error, 0 warnings")
                                    << QStringList { QString::fromLatin1(row.place) };
         }
@@ -153,7 +104,7 @@ private slots:
         QFETCH(QStringList, places);
         open(file.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + file) : QUrl::fromLocalFile(file));
         if (opens)
-            QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+            waitForLoad();
         else
             QTRY_VERIFY(item("errorLabel")->isVisible());
 
@@ -195,8 +146,8 @@ private slots:
     // The warnings bar keeps its texts beside the report.
     void warningsBarKeepsItsTexts()
     {
-        open(QUrl::fromLocalFile(fixture("findings")));
-        QTRY_COMPARE(m_loader->property("status").toInt(), 1);
+        open(QUrl::fromLocalFile(fixturePath("findings")));
+        waitForLoad();
         QCOMPARE(item("sceneWarnings")->property("warnings").toStringList(),
                  (QStringList { "Points and lines are not drawn: meshes[1].primitives[0].",
                                 "Mirrored nodes (a negative scale) show the back of their faces: nodes[2]." }));
