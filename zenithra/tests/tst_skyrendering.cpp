@@ -9,9 +9,11 @@
 
 #include <QDeadlineTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVector3D>
 #include <QVector4D>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -364,44 +366,59 @@ private slots:
                          .arg(series.join(QLatin1Char(' ')))));
     }
 
-    // During the program's sweep (at the pane's fastest speed, with its own spreading of the
-    // lighting updates) the spheres reflect a sun within a bounded angle of the sun the sky
-    // shows, however few frames the renderer draws: while the sun is within 40 degrees of
-    // the zenith, the brightest texel of the radiance cube's +Y face at level 1 (roughness
-    // 0.2, 1.4 degrees a texel) against the sun of the frame read (between the sun node
-    // before and after the read, a frame apart). The lighting may lag the sky by 0.035 of a
-    // unit vector, 2 degrees.
+    // While the sun sweeps at the pane's fastest speed (the sweep's 90 degrees a second
+    // through the zenith), the spheres reflect a sun within a bounded angle of the sun the
+    // sky shows, however few frames the renderer draws. The program's sweep steps by the
+    // time a frame took; here the test steps the sun a fixed angle every frame, as the sweep
+    // does at a given frame rate, so that what is checked does not follow the machine's pace
+    // (a read-back may take longer than the sweep needs to cross the zenith). The sun goes
+    // back and forth within 40 degrees of the zenith; a read is the brightest texel of the
+    // radiance cube's +Y face at level 1 (roughness 0.2, 1.4 degrees a texel) against the
+    // nearest of the suns of the frames drawn after the read was asked for. The lighting may lag the sky by
+    // 0.035 of a unit vector, 2 degrees.
+    void reflectedSunKeepsUpWithTheSweep_data()
+    {
+        QTest::addColumn<double>("framesPerSecond");
+        // Updates spread over frames; hurried ones; and each frame lighting its own sky.
+        QTest::newRow("60 frames a second") << 60.0;
+        QTest::newRow("15 frames a second") << 15.0;
+        QTest::newRow("3 frames a second") << 3.0;
+    }
     void reflectedSunKeepsUpWithTheSweep()
     {
-        SkyWindow w(SkyWindow::SunSweeps, SkyWindow::LightingAsProgram);
+        QFETCH(double, framesPerSecond);
+        SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAsProgram);
         QVERIFY(w.ok);
         QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
-        w.pane->setProperty("sunSweepSpeed", 1.0);
+        const double sweepSpeed = 1.0;   // radians of the sweep's phase a second
+        w.pane->setProperty("sunSweepSpeed", sweepSpeed);
+        const double degreesPerFrame = 90.0 * sweepSpeed / framesPerSecond;
         // A sun disk far brighter than the sky, so that its reflection is the face's peak.
         w.sky->setProperty("sunEnergy", 100.0);
-        QVERIFY(w.fixture.waitFrames(8));
-        const int edge = 64;   // level 1 of the 128-texel cube
         // The world direction toward the sun: against the node's forward (the way the light
         // travels).
         auto sunNow = [&w] { return -w.sun->property("forward").value<QVector3D>().normalized(); };
+        QList<QVector3D> suns;   // the sun of every frame since the sweep began
+        double travelled = 0;    // degrees
+        QObject stepping;
+        connect(w.fixture.window(), &QQuickWindow::afterAnimating, &stepping, [&] {
+            // Back and forth from 40 degrees before the zenith to 40 past it.
+            travelled += degreesPerFrame;
+            const double s = std::fmod(travelled, 160.0);
+            const double fromZenith = s < 80 ? s - 40 : 120 - s;
+            w.sun->setProperty("eulerRotation", QVector3D(float(-90 - fromZenith), 0, 0));
+            suns << sunNow();
+        });
+        QVERIFY(w.fixture.waitFrames(8));
+        const int edge = 64;   // level 1 of the 128-texel cube
         double worst = 0;
         QStringList series;
-        const float nearZenith = std::cos(qDegreesToRadians(40.0f));
         QDeadlineTimer deadline(testtimeouts::scaled(std::chrono::milliseconds(240000)));
         while (series.size() < 16 && !deadline.hasExpired()) {
-            // A read takes several frames: start one only while the sun is near the zenith,
-            // so that a slow renderer, whose sweep moves far in a frame, does not spend its
-            // time reading a sun elsewhere.
-            if (sunNow().y() < nearZenith) {
-                QVERIFY(w.fixture.waitFrames(1));
-                continue;
-            }
-            const QVector3D before = sunNow();
+            // A read is taken at the next frame's sync, after that frame's step.
+            const qsizetype first = suns.size();
             const extkit::TexelImage t = extkit::testing::readTexels(w.fixture.window(), w.sky, 2, 1);
-            const QVector3D after = sunNow();
             QCOMPARE(t.width, edge);
-            if (after.y() < nearZenith)
-                continue;
             QVector3D brightest;
             double peak = -1;
             for (int y = 0; y < edge; ++y) {
@@ -415,18 +432,17 @@ private slots:
                     }
                 }
             }
-            // The sun of the frame read lies on the arc from `before` to `after`.
+            // The frame read is one of those drawn while the read was under way.
+            QVERIFY2(suns.size() > first, "a read-back without a frame");
             double angle = 180;
-            for (int k = 0; k <= 32; ++k) {
-                const QVector3D sun = (before * (1 - k / 32.0f) + after * (k / 32.0f)).normalized();
-                angle = qMin(angle, double(qRadiansToDegrees(
-                                        std::acos(qBound(-1.0f, QVector3D::dotProduct(sun, brightest), 1.0f)))));
-            }
+            for (qsizetype i = first; i < suns.size(); ++i)
+                angle = qMin(angle, double(qRadiansToDegrees(std::acos(
+                                        qBound(-1.0f, QVector3D::dotProduct(suns.at(i), brightest), 1.0f)))));
             worst = qMax(worst, angle);
             series << QString::number(angle, 'f', 1);
         }
         qInfo("reflected sun against the sky's, degrees: %s", qPrintable(series.join(QLatin1Char(' '))));
-        QVERIFY2(series.size() >= 8, "the sun did not pass the zenith often enough");
+        QCOMPARE(series.size(), 16);
         // 2 degrees of lag, and the half diagonal of a texel (1 degree).
         QVERIFY2(worst <= 3.5, qPrintable(QString::number(worst)));
     }
