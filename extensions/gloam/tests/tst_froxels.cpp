@@ -1757,10 +1757,16 @@ void FroxelsTest::changingFogTakesUpEverySlice()
     QVERIFY2(left < 0.12 * moved, qPrintable(QStringLiteral("%1 against %2").arg(left).arg(moved)));
 }
 
-// A camera that turns by 6 degrees between fills: right after the turn the blended grid is
-// already the grid the blend settles to in the new view, and near the fresh, unblended grid of
+// A camera that turns by 6 degrees under the blend: the update right after the turn already
+// holds the grid the blend settles to in the new view, and is near the fresh, unblended grid of
 // the new view (up to the jitter's averaging over the cells), while the grid of the old view
-// (what history read in place, not reprojected, would drag along) is far from both.
+// (what history read in place, not reprojected, would drag along) is far from both. The
+// scene's clock runs a 60th of a second a frame, a turn at 60 frames a second, where the
+// history weighs most (about 0.9). On the wall clock the weight followed the machine's pace:
+// a slow frame before the turn weighed the history near 0, leaving little more than one
+// jittered sample, and a loaded run read 0.5 of the trail from either grid. Measured so, in
+// 20 runs of this function: 0.13-0.21 of the trail from the settled grid, 0.29-0.36 from the
+// fresh one (the jitter's place in its sequence at the turn varies with the frames before).
 void FroxelsTest::panLeavesNoTrail()
 {
     set("volume", "density", 2.0);
@@ -1768,11 +1774,22 @@ void FroxelsTest::panLeavesNoTrail()
     set("spotLight", "coneAngle", 60.0);
     set("spotLight", "innerConeAngle", 40.0);
     set("froxels", "temporalBlend", 0.9);
+    QObject *froxels = object("froxels");
+    int frames = 0;
+    QMetaObject::Connection ticking = connect(m_fixture->window(), &QQuickWindow::afterAnimating, froxels, [&] {
+        ++frames;
+        froxels->setProperty("sceneTime", double(frames) / 60.0);
+    });
+    auto stopClock = qScopeGuard([&] {
+        disconnect(ticking);
+        froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+    });
     for (int i = 0; i < 6; ++i)
         read();
     const extkit::TexelImage settled = read().image;
     set("camera", "eulerRotation", QVector3D(0, 6, 0));
-    const extkit::TexelImage blended = read().image;
+    // Read in the frame that takes the turn: its update reprojects the history.
+    const extkit::TexelImage blended = extkit::testing::readTexels(m_fixture->window(), froxels);
     for (int i = 0; i < 6; ++i)
         read();
     const extkit::TexelImage settledNew = read().image;
