@@ -292,7 +292,9 @@ void DeclaredPropertiesTest::textureDataFollowed()
     TestData replacement;
     input->setTextureData(&replacement);
     QTRY_VERIFY(changed.size() > 1);
-    QVERIFY(f.waitFrames(1));
+    // The new data reports itself dirty once it is synced: two frames, as the first may
+    // have been under way (synced before the change) when the wait began.
+    QVERIFY(f.waitFrames(2));
     changed.clear();
     data->setSlices(5);
     QVERIFY(f.waitFrames(2));
