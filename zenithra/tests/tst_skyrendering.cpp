@@ -374,8 +374,8 @@ private slots:
     // (a read-back may take longer than the sweep needs to cross the zenith). The sun goes
     // back and forth within 40 degrees of the zenith; a read is the brightest texel of the
     // radiance cube's +Y face at level 1 (roughness 0.2, 1.4 degrees a texel) against the
-    // nearest of the suns of the frames drawn after the read was asked for. The lighting may lag the sky by
-    // 0.035 of a unit vector, 2 degrees.
+    // nearest of the suns of the frames drawn after the read was asked for. The lighting may
+    // lag the sky by 0.035 of a unit vector, 2 degrees.
     void reflectedSunKeepsUpWithTheSweep_data()
     {
         QTest::addColumn<double>("framesPerSecond");
@@ -390,9 +390,8 @@ private slots:
         SkyWindow w(SkyWindow::SunStill, SkyWindow::LightingAsProgram);
         QVERIFY(w.ok);
         QVERIFY(w.sky->property("iblRenderFrames").toInt() > 0);
-        const double sweepSpeed = 1.0;   // radians of the sweep's phase a second
-        w.pane->setProperty("sunSweepSpeed", sweepSpeed);
-        const double degreesPerFrame = 90.0 * sweepSpeed / framesPerSecond;
+        // The pane's fastest sweep (1 radian of its phase a second): 90 degrees a second.
+        const double degreesPerFrame = 90.0 / framesPerSecond;
         // A sun disk far brighter than the sky, so that its reflection is the face's peak.
         w.sky->setProperty("sunEnergy", 100.0);
         // The world direction toward the sun: against the node's forward (the way the light
@@ -436,8 +435,8 @@ private slots:
             QVERIFY2(suns.size() > first, "a read-back without a frame");
             double angle = 180;
             for (qsizetype i = first; i < suns.size(); ++i)
-                angle = qMin(angle, double(qRadiansToDegrees(std::acos(
-                                        qBound(-1.0f, QVector3D::dotProduct(suns.at(i), brightest), 1.0f)))));
+                angle = qMin(angle, double(qRadiansToDegrees(
+                                        std::acos(qBound(-1.0f, QVector3D::dotProduct(suns.at(i), brightest), 1.0f)))));
             worst = qMax(worst, angle);
             series << QString::number(angle, 'f', 1);
         }
