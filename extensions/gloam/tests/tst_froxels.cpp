@@ -272,6 +272,40 @@ void FroxelsTest::init()
 namespace {
 
 // Mean absolute difference of the integrated light of two grids, over the mean light of `b`.
+// The extension's scene clock, run by the test: `stepSeconds` on in every frame, from the
+// window's afterAnimating as an animation would, after `eachFrame(frame)`; no clock again
+// (NaN) once stopped or gone.
+class SceneClock
+{
+public:
+    SceneClock(QQuickWindow *window, QObject *froxels, double stepSeconds, std::function<void(int)> eachFrame = {})
+        : m_froxels(froxels)
+    {
+        m_ticking = QObject::connect(window, &QQuickWindow::afterAnimating, froxels,
+                                     [this, stepSeconds, eachFrame = std::move(eachFrame)] {
+                                         ++m_frames;
+                                         if (eachFrame)
+                                             eachFrame(m_frames);
+                                         m_froxels->setProperty("sceneTime", double(m_frames) * stepSeconds);
+                                     });
+    }
+    SceneClock(const SceneClock &) = delete;
+    SceneClock &operator=(const SceneClock &) = delete;
+    ~SceneClock() { stop(); }
+
+    void stop()
+    {
+        QObject::disconnect(m_ticking);
+        m_froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+    }
+    int frames() const { return m_frames; }
+
+private:
+    QObject *m_froxels;
+    QMetaObject::Connection m_ticking;
+    int m_frames = 0;
+};
+
 double relativeChange(const extkit::TexelImage &a, const extkit::TexelImage &b)
 {
     double difference = 0.0, total = 0.0;
@@ -1724,33 +1758,23 @@ void FroxelsTest::changingFogTakesUpEverySlice()
     const extkit::TexelImage before = read().image;
     QObject *volume = object("volume");
     QObject *froxels = object("froxels");
-    int changes = 0;
     // The scene's clock runs a 60th of a second per change, so that 60 changes are a second
     // of it whatever the machine's pace.
-    QMetaObject::Connection animating
-        = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [volume, froxels, &changes] {
-              ++changes;
-              volume->setProperty("noiseOffset", QVector3D(float(changes), 0, 0));
-              froxels->setProperty("sceneTime", double(changes) / 60.0);
-          });
-    auto stopChanging = qScopeGuard([&] {
-        disconnect(animating);
-        froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
-    });
+    SceneClock clock(m_fixture->window(), froxels, 1.0 / 60.0,
+                     [volume](int frame) { volume->setProperty("noiseOffset", QVector3D(float(frame), 0, 0)); });
     set("pointLight", "position", QVector3D(60, 40, -250));
     const qint64 updatesBefore = updates();
     QTRY_VERIFY(updatedSince(updatesBefore + 59));
     // Read in the next changing frame, before any update that lets the blend settle.
     const extkit::TexelImage changing = extkit::testing::readTexels(m_fixture->window(), object("froxels"));
-    disconnect(animating);
-    froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+    clock.stop();
     const qint64 changingUpdates = updates() - updatesBefore;
     set("froxels", "temporalBlend", 0.0);
     const extkit::TexelImage fresh = read().image;
     set("pointLight", "position", QVector3D(0, 0, -300));
     set("volume", "noiseOffset", QVector3D());
     const double moved = relativeChange(before, fresh), left = relativeChange(changing, fresh);
-    qDebug() << "the move changed the grid by" << moved << ";" << changingUpdates << "updates of" << changes
+    qDebug() << "the move changed the grid by" << moved << ";" << changingUpdates << "updates of" << clock.frames()
              << "changing frames later it is" << left << "from a fresh fill";
     QVERIFY2(changingUpdates >= 60, qPrintable(QString::number(changingUpdates)));
     QVERIFY2(moved > 0.2, qPrintable(QString::number(moved)));
@@ -1777,15 +1801,7 @@ void FroxelsTest::panLeavesNoTrail()
     set("spotLight", "innerConeAngle", 40.0);
     set("froxels", "temporalBlend", 0.9);
     QObject *froxels = object("froxels");
-    int frames = 0;
-    QMetaObject::Connection ticking = connect(m_fixture->window(), &QQuickWindow::afterAnimating, froxels, [&] {
-        ++frames;
-        froxels->setProperty("sceneTime", double(frames) / 60.0);
-    });
-    auto stopClock = qScopeGuard([&] {
-        disconnect(ticking);
-        froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
-    });
+    const SceneClock clock(m_fixture->window(), froxels, 1.0 / 60.0);
     for (int i = 0; i < 6; ++i)
         read();
     const extkit::TexelImage settled = read().image;
@@ -1842,15 +1858,9 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     set("froxels", "temporalBlend", 0.9);
     QObject *volume = object("volume");
     QObject *froxels = object("froxels");
-    int frames = 0;
-    QMetaObject::Connection animating = connect(m_fixture->window(), &QQuickWindow::afterAnimating, volume, [&] {
-        ++frames;
-        volume->setProperty("noiseOffset", QVector3D(float(frames), 0, 0));
-        froxels->setProperty("sceneTime", double(frames) * stepSeconds);
-    });
-    auto stopChanging = qScopeGuard([&] {
-        disconnect(animating);
-        froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
+    SceneClock clock(m_fixture->window(), froxels, stepSeconds,
+                     [volume](int frame) { volume->setProperty("noiseOffset", QVector3D(float(frame), 0, 0)); });
+    auto restore = qScopeGuard([&] {
         set("volume", "noiseOffset", QVector3D());
         set("spotLight", "eulerRotation", upright);
     });
@@ -1864,8 +1874,7 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
     QTRY_VERIFY_WITH_TIMEOUT(updatedSince(start + std::lround(0.5 / stepSeconds) - 1), testtimeouts::scaledMs(120000));
     const Grid after { extkit::testing::readTexels(m_fixture->window(), froxels) };
     const qint64 updatesAfter = updates() - start;
-    stopChanging.dismiss();
-    disconnect(animating);
+    clock.stop();
     double before = 0.0, left = 0.0;
     int oldOnly = 0;
     for (int s = 0; s < d; ++s)
@@ -1892,9 +1901,6 @@ void FroxelsTest::turnedLightLeavesNoOldFog()
                 before += settled.froxel(x, y, s).source.x();
                 left += std::max(0.0f, after.froxel(x, y, s).source.x());
             }
-    froxels->setProperty("sceneTime", std::numeric_limits<double>::quiet_NaN());
-    set("volume", "noiseOffset", QVector3D());
-    set("spotLight", "eulerRotation", upright);
     qDebug() << updatesAfter << "updates after the turn;" << oldOnly
              << "froxels lit by the old cone only:" << left / before << "of their light left";
     // 16 froxels in the fog scene; enough to tell a history that keeps the old light (75 %).
