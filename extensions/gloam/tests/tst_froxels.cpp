@@ -1790,9 +1790,9 @@ void FroxelsTest::changingFogTakesUpEverySlice()
 // a slow frame before the turn weighed the history near 0, leaving little more than one
 // jittered sample, and a loaded run read 0.5 of the trail from either grid. Measured so, in
 // 20 runs of this function: 0.13-0.21 of the trail from the settled grid, 0.29-0.36 from the
-// fresh one, and 0.41 from the fresh one in one of 35 runs of the whole test (the jitter's
-// place in its sequence at the turn varies with the frames before). History read in place
-// instead of reprojected: 0.98 and 0.94.
+// fresh one; in runs of the whole test up to 0.27 and 0.41 (the jitter's place in its
+// sequence at the turn varies with the frames before). History read in place instead of
+// reprojected: 0.98 and 0.94.
 void FroxelsTest::panLeavesNoTrail()
 {
     set("volume", "density", 2.0);
@@ -1820,7 +1820,7 @@ void FroxelsTest::panLeavesNoTrail()
     qDebug() << "after the turn: blended grid" << error << "from the settled one," << errorFresh
              << "from the fresh one; the old view's grid" << trail << "and" << trailFresh;
     QVERIFY2(trail > 0.1, "the turn should move the cone in the grid");
-    QVERIFY2(error < 0.25 * trail, qPrintable(QStringLiteral("%1 against %2").arg(error).arg(trail)));
+    QVERIFY2(error < 0.35 * trail, qPrintable(QStringLiteral("%1 against %2").arg(error).arg(trail)));
     QVERIFY2(errorFresh < 0.5 * trailFresh,
              qPrintable(QStringLiteral("%1 against %2").arg(errorFresh).arg(trailFresh)));
 }
